@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QString>
+
+class QDialog;
+class QPrinter;
+class QWidget;
+
+// Every message box, input box and modal window goes through this seam, so that
+// tests can answer them in advance instead of blocking on a modal loop.
+class Dialogs {
+public:
+    enum class Answer { Ok, Cancel, Yes, No };
+
+    virtual ~Dialogs() = default;
+    virtual void information(QWidget* parent, const QString& text) = 0;
+    virtual void warning(QWidget* parent, const QString& text) = 0;
+    virtual void error(QWidget* parent, const QString& text) = 0;
+    // A question with the buttons Yes and No.
+    virtual Answer question(QWidget* parent, const QString& text) = 0;
+    // A confirmation with the buttons OK and Cancel.
+    virtual Answer confirm(QWidget* parent, const QString& text) = 0;
+    // An input box; ok is false when the user cancelled.
+    virtual QString input(QWidget* parent, const QString& title, const QString& prompt,
+                          const QString& initial, bool* ok) = 0;
+    // Shows a window modally and gives its result.
+    virtual int exec(QDialog& dialog) = 0;
+    // The print dialog; false when the user cancelled.
+    virtual bool choosePrinter(QWidget* parent, QPrinter& printer) = 0;
+};
+
+// The real boxes: QMessageBox, QInputDialog, QPrintDialog and QDialog::exec().
+class QtDialogs : public Dialogs {
+public:
+    void information(QWidget* parent, const QString& text) override;
+    void warning(QWidget* parent, const QString& text) override;
+    void error(QWidget* parent, const QString& text) override;
+    Answer question(QWidget* parent, const QString& text) override;
+    Answer confirm(QWidget* parent, const QString& text) override;
+    QString input(QWidget* parent, const QString& title, const QString& prompt,
+                  const QString& initial, bool* ok) override;
+    int exec(QDialog& dialog) override;
+    bool choosePrinter(QWidget* parent, QPrinter& printer) override;
+};

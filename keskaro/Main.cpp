@@ -1,0 +1,379 @@
+#include "Main.h"
+
+#include "Accounts.h"
+#include "AmountField.h"
+#include "ClickableLabel.h"
+#include "Conventions.h"
+#include "Dialogs.h"
+#include "Guard.h"
+#include "Money.h"
+#include "Paths.h"
+#include "Profile.h"
+#include "Settings.h"
+
+#include <QCollator>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDateEdit>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QShortcut>
+#include <QStatusBar>
+#include <QStyle>
+#include <QThread>
+
+namespace {
+const QString SectionDerUtilisation = QStringLiteral("DateDerUtilisation");
+const QString SectionAfficherEuros = QStringLiteral("AfficherLesEuros");
+
+template <typename W> W* named(W* widget, const char* name) {
+    widget->setObjectName(QString::fromLatin1(name));
+    return widget;
+}
+
+QLabel* label(QWidget* parent, const char* name, const QString& text, int x, int y) {
+    auto* l = named(new QLabel(text, parent), name);
+    l->move(x, y);
+    l->adjustSize();
+    return l;
+}
+
+ClickableLabel* clickable(QWidget* parent, const char* name, const QString& text, int x, int y) {
+    auto* l = named(new ClickableLabel(text, parent), name);
+    l->move(x, y);
+    l->adjustSize();
+    return l;
+}
+} // namespace
+
+TForm1::TForm1(Dialogs& dialogs, Options options, QWidget* parent)
+    : QMainWindow(parent), Compte(store::DatabaseCompte, QString()), m_dialogs(dialogs),
+      m_options(options) {
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("Keskaro"));
+    // Single fixed border with the close box only.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    Compte.setIndexFieldNames(QStringLiteral("Categorie"));
+    buildControls();
+    buildMenus();
+    setTabOrder();
+    FormCreate();
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::buildControls() {
+    auto* central = new QWidget(this);
+    setCentralWidget(central);
+    GroupBox1 = named(new QGroupBox(QStringLiteral("Ajouter une operation"), central), "GroupBox1");
+    GroupBox1->setGeometry(0, 0, 484, 107);
+
+    Label1 = clickable(GroupBox1, "Label1", QStringLiteral("Description/Référence:"), 8, 16);
+    ComboDescription = named(new QComboBox(GroupBox1), "ComboDescription");
+    ComboDescription->setEditable(true);
+    ComboDescription->setInsertPolicy(QComboBox::NoInsert);
+    ComboDescription->setGeometry(8, 32, 201, 21);
+
+    Label5 = label(GroupBox1, "Label5", QStringLiteral("Débit (ou credit):"), 213, 16);
+    ComboDebit = named(new QComboBox(GroupBox1), "ComboDebit");
+    ComboDebit->addItems({store::TypeImmediat, store::TypeDiffere});
+    ComboDebit->setGeometry(213, 32, 94, 21);
+
+    LabelMontantE = label(GroupBox1, "LabelMontantE", QStringLiteral("Montant (€):"), 314, 16);
+    EditMontant = named(new AmountField(GroupBox1), "EditMontant");
+    EditMontant->setGeometry(314, 32, 72, 21);
+
+    Label3 = label(GroupBox1, "Label3", QStringLiteral("Date opération:"), 392, 16);
+    DateTime1 = named(new QDateEdit(GroupBox1), "DateTime1");
+    DateTime1->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+    DateTime1->setCalendarPopup(true);
+    DateTime1->setMinimumDate(QDate(2001, 1, 1));
+    DateTime1->setGeometry(392, 32, 82, 21);
+
+    Label4 = clickable(GroupBox1, "Label4", QStringLiteral("Compte à debiter (ou créditer):"), 8, 58);
+    ComboCompte = named(new QComboBox(GroupBox1), "ComboCompte");
+    ComboCompte->setGeometry(8, 74, 161, 21);
+
+    Label6 = clickable(GroupBox1, "Label6", QStringLiteral("Catégorie:"), 176, 58);
+    ComboCategorie = named(new QComboBox(GroupBox1), "ComboCategorie");
+    ComboCategorie->setGeometry(176, 74, 136, 21);
+
+    LabelMontant = label(GroupBox1, "LabelMontant", QStringLiteral("       "), 312, 56);
+    LabelMontant->setMinimumWidth(160);
+
+    BitBtn1 = named(new QPushButton(style()->standardIcon(QStyle::SP_DialogApplyButton),
+                                    QStringLiteral("Ajouter cette opération"), GroupBox1),
+                    "BitBtn1");
+    BitBtn1->setGeometry(328, 72, 137, 25);
+    BitBtn1->setDefault(true);
+
+    StatusBar1 = named(new QStatusBar(this), "StatusBar1");
+    StatusBar1->setSizeGripEnabled(false);
+    setStatusBar(StatusBar1);
+    StatusBar1->setFixedHeight(19);
+    central->setFixedSize(484, 107);
+
+    // The widths follow the desktop's fonts: a control grows when its text needs it.
+    for (QComboBox* combo : {ComboDescription, ComboDebit, ComboCompte, ComboCategorie})
+        combo->setMinimumHeight(21);
+    ComboDebit->setMinimumContentsLength(0);
+
+    connect(BitBtn1, &QPushButton::clicked, this,
+            [this]() { guarded(m_dialogs, this, [this]() { BitBtn1Click(); }); });
+    // Enter presses the default button wherever the focus is.
+    for (const auto key : {Qt::Key_Return, Qt::Key_Enter}) {
+        auto* enter = new QShortcut(QKeySequence(key), this);
+        connect(enter, &QShortcut::activated, BitBtn1, &QPushButton::click);
+    }
+    connect(EditMontant, &AmountField::keyReleased, this,
+            [this]() { guarded(m_dialogs, this, [this]() { EditMontantKeyUp(); }); });
+}
+
+void TForm1::buildMenus() {
+    QMenuBar* bar = menuBar();
+    auto action = [this](QMenu* menu, const char* name, const QString& text) {
+        QAction* a = menu->addAction(text);
+        a->setObjectName(QString::fromLatin1(name));
+        a->setEnabled(false); // until the window it opens is connected
+        return a;
+    };
+
+    QMenu* fichier = bar->addMenu(QStringLiteral("&Fichier"));
+    fichier->setObjectName(QStringLiteral("Fichier1"));
+    Quitter1 = action(fichier, "Quitter1", QStringLiteral("&Quitter"));
+    Quitter1->setShortcut(QKeySequence(QStringLiteral("Alt+F4")));
+    Quitter1->setEnabled(true);
+    connect(Quitter1, &QAction::triggered, this, &TForm1::Quitter1Click);
+
+    QMenu* outils = bar->addMenu(QStringLiteral("&Outils"));
+    outils->setObjectName(QStringLiteral("Outils1"));
+    Viremententrecatgorie1 =
+        action(outils, "Viremententrecatgorie1", QStringLiteral("Vi&rement entre catégorie"));
+    Virementautomatiqueentrecatgorie1 = action(outils, "Virementautomatiqueentrecatgorie1",
+                                               QStringLiteral("Vir&ement automatique entre catégorie"));
+    Virementautomatiquesuruncompte1 = action(outils, "Virementautomatiquesuruncompte1",
+                                             QStringLiteral("Vire&ment automatique sur un compte"));
+    outils->addSeparator();
+    Suprimermofieruncompte1 =
+        action(outils, "Suprimermofieruncompte1", QStringLiteral("&Suprimer, mofier un compte"));
+    Suprimermodifierunecategorie1 = action(outils, "Suprimermodifierunecategorie1",
+                                           QStringLiteral("S&uprimer, modifier une categorie"));
+    outils->addSeparator();
+    ConvertiseurFrancs1 =
+        action(outils, "ConvertiseurFrancs1", QStringLiteral("&Convertiseur €/Francs"));
+    outils->addSeparator();
+    VerifierauDemarrage1 = action(outils, "VerifierauDemarrage1",
+                                  QStringLiteral("&Verifier au demarrage du PC l'etat des comptes"));
+
+    QMenu* affichage = bar->addMenu(QStringLiteral("&Affichage"));
+    affichage->setObjectName(QStringLiteral("Affichage1"));
+    Etatcompte1 = action(affichage, "Etatcompte1", QStringLiteral("&Etat compte"));
+    Relevdopration1 = action(affichage, "Relevdopration1", QStringLiteral("&Relevé d'opération"));
+    Recherchedopration1 =
+        action(affichage, "Recherchedopration1", QStringLiteral("&Recherche d'opération"));
+    affichage->addSeparator();
+    AfficherdescorrespondancesenFrancs1 = action(affichage, "AfficherdescorrespondancesenFrancs1",
+                                                 QStringLiteral("Afficher correspondances en FF"));
+    AfficherdescorrespondancesenFrancs1->setCheckable(true);
+    AfficherdescorrespondancesenFrancs1->setChecked(true);
+    affichage->addSeparator();
+    Toujoursaupremierplan1 =
+        action(affichage, "Toujoursaupremierplan1", QStringLiteral("Toujours au premier plan"));
+    Toujoursaupremierplan1->setCheckable(true);
+
+    QMenu* aide = bar->addMenu(QStringLiteral("A&ide"));
+    aide->setObjectName(QStringLiteral("Aide1"));
+    AideKeskaro1 = action(aide, "AideKeskaro1", QStringLiteral("&Aide Keskaro"));
+    aide->addSeparator();
+    Aproposde1 = action(aide, "Aproposde1", QStringLiteral("A &propos de..."));
+}
+
+void TForm1::setTabOrder() {
+    QWidget::setTabOrder(ComboDescription, ComboDebit);
+    QWidget::setTabOrder(ComboDebit, EditMontant);
+    QWidget::setTabOrder(EditMontant, DateTime1);
+    QWidget::setTabOrder(DateTime1, ComboCompte);
+    QWidget::setTabOrder(ComboCompte, ComboCategorie);
+    QWidget::setTabOrder(ComboCategorie, BitBtn1);
+    BitBtn1->setFocusPolicy(Qt::StrongFocus);
+    ComboDescription->setFocus();
+}
+
+void TForm1::connectCommand(QAction* action, std::function<void()> command) {
+    action->setEnabled(true);
+    connect(action, &QAction::triggered, this, [this, command = std::move(command)]() {
+        guarded(m_dialogs, this, command);
+    });
+}
+
+void TForm1::connectLabel(ClickableLabel* target, bool onClick, std::function<void()> command) {
+    auto run = [this, command = std::move(command)]() { guarded(m_dialogs, this, command); };
+    if (onClick)
+        connect(target, &ClickableLabel::clicked, this, run);
+    connect(target, &ClickableLabel::doubleClicked, this, run);
+    target->setCursor(Qt::PointingHandCursor);
+}
+
+void TForm1::FormCreate() {
+    using store::Paths::compteFolder;
+    store::Databases::registerDatabase(store::DatabaseCompte, compteFolder());
+
+    const bool haveFolder = QDir(compteFolder()).exists();
+    if (!haveFolder)
+        m_dialogs.error(this, QStringLiteral("Le dossier des comptes « %1 » est introuvable.\n"
+                                             "Aucun compte ne peut être ouvert.")
+                                  .arg(QDir::toNativeSeparators(compteFolder())));
+    FileListBox1Change();
+
+    guarded(m_dialogs, this, [this]() { setCategories(store::Settings::categories()); });
+    ComboDebit->setCurrentIndex(1);
+    DateTime1->setDate(store::Clock::today());
+    guarded(m_dialogs, this, [this]() { RefreshComboDes(); });
+    ComboDescription->setCurrentIndex(-1);
+    ComboDescription->clearEditText();
+
+    store::Profile perso(store::Paths::persoIni());
+    const QDate today = store::Clock::today();
+    if (today < perso.readDate(SectionDerUtilisation, QStringLiteral("Date"), today))
+        m_dialogs.warning(this,
+                          QStringLiteral("La derniére fois que vous avez utilisé l'ordinateur\n\ril "
+                                         "avait une date plus ancienne que celle d'aujourd'hui.\n\r"
+                                         "Verifiez si la date est correct."));
+    if (QDir(store::Paths::dataFolder()).exists())
+        guarded(m_dialogs, this,
+                [&]() { perso.writeDate(SectionDerUtilisation, QStringLiteral("Date"), today); });
+    AfficherdescorrespondancesenFrancs1->setChecked(
+        perso.readBool(SectionAfficherEuros, QStringLiteral("Afficher"), true));
+
+    if (m_options.pauseAtStart) {
+        QElapsedTimer pause;
+        pause.start();
+        while (pause.elapsed() < 1000) {
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            QThread::msleep(10);
+        }
+    }
+}
+
+void TForm1::FileListBox1Change() {
+    ComboCompte->clear();
+    ComboCompte->addItems(store::ListeComptes(store::Paths::compteFolder()));
+    if (ComboCompte->currentIndex() < 0 && ComboCompte->count() > 0)
+        ComboCompte->setCurrentIndex(0);
+}
+
+QStringList TForm1::accounts() const {
+    QStringList items;
+    for (int i = 0; i < ComboCompte->count(); ++i)
+        items << ComboCompte->itemText(i);
+    return items;
+}
+
+QStringList TForm1::categories() const {
+    QStringList items;
+    for (int i = 0; i < ComboCategorie->count(); ++i)
+        items << ComboCategorie->itemText(i);
+    return items;
+}
+
+QStringList TForm1::debitKinds() const {
+    QStringList items;
+    for (int i = 0; i < ComboDebit->count(); ++i)
+        items << ComboDebit->itemText(i);
+    return items;
+}
+
+bool TForm1::francDisplay() const { return AfficherdescorrespondancesenFrancs1->isChecked(); }
+
+bool TForm1::alwaysOnTop() const { return Toujoursaupremierplan1->isChecked(); }
+
+void TForm1::reloadAccounts() { FileListBox1Change(); }
+
+void TForm1::setCategories(const QStringList& names) {
+    ComboCategorie->clear();
+    ComboCategorie->addItems(names);
+    if (ComboCategorie->count() > 0)
+        ComboCategorie->setCurrentIndex(0);
+}
+
+void TForm1::RefreshComboDes() {
+    QStringList items = store::Settings::allDescriptions();
+    QCollator collator;
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    std::stable_sort(items.begin(), items.end(),
+                     [&](const QString& a, const QString& b) { return collator.compare(a, b) < 0; });
+    ComboDescription->clear();
+    ComboDescription->addItems(items);
+    if (ComboDescription->count() > 0)
+        ComboDescription->setCurrentIndex(0);
+}
+
+void TForm1::SauvDescPerso(const QString& text) {
+    if (store::Settings::rememberDescription(text))
+        RefreshComboDes();
+}
+
+void TForm1::BitBtn1Click() {
+    if (ComboDescription->currentText().isEmpty()) {
+        m_dialogs.error(this, QStringLiteral("Vous n'avez pas indiqué de référence"));
+        return;
+    }
+    if (EditMontant->text().isEmpty()) {
+        m_dialogs.error(this, QStringLiteral("Vous n'avez pas indiqué de montant"));
+        return;
+    }
+    if (ComboCategorie->currentText().isEmpty()) {
+        m_dialogs.error(this, QStringLiteral("Vous n'avez pas indiqué de catégorie"));
+        return;
+    }
+    const QString description = ComboDescription->currentText();
+    AjouterOperation(ComboCompte->currentText(), description, EditMontant->text(),
+                     ComboDebit->currentText(), ComboCategorie->currentText(), DateTime1->date());
+    SauvDescPerso(description);
+    ComboDescription->setCurrentIndex(-1);
+    ComboDescription->clearEditText();
+    EditMontant->clear();
+    LabelMontant->clear();
+    ComboDescription->setFocus();
+}
+
+void TForm1::AjouterOperation(const QString& compte, const QString& description,
+                              const QString& montant, const QString& debit,
+                              const QString& categorie, const QDate& date) {
+    Compte.close();
+    Compte.setTableName(compte + QStringLiteral(".DB"));
+    Compte.open();
+    try {
+        Compte.append();
+        Compte.setFieldText(QStringLiteral("Description"), description.left(50));
+        Compte.setFieldText(QStringLiteral("Prix"), montant);
+        Compte.setFieldText(QStringLiteral("Type"), debit.left(20));
+        Compte.setFieldText(QStringLiteral("Categorie"), categorie.left(25));
+        Compte.setFieldValue(QStringLiteral("Date"), date);
+        Compte.post();
+    } catch (...) {
+        Compte.cancel();
+        Compte.close();
+        throw;
+    }
+    Compte.close();
+}
+
+void TForm1::EditMontantKeyUp() {
+    const QChar sep = store::conventions().decimalSeparator;
+    const double amount = store::amountForEcho(EditMontant->text(), sep);
+    QPalette palette = LabelMontantE->palette();
+    palette.setColor(QPalette::WindowText,
+                     amount > 0 ? QColor(Qt::blue) : this->palette().color(QPalette::WindowText));
+    LabelMontantE->setPalette(palette);
+    if (francDisplay())
+        LabelMontant->setText(QStringLiteral("Montant (FF):") +
+                              store::EuroToFranc(EditMontant->text(), sep));
+}
+
+void TForm1::Quitter1Click() { close(); }

@@ -1,0 +1,101 @@
+#pragma once
+
+#include "MainContext.h"
+#include "Table.h"
+
+#include <QMainWindow>
+#include <functional>
+#include <vector>
+
+class AmountField;
+class ClickableLabel;
+class Dialogs;
+class QAction;
+class QComboBox;
+class QDateEdit;
+class QGroupBox;
+class QLabel;
+class QPushButton;
+class QStatusBar;
+
+// Keskaro's main window: operation entry, the lists that the other windows copy,
+// the franc display flag and the menus that open every other window.
+class TForm1 : public QMainWindow, public MainContext {
+    Q_OBJECT
+public:
+    struct Options {
+        bool pauseAtStart = true; // the 1000 ms pause while the splash shows
+    };
+    TForm1(Dialogs& dialogs, Options options, QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    // MainContext
+    QStringList accounts() const override;
+    QStringList categories() const override;
+    QStringList debitKinds() const override;
+    bool francDisplay() const override;
+    bool alwaysOnTop() const override;
+    void SauvDescPerso(const QString& text) override;
+    void RefreshComboDes() override;
+    void reloadAccounts() override;
+    void setCategories(const QStringList& names) override;
+
+    // Handlers and operations.
+    void FormCreate();
+    void FileListBox1Change();
+    void BitBtn1Click();
+    void AjouterOperation(const QString& compte, const QString& description,
+                          const QString& montant, const QString& debit, const QString& categorie,
+                          const QDate& date);
+    void EditMontantKeyUp();
+    void Quitter1Click();
+
+    // Connects a menu item or a label to the window it opens and enables it.
+    void connectCommand(QAction* action, std::function<void()> command);
+    void connectLabel(ClickableLabel* label, bool onClick, std::function<void()> command);
+
+    Dialogs& dialogs() const { return m_dialogs; }
+
+    // Controls, by their names.
+    QGroupBox* GroupBox1 = nullptr;
+    ClickableLabel* Label1 = nullptr;
+    QComboBox* ComboDescription = nullptr;
+    QLabel* Label5 = nullptr;
+    QComboBox* ComboDebit = nullptr;
+    QLabel* LabelMontantE = nullptr;
+    AmountField* EditMontant = nullptr;
+    QLabel* Label3 = nullptr;
+    QDateEdit* DateTime1 = nullptr;
+    ClickableLabel* Label4 = nullptr;
+    QComboBox* ComboCompte = nullptr;
+    ClickableLabel* Label6 = nullptr;
+    QComboBox* ComboCategorie = nullptr;
+    QLabel* LabelMontant = nullptr;
+    QPushButton* BitBtn1 = nullptr;
+    QStatusBar* StatusBar1 = nullptr;
+    store::Table Compte;
+
+    // Menu items.
+    QAction* Quitter1 = nullptr;
+    QAction* Viremententrecatgorie1 = nullptr;
+    QAction* Virementautomatiqueentrecatgorie1 = nullptr;
+    QAction* Virementautomatiquesuruncompte1 = nullptr;
+    QAction* Suprimermofieruncompte1 = nullptr;
+    QAction* Suprimermodifierunecategorie1 = nullptr;
+    QAction* ConvertiseurFrancs1 = nullptr;
+    QAction* VerifierauDemarrage1 = nullptr;
+    QAction* Etatcompte1 = nullptr;
+    QAction* Relevdopration1 = nullptr;
+    QAction* Recherchedopration1 = nullptr;
+    QAction* AfficherdescorrespondancesenFrancs1 = nullptr;
+    QAction* Toujoursaupremierplan1 = nullptr;
+    QAction* AideKeskaro1 = nullptr;
+    QAction* Aproposde1 = nullptr;
+
+private:
+    void buildControls();
+    void buildMenus();
+    void setTabOrder();
+    Dialogs& m_dialogs;
+    Options m_options;
+};

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace store {
+
+// The account names of a database folder: the files directly in it whose names end
+// in ".db" in any case, sorted without regard to case, less their last three characters.
+QStringList ListeComptes(const QString& folder);
+// The same files with their full names, in the same order.
+QStringList accountFiles(const QString& folder);
+
+// The file that a table name denotes inside a database folder. The name may be
+// "Courant", "Courant.DB" or "courant.db", and may name a sub-folder with "\" or "/"
+// ("Categorie\Categorie.DB"). Every part is matched without regard to case. A name
+// that is absolute, holds "..", a drive colon or a control character, or that names
+// no existing file, raises EngineError.
+QString resolveTableFile(const QString& folder, const QString& tableName);
+
+} // namespace store

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QDate>
+#include <QString>
+
+namespace store {
+
+struct Soldes {
+    double solde = 0;       // every row in the range that counts at the end date
+    double soldeValide = 0; // the same, rows ticked "X" only
+};
+
+// Balance of one account table of the database "Compte" between two days (both
+// included), deferred debits of the end date's month left out.
+Soldes CalculTotalDuAu(const QString& tableName, const QDate& debut, const QDate& fin);
+
+// The same figures computed by walking the rows one by one through a Table cursor.
+// Slow; kept to check the aggregate against the rule.
+Soldes CalculTotalDuAuRowByRow(const QString& tableName, const QDate& debut, const QDate& fin);
+
+} // namespace store

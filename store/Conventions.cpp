@@ -1,0 +1,40 @@
+#include "Conventions.h"
+
+#include <QLocale>
+
+namespace store {
+
+namespace {
+Conventions& current() {
+    static Conventions value{QLocale::system().decimalPoint().isEmpty()
+                                 ? QChar(u'.')
+                                 : QLocale::system().decimalPoint().at(0),
+                             QStringLiteral("dd/MM/yyyy")};
+    return value;
+}
+std::function<QDate()>& todaySource() {
+    static std::function<QDate()> source;
+    return source;
+}
+} // namespace
+
+const Conventions& conventions() { return current(); }
+
+void setConventions(const Conventions& value) { current() = value; }
+
+ScopedConventions::ScopedConventions(QChar decimalSeparator) : m_saved(conventions()) {
+    Conventions changed = m_saved;
+    changed.decimalSeparator = decimalSeparator;
+    setConventions(changed);
+}
+
+ScopedConventions::~ScopedConventions() { setConventions(m_saved); }
+
+QDate Clock::today() {
+    const auto& source = todaySource();
+    return source ? source() : QDate::currentDate();
+}
+
+void Clock::setToday(std::function<QDate()> source) { todaySource() = std::move(source); }
+
+} // namespace store

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QChar>
+#include <QDate>
+#include <QString>
+#include <functional>
+
+namespace store {
+
+// The desktop's conventions that every text form of amounts and dates follows.
+// They default to the system locale's decimal separator and the dd/MM/yyyy short
+// date form; tests switch them to cover both separators.
+struct Conventions {
+    QChar decimalSeparator;
+    QString shortDateFormat = QStringLiteral("dd/MM/yyyy");
+};
+
+const Conventions& conventions();
+void setConventions(const Conventions& value);
+
+// Restores the previous conventions when it goes out of scope.
+class ScopedConventions {
+public:
+    explicit ScopedConventions(QChar decimalSeparator);
+    ~ScopedConventions();
+    ScopedConventions(const ScopedConventions&) = delete;
+    ScopedConventions& operator=(const ScopedConventions&) = delete;
+
+private:
+    Conventions m_saved;
+};
+
+// Today's date comes from this one clock, so tests can set it.
+namespace Clock {
+QDate today();
+void setToday(std::function<QDate()> source); // empty function: back to the system clock
+} // namespace Clock
+
+} // namespace store

@@ -1,0 +1,84 @@
+#include "DataTree.h"
+
+#include "EngineError.h"
+#include "Profile.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <SQLiteCpp/SQLiteCpp.h>
+
+namespace store {
+
+namespace {
+void createTable(const QString& filePath, const char* createSql) {
+    if (QFileInfo::exists(filePath))
+        throw EngineError(QStringLiteral("Le fichier « %1 » existe déjà.").arg(QDir::toNativeSeparators(filePath)));
+    try {
+        SQLite::Database db(filePath.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        db.exec("PRAGMA journal_mode=DELETE");
+        SQLite::Transaction transaction(db);
+        db.exec(createSql);
+        db.exec("CREATE INDEX IdxDate ON Operations(Date)");
+        db.exec("CREATE INDEX IdxCategorie ON Operations(Categorie)");
+        transaction.commit();
+    } catch (const SQLite::Exception& e) {
+        QFile::remove(filePath);
+        throw EngineError(QStringLiteral("Impossible de créer la table « %1 » : %2")
+                              .arg(QDir::toNativeSeparators(filePath), QString::fromUtf8(e.what())));
+    }
+}
+
+void makeFolder(const QString& path) {
+    if (!QDir().mkpath(path))
+        throw EngineError(QStringLiteral("Impossible de créer le dossier « %1 ».").arg(QDir::toNativeSeparators(path)));
+}
+} // namespace
+
+void createAccountTable(const QString& filePath) {
+    createTable(filePath, "CREATE TABLE Operations (Val VARCHAR(1), Date DATE, "
+                          "Description VARCHAR(50), Categorie VARCHAR(25), Prix DOUBLE, "
+                          "Type VARCHAR(20))");
+}
+
+void createInternalTransferTable(const QString& filePath) {
+    createTable(filePath, "CREATE TABLE Operations (Description VARCHAR(70), Prix DOUBLE, "
+                          "Type VARCHAR(20), Categorie VARCHAR(25), Date DATE)");
+}
+
+QStringList starterCategories() {
+    return {QStringLiteral("Alimentation"), QStringLiteral("Logement"), QStringLiteral("Transport"),
+            QStringLiteral("Santé"),        QStringLiteral("Loisirs"),  QStringLiteral("Vêtements"),
+            QStringLiteral("Impôts"),       QStringLiteral("Épargne"),  QStringLiteral("Salaire"),
+            QStringLiteral("Divers")};
+}
+
+bool layDataTree(const QString& programFolder) {
+    const QDir root(programFolder);
+    if (root.exists(QStringLiteral("Data")))
+        return false;
+    // Built in a side folder, then renamed into place: a failure leaves no half tree.
+    const QString building = root.filePath(QStringLiteral("Data.en-cours"));
+    QDir(building).removeRecursively();
+    try {
+        const QDir data(building);
+        makeFolder(data.filePath(QStringLiteral("Compte/Vide")));
+        makeFolder(data.filePath(QStringLiteral("Compte/Categorie")));
+        createAccountTable(data.filePath(QStringLiteral("Compte/Vide/CompteModel.DB")));
+        createInternalTransferTable(data.filePath(QStringLiteral("Compte/Categorie/Categorie.DB")));
+        createAccountTable(data.filePath(QStringLiteral("Compte/Courant.DB")));
+        Profile(data.filePath(QStringLiteral("Compte/Categorie.ini")))
+            .writeList(QStringLiteral("Categorie"), QStringLiteral("NbCat"), QStringLiteral("Cat"),
+                       starterCategories());
+    } catch (...) {
+        QDir(building).removeRecursively();
+        throw;
+    }
+    if (!QDir(programFolder).rename(QStringLiteral("Data.en-cours"), QStringLiteral("Data"))) {
+        QDir(building).removeRecursively();
+        throw EngineError(QStringLiteral("Impossible de créer le dossier « %1 ».")
+                              .arg(QDir::toNativeSeparators(root.filePath(QStringLiteral("Data")))));
+    }
+    return true;
+}
+
+} // namespace store

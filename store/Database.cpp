@@ -1,0 +1,160 @@
+#include "Database.h"
+
+#include "EngineError.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QHash>
+#include <map>
+#include <SQLiteCpp/SQLiteCpp.h>
+#include <sqlite3.h>
+
+namespace store {
+
+namespace {
+QHash<QString, QString>& registry() {
+    static QHash<QString, QString> folders;
+    return folders;
+}
+
+std::map<QString, std::weak_ptr<Connection>>& openConnections() {
+    static std::map<QString, std::weak_ptr<Connection>> connections;
+    return connections;
+}
+
+FieldDef parseDeclared(const QString& name, const QString& declared) {
+    FieldDef f;
+    f.name = name;
+    const QString type = declared.trimmed().toUpper();
+    if (type.startsWith(QStringLiteral("DATE")))
+        f.kind = FieldDef::Kind::Date;
+    else if (type.contains(QStringLiteral("DOUBLE")) || type.contains(QStringLiteral("REAL")) ||
+             type.contains(QStringLiteral("FLOA")) || type.contains(QStringLiteral("NUMERIC")) ||
+             type.contains(QStringLiteral("DECIMAL")))
+        f.kind = FieldDef::Kind::Float;
+    else if (type.contains(QStringLiteral("INT")))
+        f.kind = FieldDef::Kind::Integer;
+    else {
+        f.kind = FieldDef::Kind::Text;
+        const qsizetype open = type.indexOf(u'(');
+        const qsizetype close = type.indexOf(u')');
+        if (open > 0 && close > open)
+            f.width = qMax(0, type.mid(open + 1, close - open - 1).trimmed().toInt());
+    }
+    return f;
+}
+} // namespace
+
+void Databases::registerDatabase(const QString& name, const QString& folder) {
+    registry().insert(name.toLower(), folder);
+}
+
+QString Databases::folder(const QString& name) {
+    const auto it = registry().constFind(name.toLower());
+    if (it == registry().constEnd())
+        throw EngineError(QStringLiteral("La base de données « %1 » n'est pas déclarée.").arg(name));
+    return *it;
+}
+
+EngineError sqliteError(const SQLite::Exception& e, const QString& filePath) {
+    const QString file = QDir::toNativeSeparators(filePath);
+    const QString detail = QString::fromUtf8(e.what());
+    switch (e.getErrorCode() & 0xff) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return EngineError(
+            QStringLiteral("La table « %1 » est occupée par un autre programme. Réessayez dans un instant.")
+                .arg(file));
+    case SQLITE_READONLY:
+        return EngineError(
+            QStringLiteral("La table « %1 » est en lecture seule : rien n'a été modifié.").arg(file));
+    case SQLITE_FULL:
+        return EngineError(
+            QStringLiteral("Le disque est plein : la table « %1 » n'a pas été modifiée.").arg(file));
+    case SQLITE_NOTADB:
+    case SQLITE_CORRUPT:
+        return EngineError(
+            QStringLiteral("Le fichier « %1 » n'est pas une table de comptes valide.").arg(file));
+    case SQLITE_CANTOPEN:
+    case SQLITE_PERM:
+        return EngineError(QStringLiteral("Impossible d'ouvrir la table « %1 ».").arg(file));
+    case SQLITE_IOERR:
+        return EngineError(
+            QStringLiteral("Erreur de lecture ou d'écriture sur la table « %1 » (%2).").arg(file, detail));
+    default:
+        return EngineError(QStringLiteral("Erreur sur la table « %1 » : %2").arg(file, detail));
+    }
+}
+
+Connection::Connection(const QString& filePath) : m_path(filePath) {
+    try {
+        m_db = std::make_unique<SQLite::Database>(filePath.toStdString(), SQLite::OPEN_READWRITE,
+                                                  BusyTimeoutMs);
+        // Reads only: opening a file must never change it, even a foreign one.
+        SQLite::Statement info(*m_db, "PRAGMA table_info(\"Operations\")");
+        while (info.executeStep()) {
+            m_fields.push_back(parseDeclared(QString::fromUtf8(info.getColumn(1).getText()),
+                                             QString::fromUtf8(info.getColumn(2).getText())));
+        }
+        m_db->exec("PRAGMA synchronous=FULL");
+    } catch (const SQLite::Exception& e) {
+        throw sqliteError(e, filePath);
+    }
+    const auto has = [&](const char* name) { return field(QString::fromLatin1(name)) != nullptr; };
+    if (m_fields.empty() || !has("Date") || !has("Prix") || !has("Categorie") || !has("Type") ||
+        !has("Description"))
+        throw EngineError(QStringLiteral("Le fichier « %1 » n'est pas une table de comptes valide.")
+                              .arg(QDir::toNativeSeparators(filePath)));
+}
+
+Connection::~Connection() = default;
+
+std::shared_ptr<Connection> Connection::acquire(const QString& filePath) {
+    const QString key = QFileInfo(filePath).canonicalFilePath();
+    auto& open = openConnections();
+    if (auto it = open.find(key); it != open.end()) {
+        if (auto existing = it->second.lock())
+            return existing;
+    }
+    std::shared_ptr<Connection> connection(new Connection(filePath));
+    open[key] = connection;
+    return connection;
+}
+
+const FieldDef* Connection::field(const QString& name) const {
+    for (const FieldDef& f : m_fields) {
+        if (f.name.compare(name, Qt::CaseInsensitive) == 0)
+            return &f;
+    }
+    return nullptr;
+}
+
+EngineError Connection::error(const SQLite::Exception& e) const { return sqliteError(e, m_path); }
+
+Transaction::Transaction(Connection& connection) : m_connection(connection) {
+    try {
+        m_connection.db().exec("BEGIN IMMEDIATE");
+    } catch (const SQLite::Exception& e) {
+        throw m_connection.error(e);
+    }
+}
+
+Transaction::~Transaction() {
+    if (!m_done) {
+        try {
+            m_connection.db().exec("ROLLBACK");
+        } catch (...) {
+        }
+    }
+}
+
+void Transaction::commit() {
+    try {
+        m_connection.db().exec("COMMIT");
+        m_done = true;
+    } catch (const SQLite::Exception& e) {
+        throw m_connection.error(e);
+    }
+}
+
+} // namespace store

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QChar>
+#include <QDate>
+#include <QString>
+
+namespace store {
+
+// Francs per euro, in the 80-bit extended precision nearest to 6.55957.
+inline constexpr long double FrancsParEuro = 6.55957L;
+
+inline const QString TypeImmediat = QStringLiteral("immédiat");
+inline const QString TypeDiffere = QStringLiteral("différé fin mois");
+inline const QString TypeInterne = QStringLiteral("interne");
+inline const QString VirAutoPrefix = QStringLiteral("VirAuto");
+
+// The message of every refused amount text.
+QString notANumberMessage(const QString& text);
+
+// Reads an amount typed with the given decimal separator: optional sign, digits,
+// optionally the separator and more digits, optionally an exponent. Blanks around
+// it are ignored. Returns false for anything else, and for a value out of range.
+bool tryParseAmount(const QString& text, QChar decimalSeparator, double* value);
+// Same, but raises EngineError with notANumberMessage().
+double parseAmount(const QString& text, QChar decimalSeparator);
+
+// "0.00": two decimals, half away from zero on the 18-digit decimal form, no grouping.
+QString formatConversion(double value, QChar decimalSeparator);
+// Fixed notation with two decimals (balances).
+QString formatFixed2(double value, QChar decimalSeparator);
+// Rounded to 15 significant digits, trailing zeros and separator dropped (12,5).
+QString formatGeneral(double value, QChar decimalSeparator);
+
+// The euro/franc conversion with its text steps. dropTrailingSeparator is the
+// step that Keskaro has and Zorvane does not.
+QString EuroToFranc(const QString& text, QChar decimalSeparator, bool dropTrailingSeparator = true);
+QString FrancToEuro(const QString& text, QChar decimalSeparator, bool dropTrailingSeparator = true);
+// Steps 1 and 2 of the conversion, then the number (used by the franc echo).
+double amountForEcho(const QString& text, QChar decimalSeparator);
+
+// The key filter of every amount field: the character to insert, or a null QChar
+// when the key is dropped. The separator key typed is turned into the desktop's one.
+QChar EditMontantKeyPress(QChar key, QChar decimalSeparator);
+
+// Whether an operation counts in a balance taken at referenceDate: a deferred debit
+// is left out in its own month of its own year.
+bool DebitOK(const QString& type, const QDate& operationDate, const QDate& referenceDate);
+
+// Whether a Type text marks a row of an automatic-transfer series.
+inline bool isSeriesType(const QString& type) { return type.left(7) == VirAutoPrefix; }
+
+// Dates in the desktop's short date form.
+QString shortDateText(const QDate& date);
+QDate parseShortDate(const QString& text); // invalid QDate when the text is no date
+
+} // namespace store

@@ -1,0 +1,732 @@
+#include "Table.h"
+
+#include "Accounts.h"
+#include "Conventions.h"
+#include "EngineError.h"
+#include "FilterParser.h"
+#include "Money.h"
+
+#include <QDateTime>
+#include <QSet>
+#include <SQLiteCpp/SQLiteCpp.h>
+#include <algorithm>
+#include <cmath>
+
+namespace store {
+
+namespace {
+QString quoted(const QString& name) {
+    QString q = name;
+    q.replace(u'"', QStringLiteral("\"\""));
+    return u'"' + q + u'"';
+}
+
+EngineError notEditing() {
+    return EngineError(QStringLiteral("La table n'est pas en cours de modification."));
+}
+} // namespace
+
+QString isoDate(const QDate& date) { return date.toString(Qt::ISODate); }
+
+Table::Table() = default;
+
+Table::Table(const QString& databaseName, const QString& tableName)
+    : m_databaseName(databaseName), m_tableName(tableName) {}
+
+Table::~Table() = default;
+
+void Table::setDatabaseName(const QString& name) {
+    if (isOpen())
+        throw EngineError(QStringLiteral("Impossible de changer de base de données sur une table ouverte."));
+    m_databaseName = name;
+}
+
+void Table::setTableName(const QString& name) {
+    if (isOpen())
+        throw EngineError(QStringLiteral("Impossible de changer le nom d'une table ouverte."));
+    m_tableName = name;
+}
+
+void Table::setFilter(const QString& text) {
+    parseFilter(text); // refuses a text that does not parse, before anything changes
+    const QString previous = m_filterText;
+    m_filterText = text;
+    if (isOpen() && m_filtered) {
+        try {
+            buildWhere();
+        } catch (...) {
+            m_filterText = previous;
+            throw;
+        }
+        m_wantedRowId.reset();
+        invalidateRows();
+        m_pos = 0;
+        notifyReset();
+    }
+}
+
+void Table::setFiltered(bool on) {
+    if (on == m_filtered)
+        return;
+    m_filtered = on;
+    if (isOpen()) {
+        try {
+            buildWhere();
+        } catch (...) {
+            m_filtered = !on;
+            throw;
+        }
+        m_wantedRowId.reset();
+        invalidateRows();
+        m_pos = 0;
+        notifyReset();
+    }
+}
+
+void Table::setIndexFieldNames(const QString& fields) {
+    const QString previous = m_indexFields;
+    m_indexFields = fields;
+    if (isOpen()) {
+        try {
+            orderBy();
+        } catch (...) {
+            m_indexFields = previous;
+            throw;
+        }
+        if (recNo() >= 0)
+            m_wantedRowId = rowIdAt(recNo());
+        invalidateRows();
+        notifyReset();
+    }
+}
+
+void Table::open() {
+    if (isOpen())
+        return;
+    const QString folder = Databases::folder(m_databaseName);
+    const QString path = resolveTableFile(folder, m_tableName);
+    m_connection = Connection::acquire(path);
+    try {
+        buildWhere();
+        orderBy();
+    } catch (...) {
+        m_connection.reset();
+        throw;
+    }
+    m_state = State::Browse;
+    m_wantedRowId.reset();
+    m_pos = 0;
+    invalidateRows();
+    notifyReset();
+}
+
+void Table::close() {
+    if (!isOpen())
+        return;
+    m_state = State::Inactive;
+    m_buffer.clear();
+    m_changed.clear();
+    m_rowIds.clear();
+    m_rowsValid = false;
+    m_currentLoaded = false;
+    m_connection.reset();
+    notifyReset();
+}
+
+QString Table::filePath() const { return m_connection ? m_connection->filePath() : QString(); }
+
+const std::vector<FieldDef>& Table::fields() const {
+    requireOpen();
+    return m_connection->fields();
+}
+
+Connection& Table::connection() {
+    requireOpen();
+    return *m_connection;
+}
+
+void Table::requireOpen() const {
+    if (!isOpen())
+        throw EngineError(QStringLiteral("La table « %1 » n'est pas ouverte.").arg(m_tableName));
+}
+
+void Table::requireBrowse() const {
+    requireOpen();
+    if (m_state != State::Browse)
+        throw EngineError(QStringLiteral("La table « %1 » est en cours de modification.").arg(m_tableName));
+}
+
+const FieldDef& Table::fieldDef(const QString& name) const {
+    requireOpen();
+    if (const FieldDef* f = m_connection->field(name))
+        return *f;
+    throw EngineError(QStringLiteral("Le champ « %1 » n'existe pas dans la table « %2 ».")
+                          .arg(name, m_tableName));
+}
+
+int Table::fieldIndex(const QString& name) const {
+    const FieldDef& f = fieldDef(name);
+    return static_cast<int>(&f - m_connection->fields().data());
+}
+
+Table::Where Table::buildWhere() const {
+    Where where;
+    if (!m_filtered)
+        return where;
+    QStringList parts;
+    for (const FilterCondition& c : parseFilter(m_filterText)) {
+        const FieldDef* f = m_connection->field(c.field);
+        if (!f)
+            throw EngineError(QStringLiteral("Filtre incorrect « %1 » : le champ « %2 » n'existe pas.")
+                                  .arg(m_filterText, c.field));
+        const QString column = quoted(f->name);
+        switch (f->kind) {
+        case FieldDef::Kind::Date: {
+            const QDate d = parseShortDate(c.value);
+            if (!d.isValid())
+                throw EngineError(QStringLiteral("Filtre incorrect « %1 » : « %2 » n'est pas une date.")
+                                      .arg(m_filterText, c.value));
+            parts << column + u' ' + c.op + QStringLiteral(" ?");
+            where.values.emplace_back(isoDate(d));
+            break;
+        }
+        case FieldDef::Kind::Float:
+        case FieldDef::Kind::Integer:
+            parts << column + u' ' + c.op + QStringLiteral(" ?");
+            where.values.emplace_back(parseAmount(c.value, conventions().decimalSeparator));
+            break;
+        case FieldDef::Kind::Text:
+            // An empty text field is stored as NULL and compares as an empty text.
+            if (c.op == QStringLiteral("<>") && !c.value.isEmpty())
+                parts << u'(' + column + QStringLiteral(" <> ? OR ") + column +
+                             QStringLiteral(" IS NULL)");
+            else if (c.value.isEmpty() || c.op.startsWith(u'<'))
+                parts << QStringLiteral("IFNULL(") + column + QStringLiteral(",'') ") + c.op +
+                             QStringLiteral(" ?");
+            else
+                parts << column + u' ' + c.op + QStringLiteral(" ?");
+            where.values.emplace_back(c.value);
+            break;
+        }
+    }
+    if (!parts.isEmpty())
+        where.sql = QStringLiteral(" WHERE ") + parts.join(QStringLiteral(" AND "));
+    return where;
+}
+
+QString Table::orderBy() const {
+    QStringList columns;
+    for (const QString& part : m_indexFields.split(u';', Qt::SkipEmptyParts)) {
+        const QString name = part.trimmed();
+        if (name.isEmpty())
+            continue;
+        const FieldDef* f = m_connection->field(name);
+        if (!f)
+            throw EngineError(QStringLiteral("Le champ de tri « %1 » n'existe pas dans la table « %2 ».")
+                                  .arg(name, m_tableName));
+        columns << quoted(f->name);
+    }
+    columns << QStringLiteral("rowid");
+    return QStringLiteral(" ORDER BY ") + columns.join(QStringLiteral(", "));
+}
+
+void Table::bindAll(SQLite::Statement& statement, const std::vector<QVariant>& values,
+                    int firstIndex) {
+    int index = firstIndex;
+    for (const QVariant& v : values) {
+        if (v.isNull())
+            statement.bind(index);
+        else if (v.typeId() == QMetaType::Double)
+            statement.bind(index, v.toDouble());
+        else if (v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Int)
+            statement.bind(index, static_cast<int64_t>(v.toLongLong()));
+        else if (v.typeId() == QMetaType::QDate)
+            statement.bind(index, isoDate(v.toDate()).toStdString());
+        else
+            statement.bind(index, v.toString().toStdString());
+        ++index;
+    }
+}
+
+void Table::invalidateRows() {
+    m_rowsValid = false;
+    m_currentLoaded = false;
+}
+
+void Table::notifyReset() {
+    if (m_onReset)
+        m_onReset();
+}
+
+void Table::setListener(std::function<void()> rowsReset, std::function<void(int)> rowChanged) {
+    m_onReset = std::move(rowsReset);
+    m_onRowChanged = std::move(rowChanged);
+}
+
+void Table::ensureRows() const {
+    if (m_rowsValid || !isOpen())
+        return;
+    const Where where = buildWhere();
+    m_rowIds.clear();
+    try {
+        SQLite::Statement query(m_connection->db(), ("SELECT rowid FROM Operations" + where.sql +
+                                                     orderBy())
+                                                        .toStdString());
+        bindAll(query, where.values);
+        while (query.executeStep())
+            m_rowIds.push_back(query.getColumn(0).getInt64());
+    } catch (const SQLite::Exception& e) {
+        throw m_connection->error(e);
+    }
+    m_rowsValid = true;
+    m_currentLoaded = false;
+    const int count = static_cast<int>(m_rowIds.size());
+    if (m_wantedRowId) {
+        const auto it = std::find(m_rowIds.begin(), m_rowIds.end(), *m_wantedRowId);
+        if (it != m_rowIds.end())
+            m_pos = static_cast<int>(it - m_rowIds.begin());
+        m_wantedRowId.reset();
+    }
+    m_pos = std::clamp(m_pos, 0, std::max(0, count - 1));
+    if (count == 0) {
+        m_eof = true;
+        m_bof = true;
+    }
+}
+
+std::vector<QVariant> Table::fetchRow(qint64 rowId) const {
+    const auto& defs = m_connection->fields();
+    QStringList columns;
+    for (const FieldDef& f : defs)
+        columns << quoted(f.name);
+    std::vector<QVariant> values(defs.size());
+    try {
+        SQLite::Statement query(m_connection->db(),
+                                ("SELECT " + columns.join(u',') + " FROM Operations WHERE rowid=?")
+                                    .toStdString());
+        query.bind(1, static_cast<int64_t>(rowId));
+        if (!query.executeStep())
+            return values; // removed meanwhile by another program: an empty row
+        for (size_t i = 0; i < defs.size(); ++i) {
+            const SQLite::Column column = query.getColumn(static_cast<int>(i));
+            if (column.isNull())
+                continue;
+            switch (defs[i].kind) {
+            case FieldDef::Kind::Date: {
+                const QString text = QString::fromUtf8(column.getText());
+                QDate d = QDate::fromString(text.left(10), Qt::ISODate);
+                if (!d.isValid())
+                    d = parseShortDate(text);
+                if (d.isValid())
+                    values[i] = d;
+                break;
+            }
+            case FieldDef::Kind::Float:
+                values[i] = column.getDouble();
+                break;
+            case FieldDef::Kind::Integer:
+                values[i] = static_cast<qlonglong>(column.getInt64());
+                break;
+            case FieldDef::Kind::Text:
+                values[i] = QString::fromUtf8(column.getText());
+                break;
+            }
+        }
+    } catch (const SQLite::Exception& e) {
+        throw m_connection->error(e);
+    }
+    return values;
+}
+
+void Table::loadCurrent() const {
+    if (m_currentLoaded)
+        return;
+    ensureRows();
+    if (m_rowIds.empty())
+        m_current.assign(m_connection->fields().size(), QVariant());
+    else
+        m_current = fetchRow(m_rowIds[m_pos]);
+    m_currentLoaded = true;
+}
+
+void Table::first() {
+    requireBrowse();
+    ensureRows();
+    m_pos = 0;
+    m_currentLoaded = false;
+    m_bof = true;
+    m_eof = m_rowIds.empty();
+}
+
+void Table::last() {
+    requireBrowse();
+    ensureRows();
+    m_pos = std::max(0, static_cast<int>(m_rowIds.size()) - 1);
+    m_currentLoaded = false;
+    m_eof = true;
+    m_bof = m_rowIds.empty();
+}
+
+void Table::next() {
+    requireBrowse();
+    ensureRows();
+    if (m_pos + 1 < static_cast<int>(m_rowIds.size())) {
+        ++m_pos;
+        m_currentLoaded = false;
+        m_eof = false;
+    } else {
+        m_eof = true;
+    }
+    m_bof = false;
+}
+
+void Table::prior() {
+    requireBrowse();
+    ensureRows();
+    if (m_pos > 0) {
+        --m_pos;
+        m_currentLoaded = false;
+        m_bof = false;
+    } else {
+        m_bof = true;
+    }
+    m_eof = false;
+}
+
+bool Table::eof() const {
+    if (!isOpen())
+        return true;
+    ensureRows();
+    return m_eof || m_rowIds.empty();
+}
+
+bool Table::bof() const {
+    if (!isOpen())
+        return true;
+    ensureRows();
+    return m_bof || m_rowIds.empty();
+}
+
+bool Table::isEmpty() const { return recordCount() == 0; }
+
+int Table::recordCount() const {
+    if (!isOpen())
+        return 0;
+    ensureRows();
+    return static_cast<int>(m_rowIds.size());
+}
+
+int Table::recNo() const {
+    if (!isOpen())
+        return -1;
+    ensureRows();
+    return m_rowIds.empty() ? -1 : m_pos;
+}
+
+void Table::moveTo(int index) {
+    requireBrowse();
+    ensureRows();
+    if (index < 0 || index >= static_cast<int>(m_rowIds.size()))
+        return;
+    if (index != m_pos)
+        m_currentLoaded = false;
+    m_pos = index;
+    m_eof = false;
+    m_bof = false;
+}
+
+bool Table::findKey(const QVariant& value) {
+    requireBrowse();
+    const QString first = m_indexFields.split(u';', Qt::SkipEmptyParts).value(0).trimmed();
+    if (first.isEmpty())
+        throw EngineError(QStringLiteral("La table « %1 » n'a pas d'ordre de tri pour la recherche.")
+                              .arg(m_tableName));
+    const FieldDef& f = fieldDef(first);
+    const QVariant key = convertValue(f, value);
+    Where where = buildWhere();
+    const QString column = quoted(f.name);
+    const QString test = key.isNull() ? column + QStringLiteral(" IS NULL")
+                                      : column + QStringLiteral(" = ?");
+    where.sql += (where.sql.isEmpty() ? QStringLiteral(" WHERE ") : QStringLiteral(" AND ")) + test;
+    if (!key.isNull())
+        where.values.push_back(key);
+    qint64 found = 0;
+    try {
+        SQLite::Statement query(m_connection->db(), ("SELECT rowid FROM Operations" + where.sql +
+                                                     orderBy() + " LIMIT 1")
+                                                        .toStdString());
+        bindAll(query, where.values);
+        if (!query.executeStep())
+            return false;
+        found = query.getColumn(0).getInt64();
+    } catch (const SQLite::Exception& e) {
+        throw m_connection->error(e);
+    }
+    ensureRows();
+    const auto it = std::find(m_rowIds.begin(), m_rowIds.end(), found);
+    if (it == m_rowIds.end())
+        return false;
+    moveTo(static_cast<int>(it - m_rowIds.begin()));
+    return true;
+}
+
+void Table::append() {
+    requireOpen();
+    m_buffer.assign(m_connection->fields().size(), QVariant());
+    m_changed.assign(m_connection->fields().size(), false);
+    m_state = State::Insert;
+}
+
+void Table::edit() {
+    requireOpen();
+    if (m_state == State::Insert || m_state == State::Edit)
+        return;
+    loadCurrent();
+    if (m_rowIds.empty())
+        throw EngineError(QStringLiteral("Il n'y a aucun enregistrement à modifier."));
+    m_buffer = m_current;
+    m_changed.assign(m_buffer.size(), false);
+    m_state = State::Edit;
+}
+
+void Table::cancel() {
+    if (m_state == State::Edit || m_state == State::Insert)
+        m_state = State::Browse;
+    m_buffer.clear();
+    m_changed.clear();
+}
+
+void Table::post() {
+    requireOpen();
+    if (m_state != State::Edit && m_state != State::Insert)
+        throw notEditing();
+    const auto& defs = m_connection->fields();
+    try {
+        if (m_state == State::Insert) {
+            QStringList columns, marks;
+            for (const FieldDef& f : defs) {
+                columns << quoted(f.name);
+                marks << QStringLiteral("?");
+            }
+            SQLite::Statement insert(m_connection->db(),
+                                     ("INSERT INTO Operations (" + columns.join(u',') +
+                                      ") VALUES (" + marks.join(u',') + ")")
+                                         .toStdString());
+            bindAll(insert, m_buffer);
+            insert.exec();
+            m_wantedRowId = m_connection->db().getLastInsertRowid();
+            m_state = State::Browse;
+            m_buffer.clear();
+            invalidateRows();
+            notifyReset();
+            return;
+        }
+        // Edit: write the changed fields of the current row.
+        QStringList sets;
+        std::vector<QVariant> values;
+        QSet<QString> touched;
+        for (size_t i = 0; i < defs.size(); ++i) {
+            if (!m_changed[i])
+                continue;
+            sets << quoted(defs[i].name) + QStringLiteral("=?");
+            values.push_back(m_buffer[i]);
+            touched.insert(defs[i].name.toLower());
+        }
+        if (!sets.isEmpty()) {
+            const qint64 rowId = m_rowIds.at(m_pos);
+            SQLite::Statement update(m_connection->db(), ("UPDATE Operations SET " +
+                                                          sets.join(u',') + " WHERE rowid=?")
+                                                             .toStdString());
+            bindAll(update, values);
+            update.bind(static_cast<int>(values.size()) + 1, static_cast<int64_t>(rowId));
+            if (update.exec() == 0)
+                throw EngineError(QStringLiteral(
+                    "L'enregistrement a été supprimé par un autre programme : la modification n'a pas été enregistrée."));
+            // The row keeps its place unless a field of the filter or of the sort changed.
+            bool moves = false;
+            if (m_filtered) {
+                for (const FilterCondition& c : parseFilter(m_filterText))
+                    moves = moves || touched.contains(c.field.toLower());
+            }
+            for (const QString& part : m_indexFields.split(u';', Qt::SkipEmptyParts))
+                moves = moves || touched.contains(part.trimmed().toLower());
+            m_state = State::Browse;
+            m_buffer.clear();
+            if (moves) {
+                m_wantedRowId = rowId;
+                invalidateRows();
+                notifyReset();
+            } else {
+                m_currentLoaded = false;
+                if (m_onRowChanged)
+                    m_onRowChanged(m_pos);
+            }
+            return;
+        }
+        m_state = State::Browse;
+        m_buffer.clear();
+    } catch (const SQLite::Exception& e) {
+        throw m_connection->error(e);
+    }
+}
+
+void Table::remove() {
+    requireBrowse();
+    ensureRows();
+    if (m_rowIds.empty())
+        throw EngineError(QStringLiteral("Il n'y a aucun enregistrement à supprimer."));
+    try {
+        SQLite::Statement del(m_connection->db(), "DELETE FROM Operations WHERE rowid=?");
+        del.bind(1, static_cast<int64_t>(m_rowIds[m_pos]));
+        del.exec();
+    } catch (const SQLite::Exception& e) {
+        throw m_connection->error(e);
+    }
+    m_rowIds.erase(m_rowIds.begin() + m_pos);
+    m_currentLoaded = false;
+    if (m_pos >= static_cast<int>(m_rowIds.size())) {
+        m_pos = std::max(0, static_cast<int>(m_rowIds.size()) - 1);
+        m_eof = true;
+    }
+    notifyReset();
+}
+
+int Table::removeAll() {
+    requireBrowse();
+    const Where where = buildWhere();
+    int removed = 0;
+    try {
+        Transaction transaction(*m_connection);
+        SQLite::Statement del(m_connection->db(),
+                              ("DELETE FROM Operations" + where.sql).toStdString());
+        bindAll(del, where.values);
+        removed = del.exec();
+        transaction.commit();
+    } catch (const SQLite::Exception& e) {
+        throw m_connection->error(e);
+    }
+    m_wantedRowId.reset();
+    m_pos = 0;
+    invalidateRows();
+    notifyReset();
+    return removed;
+}
+
+void Table::refresh() {
+    requireBrowse();
+    if (m_rowsValid && !m_rowIds.empty())
+        m_wantedRowId = m_rowIds[m_pos];
+    invalidateRows();
+    notifyReset();
+}
+
+QString Table::textOf(const FieldDef& field, const QVariant& value) {
+    if (value.isNull())
+        return {};
+    switch (field.kind) {
+    case FieldDef::Kind::Date:
+        return shortDateText(value.toDate());
+    case FieldDef::Kind::Float:
+        return formatGeneral(value.toDouble(), conventions().decimalSeparator);
+    case FieldDef::Kind::Integer:
+        return QString::number(value.toLongLong());
+    case FieldDef::Kind::Text:
+        return value.toString();
+    }
+    return value.toString();
+}
+
+QVariant Table::fieldValue(const QString& name) const {
+    const int index = fieldIndex(name);
+    if (m_state == State::Edit || m_state == State::Insert)
+        return m_buffer[index];
+    loadCurrent();
+    return m_current[index];
+}
+
+QString Table::fieldText(const QString& name) const {
+    return textOf(fieldDef(name), fieldValue(name));
+}
+
+QVariant Table::convertText(const FieldDef& field, const QString& text) const {
+    if (text.isEmpty())
+        return {};
+    switch (field.kind) {
+    case FieldDef::Kind::Text:
+        return field.width > 0 ? text.left(field.width) : text;
+    case FieldDef::Kind::Date: {
+        const QDate d = parseShortDate(text);
+        if (!d.isValid())
+            throw EngineError(QStringLiteral("'%1' n'est pas une date correcte").arg(text));
+        return d;
+    }
+    case FieldDef::Kind::Float:
+        return parseAmount(text, conventions().decimalSeparator);
+    case FieldDef::Kind::Integer: {
+        bool ok = false;
+        const qlonglong v = text.trimmed().toLongLong(&ok);
+        if (!ok)
+            throw EngineError(QStringLiteral("'%1' n'est pas un nombre entier correct").arg(text));
+        return v;
+    }
+    }
+    return {};
+}
+
+QVariant Table::convertValue(const FieldDef& field, const QVariant& value) const {
+    if (value.isNull() || !value.isValid())
+        return {};
+    if (value.typeId() == QMetaType::QString)
+        return convertText(field, value.toString());
+    switch (field.kind) {
+    case FieldDef::Kind::Text:
+        return convertText(field, value.toString());
+    case FieldDef::Kind::Date:
+        if (value.typeId() == QMetaType::QDateTime)
+            return value.toDateTime().date();
+        if (value.typeId() == QMetaType::QDate && value.toDate().isValid())
+            return value.toDate();
+        throw EngineError(QStringLiteral("'%1' n'est pas une date correcte").arg(value.toString()));
+    case FieldDef::Kind::Float: {
+        bool ok = false;
+        const double v = value.toDouble(&ok);
+        if (!ok || !std::isfinite(v))
+            throw EngineError(notANumberMessage(value.toString()));
+        return v;
+    }
+    case FieldDef::Kind::Integer:
+        return value.toLongLong();
+    }
+    return {};
+}
+
+void Table::setFieldText(const QString& name, const QString& text) {
+    if (m_state != State::Edit && m_state != State::Insert)
+        throw notEditing();
+    const int index = fieldIndex(name);
+    m_buffer[index] = convertText(m_connection->fields()[index], text);
+    m_changed[index] = true;
+}
+
+void Table::setFieldValue(const QString& name, const QVariant& value) {
+    if (m_state != State::Edit && m_state != State::Insert)
+        throw notEditing();
+    const int index = fieldIndex(name);
+    m_buffer[index] = convertValue(m_connection->fields()[index], value);
+    m_changed[index] = true;
+}
+
+qint64 Table::rowIdAt(int index) const {
+    ensureRows();
+    return (index >= 0 && index < static_cast<int>(m_rowIds.size())) ? m_rowIds[index] : -1;
+}
+
+std::vector<QVariant> Table::rowValues(int index) const {
+    requireOpen();
+    const qint64 id = rowIdAt(index);
+    if (id < 0)
+        return std::vector<QVariant>(m_connection->fields().size());
+    return fetchRow(id);
+}
+
+} // namespace store

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QCache>
+#include <QStringList>
+#include <vector>
+
+namespace store {
+
+class Table;
+
+// A read-only grid model over a Table: one row per row of the table under its filter
+// and sort, fetched only when a view asks for it. It follows the table's changes.
+class TableModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    // fieldNames: the columns, in order; titles: their header texts.
+    TableModel(Table& table, QStringList fieldNames, QStringList titles, QObject* parent = nullptr);
+    ~TableModel() override;
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation,
+                        int role = Qt::DisplayRole) const override;
+
+    const QStringList& fieldNames() const { return m_fieldNames; }
+    Table& table() const { return m_table; }
+
+private:
+    const std::vector<QVariant>* row(int index) const;
+    Table& m_table;
+    QStringList m_fieldNames;
+    QStringList m_titles;
+    mutable std::vector<int> m_columnIndex; // field index in the table per column
+    mutable QCache<int, std::vector<QVariant>> m_rows;
+};
+
+} // namespace store
