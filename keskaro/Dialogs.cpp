@@ -9,7 +9,9 @@
 
 namespace {
 // The boxes carry the application title, as the desktop's message boxes do.
-QString boxTitle() { return QApplication::applicationDisplayName(); }
+QString boxTitle() {
+    return QApplication::applicationDisplayName();
+}
 } // namespace
 
 void QtDialogs::information(QWidget* parent, const QString& text) {
@@ -43,7 +45,9 @@ QString QtDialogs::input(QWidget* parent, const QString& title, const QString& p
     return QInputDialog::getText(parent, title, prompt, QLineEdit::Normal, initial, ok);
 }
 
-int QtDialogs::exec(QDialog& dialog) { return dialog.exec(); }
+int QtDialogs::exec(QDialog& dialog) {
+    return dialog.exec();
+}
 
 bool QtDialogs::choosePrinter(QWidget* parent, QPrinter& printer) {
     QPrintDialog dialog(&printer, parent);

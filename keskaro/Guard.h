@@ -10,8 +10,7 @@ class QWidget;
 
 // Runs a handler; an error stops it and is shown in the standard error box, so that
 // nothing throws through the event loop. Returns false when the handler failed.
-template <typename Handler>
-bool guarded(Dialogs& dialogs, QWidget* parent, Handler&& handler) {
+template <typename Handler> bool guarded(Dialogs& dialogs, QWidget* parent, Handler&& handler) {
     try {
         std::forward<Handler>(handler)();
         return true;

@@ -95,7 +95,8 @@ void TForm1::buildControls() {
     DateTime1->setMinimumDate(QDate(2001, 1, 1));
     DateTime1->setGeometry(392, 32, 82, 21);
 
-    Label4 = clickable(GroupBox1, "Label4", QStringLiteral("Compte à debiter (ou créditer):"), 8, 58);
+    Label4 =
+        clickable(GroupBox1, "Label4", QStringLiteral("Compte à debiter (ou créditer):"), 8, 58);
     ComboCompte = named(new QComboBox(GroupBox1), "ComboCompte");
     ComboCompte->setGeometry(8, 74, 161, 21);
 
@@ -154,8 +155,9 @@ void TForm1::buildMenus() {
     outils->setObjectName(QStringLiteral("Outils1"));
     Viremententrecatgorie1 =
         action(outils, "Viremententrecatgorie1", QStringLiteral("Vi&rement entre catégorie"));
-    Virementautomatiqueentrecatgorie1 = action(outils, "Virementautomatiqueentrecatgorie1",
-                                               QStringLiteral("Vir&ement automatique entre catégorie"));
+    Virementautomatiqueentrecatgorie1 =
+        action(outils, "Virementautomatiqueentrecatgorie1",
+               QStringLiteral("Vir&ement automatique entre catégorie"));
     Virementautomatiquesuruncompte1 = action(outils, "Virementautomatiquesuruncompte1",
                                              QStringLiteral("Vire&ment automatique sur un compte"));
     outils->addSeparator();
@@ -167,8 +169,9 @@ void TForm1::buildMenus() {
     ConvertiseurFrancs1 =
         action(outils, "ConvertiseurFrancs1", QStringLiteral("&Convertiseur €/Francs"));
     outils->addSeparator();
-    VerifierauDemarrage1 = action(outils, "VerifierauDemarrage1",
-                                  QStringLiteral("&Verifier au demarrage du PC l'etat des comptes"));
+    VerifierauDemarrage1 =
+        action(outils, "VerifierauDemarrage1",
+               QStringLiteral("&Verifier au demarrage du PC l'etat des comptes"));
 
     QMenu* affichage = bar->addMenu(QStringLiteral("&Affichage"));
     affichage->setObjectName(QStringLiteral("Affichage1"));
@@ -206,9 +209,8 @@ void TForm1::setTabOrder() {
 
 void TForm1::connectCommand(QAction* action, std::function<void()> command) {
     action->setEnabled(true);
-    connect(action, &QAction::triggered, this, [this, command = std::move(command)]() {
-        guarded(m_dialogs, this, command);
-    });
+    connect(action, &QAction::triggered, this,
+            [this, command = std::move(command)]() { guarded(m_dialogs, this, command); });
 }
 
 void TForm1::connectLabel(ClickableLabel* target, bool onClick, std::function<void()> command) {
@@ -240,10 +242,10 @@ void TForm1::FormCreate() {
     store::Profile perso(store::Paths::persoIni());
     const QDate today = store::Clock::today();
     if (today < perso.readDate(SectionDerUtilisation, QStringLiteral("Date"), today))
-        m_dialogs.warning(this,
-                          QStringLiteral("La derniére fois que vous avez utilisé l'ordinateur\n\ril "
-                                         "avait une date plus ancienne que celle d'aujourd'hui.\n\r"
-                                         "Verifiez si la date est correct."));
+        m_dialogs.warning(
+            this, QStringLiteral("La derniére fois que vous avez utilisé l'ordinateur\n\ril "
+                                 "avait une date plus ancienne que celle d'aujourd'hui.\n\r"
+                                 "Verifiez si la date est correct."));
     if (QDir(store::Paths::dataFolder()).exists())
         guarded(m_dialogs, this,
                 [&]() { perso.writeDate(SectionDerUtilisation, QStringLiteral("Date"), today); });
@@ -288,11 +290,17 @@ QStringList TForm1::debitKinds() const {
     return items;
 }
 
-bool TForm1::francDisplay() const { return AfficherdescorrespondancesenFrancs1->isChecked(); }
+bool TForm1::francDisplay() const {
+    return AfficherdescorrespondancesenFrancs1->isChecked();
+}
 
-bool TForm1::alwaysOnTop() const { return Toujoursaupremierplan1->isChecked(); }
+bool TForm1::alwaysOnTop() const {
+    return Toujoursaupremierplan1->isChecked();
+}
 
-void TForm1::reloadAccounts() { FileListBox1Change(); }
+void TForm1::reloadAccounts() {
+    FileListBox1Change();
+}
 
 void TForm1::setCategories(const QStringList& names) {
     ComboCategorie->clear();
@@ -305,8 +313,9 @@ void TForm1::RefreshComboDes() {
     QStringList items = store::Settings::allDescriptions();
     QCollator collator;
     collator.setCaseSensitivity(Qt::CaseInsensitive);
-    std::stable_sort(items.begin(), items.end(),
-                     [&](const QString& a, const QString& b) { return collator.compare(a, b) < 0; });
+    std::stable_sort(items.begin(), items.end(), [&](const QString& a, const QString& b) {
+        return collator.compare(a, b) < 0;
+    });
     ComboDescription->clear();
     ComboDescription->addItems(items);
     if (ComboDescription->count() > 0)
@@ -376,4 +385,6 @@ void TForm1::EditMontantKeyUp() {
                               store::EuroToFranc(EditMontant->text(), sep));
 }
 
-void TForm1::Quitter1Click() { close(); }
+void TForm1::Quitter1Click() {
+    close();
+}

@@ -44,9 +44,8 @@ public:
     void FormCreate();
     void FileListBox1Change();
     void BitBtn1Click();
-    void AjouterOperation(const QString& compte, const QString& description,
-                          const QString& montant, const QString& debit, const QString& categorie,
-                          const QDate& date);
+    void AjouterOperation(const QString& compte, const QString& description, const QString& montant,
+                          const QString& debit, const QString& categorie, const QDate& date);
     void EditMontantKeyUp();
     void Quitter1Click();
 

@@ -1,7 +1,7 @@
+#include "Main.h"
 #include "Application.h"
 #include "Dialogs.h"
 #include "Fenetres.h"
-#include "Main.h"
 
 #include <QApplication>
 

@@ -67,8 +67,8 @@ QString resolveTableFile(const QString& folder, const QString& tableName) {
 
     QDir dir(folder);
     if (!dir.exists())
-        throw EngineError(
-            QStringLiteral("Le dossier « %1 » n'existe pas.").arg(QDir::toNativeSeparators(folder)));
+        throw EngineError(QStringLiteral("Le dossier « %1 » n'existe pas.")
+                              .arg(QDir::toNativeSeparators(folder)));
     for (qsizetype i = 0; i < parts.size(); ++i) {
         const bool isFile = i == parts.size() - 1;
         const QString found = findEntry(dir, parts[i], isFile ? QDir::Files : QDir::Dirs);

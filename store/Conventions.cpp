@@ -18,9 +18,13 @@ std::function<QDate()>& todaySource() {
 }
 } // namespace
 
-const Conventions& conventions() { return current(); }
+const Conventions& conventions() {
+    return current();
+}
 
-void setConventions(const Conventions& value) { current() = value; }
+void setConventions(const Conventions& value) {
+    current() = value;
+}
 
 ScopedConventions::ScopedConventions(QChar decimalSeparator) : m_saved(conventions()) {
     Conventions changed = m_saved;
@@ -28,13 +32,17 @@ ScopedConventions::ScopedConventions(QChar decimalSeparator) : m_saved(conventio
     setConventions(changed);
 }
 
-ScopedConventions::~ScopedConventions() { setConventions(m_saved); }
+ScopedConventions::~ScopedConventions() {
+    setConventions(m_saved);
+}
 
 QDate Clock::today() {
     const auto& source = todaySource();
     return source ? source() : QDate::currentDate();
 }
 
-void Clock::setToday(std::function<QDate()> source) { todaySource() = std::move(source); }
+void Clock::setToday(std::function<QDate()> source) {
+    todaySource() = std::move(source);
+}
 
 } // namespace store

@@ -12,7 +12,8 @@ namespace store {
 namespace {
 void createTable(const QString& filePath, const char* createSql) {
     if (QFileInfo::exists(filePath))
-        throw EngineError(QStringLiteral("Le fichier « %1 » existe déjà.").arg(QDir::toNativeSeparators(filePath)));
+        throw EngineError(QStringLiteral("Le fichier « %1 » existe déjà.")
+                              .arg(QDir::toNativeSeparators(filePath)));
     try {
         SQLite::Database db(filePath.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
         db.exec("PRAGMA journal_mode=DELETE");
@@ -23,14 +24,16 @@ void createTable(const QString& filePath, const char* createSql) {
         transaction.commit();
     } catch (const SQLite::Exception& e) {
         QFile::remove(filePath);
-        throw EngineError(QStringLiteral("Impossible de créer la table « %1 » : %2")
-                              .arg(QDir::toNativeSeparators(filePath), QString::fromUtf8(e.what())));
+        throw EngineError(
+            QStringLiteral("Impossible de créer la table « %1 » : %2")
+                .arg(QDir::toNativeSeparators(filePath), QString::fromUtf8(e.what())));
     }
 }
 
 void makeFolder(const QString& path) {
     if (!QDir().mkpath(path))
-        throw EngineError(QStringLiteral("Impossible de créer le dossier « %1 ».").arg(QDir::toNativeSeparators(path)));
+        throw EngineError(QStringLiteral("Impossible de créer le dossier « %1 ».")
+                              .arg(QDir::toNativeSeparators(path)));
 }
 } // namespace
 
@@ -75,8 +78,9 @@ bool layDataTree(const QString& programFolder) {
     }
     if (!QDir(programFolder).rename(QStringLiteral("Data.en-cours"), QStringLiteral("Data"))) {
         QDir(building).removeRecursively();
-        throw EngineError(QStringLiteral("Impossible de créer le dossier « %1 ».")
-                              .arg(QDir::toNativeSeparators(root.filePath(QStringLiteral("Data")))));
+        throw EngineError(
+            QStringLiteral("Impossible de créer le dossier « %1 ».")
+                .arg(QDir::toNativeSeparators(root.filePath(QStringLiteral("Data")))));
     }
     return true;
 }

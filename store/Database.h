@@ -13,8 +13,6 @@ class Exception;
 
 namespace store {
 
-
-
 // Database names registered for this run: a name (matched without regard to case)
 // and the folder that holds its tables.
 namespace Databases {

@@ -20,8 +20,7 @@ public:
     QString identifier() {
         skipBlanks();
         const qsizetype start = m_pos;
-        while (m_pos < m_text.size() &&
-               (m_text[m_pos].isLetterOrNumber() || m_text[m_pos] == u'_'))
+        while (m_pos < m_text.size() && (m_text[m_pos].isLetterOrNumber() || m_text[m_pos] == u'_'))
             ++m_pos;
         if (m_pos == start || m_text[start].isDigit())
             fail(QStringLiteral("nom de champ attendu"));
@@ -62,8 +61,9 @@ public:
         }
     }
     [[noreturn]] void fail(const QString& why) const {
-        throw EngineError(
-            QStringLiteral("Filtre incorrect « %1 » : %2 (position %3).").arg(m_text, why).arg(m_pos + 1));
+        throw EngineError(QStringLiteral("Filtre incorrect « %1 » : %2 (position %3).")
+                              .arg(m_text, why)
+                              .arg(m_pos + 1));
     }
 
 private:

@@ -109,8 +109,8 @@ QString roundedFixed(double value, int decimals, QChar sep) {
     QString result = intPart;
     if (decimals > 0)
         result += sep + fracPart;
-    const bool allZero =
-        std::none_of(result.cbegin(), result.cend(), [](QChar c) { return c >= u'1' && c <= u'9'; });
+    const bool allZero = std::none_of(result.cbegin(), result.cend(),
+                                      [](QChar c) { return c >= u'1' && c <= u'9'; });
     if (negative && !allZero)
         result.prepend(u'-');
     return result;
@@ -130,9 +130,13 @@ QString convert(const QString& text, QChar sep, bool dropTrailing, bool toFrancs
 
 } // namespace
 
-QString formatConversion(double value, QChar sep) { return roundedFixed(value, 2, sep); }
+QString formatConversion(double value, QChar sep) {
+    return roundedFixed(value, 2, sep);
+}
 
-QString formatFixed2(double value, QChar sep) { return roundedFixed(value, 2, sep); }
+QString formatFixed2(double value, QChar sep) {
+    return roundedFixed(value, 2, sep);
+}
 
 QString formatGeneral(double value, QChar sep) {
     if (value == 0)
@@ -182,7 +186,9 @@ bool DebitOK(const QString& type, const QDate& operationDate, const QDate& refer
     return operationDate.month() != referenceDate.month();
 }
 
-QString shortDateText(const QDate& date) { return date.toString(conventions().shortDateFormat); }
+QString shortDateText(const QDate& date) {
+    return date.toString(conventions().shortDateFormat);
+}
 
 QDate parseShortDate(const QString& text) {
     const QString t = text.trimmed();

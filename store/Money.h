@@ -47,7 +47,9 @@ QChar EditMontantKeyPress(QChar key, QChar decimalSeparator);
 bool DebitOK(const QString& type, const QDate& operationDate, const QDate& referenceDate);
 
 // Whether a Type text marks a row of an automatic-transfer series.
-inline bool isSeriesType(const QString& type) { return type.left(7) == VirAutoPrefix; }
+inline bool isSeriesType(const QString& type) {
+    return type.left(7) == VirAutoPrefix;
+}
 
 // Dates in the desktop's short date form.
 QString shortDateText(const QDate& date);

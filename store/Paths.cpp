@@ -25,13 +25,29 @@ void Paths::setProgramFolder(const QString& folder) {
     overrideFolder() = folder.isEmpty() ? QString() : QDir(folder).absolutePath();
 }
 
-QString Paths::dataFolder() { return under(QStringLiteral("Data")); }
-QString Paths::compteFolder() { return under(QStringLiteral("Data/Compte")); }
-QString Paths::modelFolder() { return under(QStringLiteral("Data/Compte/Vide")); }
-QString Paths::persoIni() { return under(QStringLiteral("Data/perso.ini")); }
-QString Paths::categorieIni() { return under(QStringLiteral("Data/Compte/Categorie.ini")); }
-QString Paths::compteIni() { return under(QStringLiteral("Data/Compte/compte.ini")); }
-QString Paths::helpPage() { return under(QStringLiteral("Aide/Aide.htm")); }
-QString Paths::program(const QString& name) { return under(name); }
+QString Paths::dataFolder() {
+    return under(QStringLiteral("Data"));
+}
+QString Paths::compteFolder() {
+    return under(QStringLiteral("Data/Compte"));
+}
+QString Paths::modelFolder() {
+    return under(QStringLiteral("Data/Compte/Vide"));
+}
+QString Paths::persoIni() {
+    return under(QStringLiteral("Data/perso.ini"));
+}
+QString Paths::categorieIni() {
+    return under(QStringLiteral("Data/Compte/Categorie.ini"));
+}
+QString Paths::compteIni() {
+    return under(QStringLiteral("Data/Compte/compte.ini"));
+}
+QString Paths::helpPage() {
+    return under(QStringLiteral("Aide/Aide.htm"));
+}
+QString Paths::program(const QString& name) {
+    return under(name);
+}
 
 } // namespace store

@@ -10,13 +10,13 @@ namespace Paths {
 QString programFolder();
 void setProgramFolder(const QString& folder); // empty: back to the running program's folder
 
-QString dataFolder();     // <program>/Data
-QString compteFolder();   // <program>/Data/Compte, the database "Compte"
-QString modelFolder();    // <program>/Data/Compte/Vide
-QString persoIni();       // <program>/Data/perso.ini
-QString categorieIni();   // <program>/Data/Compte/Categorie.ini
-QString compteIni();      // <program>/Data/Compte/compte.ini
-QString helpPage();       // <program>/Aide/Aide.htm
+QString dataFolder();                 // <program>/Data
+QString compteFolder();               // <program>/Data/Compte, the database "Compte"
+QString modelFolder();                // <program>/Data/Compte/Vide
+QString persoIni();                   // <program>/Data/perso.ini
+QString categorieIni();               // <program>/Data/Compte/Categorie.ini
+QString compteIni();                  // <program>/Data/Compte/compte.ini
+QString helpPage();                   // <program>/Aide/Aide.htm
 QString program(const QString& name); // a program installed beside this one
 } // namespace Paths
 

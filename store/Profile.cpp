@@ -27,7 +27,9 @@ QString sectionName(const QString& line) {
     return {};
 }
 
-bool isSectionLine(const QString& line) { return !sectionName(line).isNull(); }
+bool isSectionLine(const QString& line) {
+    return !sectionName(line).isNull();
+}
 
 // The key of a "key=value" line, or a null string.
 QString keyOf(const QString& line) {
@@ -122,8 +124,8 @@ Profile::Lines Profile::load() const {
 
 void Profile::save(const Lines& lines) const {
     const QString text = lines.lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
-    const QByteArray bytes = Windows1252::canEncode(text) ? Windows1252::encode(text)
-                                                          : Utf8Bom + text.toUtf8();
+    const QByteArray bytes =
+        Windows1252::canEncode(text) ? Windows1252::encode(text) : Utf8Bom + text.toUtf8();
     QSaveFile file(m_path);
     const auto fail = [&]() {
         return EngineError(QStringLiteral("Impossible d'écrire le fichier « %1 » : %2")

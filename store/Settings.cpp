@@ -29,7 +29,9 @@ QStringList Settings::rememberedDescriptions() {
     return items;
 }
 
-QStringList Settings::allDescriptions() { return userDescriptions() + rememberedDescriptions(); }
+QStringList Settings::allDescriptions() {
+    return userDescriptions() + rememberedDescriptions();
+}
 
 bool Settings::rememberDescription(const QString& text) {
     Profile perso(Paths::persoIni());
@@ -43,7 +45,8 @@ bool Settings::rememberDescription(const QString& text) {
     if (slot < 0 || slot >= RingSize)
         slot = 0;
     perso.writeString(SectionDescPerso, QStringLiteral("Desc%1").arg(slot), text);
-    perso.writeInteger(SectionDescPerso, QStringLiteral("SuiDesc"), slot == RingSize - 1 ? 0 : slot + 1);
+    perso.writeInteger(SectionDescPerso, QStringLiteral("SuiDesc"),
+                       slot == RingSize - 1 ? 0 : slot + 1);
     return true;
 }
 

@@ -26,7 +26,9 @@ EngineError notEditing() {
 }
 } // namespace
 
-QString isoDate(const QDate& date) { return date.toString(Qt::ISODate); }
+QString isoDate(const QDate& date) {
+    return date.toString(Qt::ISODate);
+}
 
 Table::Table() = default;
 
@@ -37,7 +39,8 @@ Table::~Table() = default;
 
 void Table::setDatabaseName(const QString& name) {
     if (isOpen())
-        throw EngineError(QStringLiteral("Impossible de changer de base de données sur une table ouverte."));
+        throw EngineError(
+            QStringLiteral("Impossible de changer de base de données sur une table ouverte."));
     m_databaseName = name;
 }
 
@@ -133,7 +136,9 @@ void Table::close() {
     notifyReset();
 }
 
-QString Table::filePath() const { return m_connection ? m_connection->filePath() : QString(); }
+QString Table::filePath() const {
+    return m_connection ? m_connection->filePath() : QString();
+}
 
 const std::vector<FieldDef>& Table::fields() const {
     requireOpen();
@@ -153,7 +158,8 @@ void Table::requireOpen() const {
 void Table::requireBrowse() const {
     requireOpen();
     if (m_state != State::Browse)
-        throw EngineError(QStringLiteral("La table « %1 » est en cours de modification.").arg(m_tableName));
+        throw EngineError(
+            QStringLiteral("La table « %1 » est en cours de modification.").arg(m_tableName));
 }
 
 const FieldDef& Table::fieldDef(const QString& name) const {
@@ -177,15 +183,17 @@ Table::Where Table::buildWhere() const {
     for (const FilterCondition& c : parseFilter(m_filterText)) {
         const FieldDef* f = m_connection->field(c.field);
         if (!f)
-            throw EngineError(QStringLiteral("Filtre incorrect « %1 » : le champ « %2 » n'existe pas.")
-                                  .arg(m_filterText, c.field));
+            throw EngineError(
+                QStringLiteral("Filtre incorrect « %1 » : le champ « %2 » n'existe pas.")
+                    .arg(m_filterText, c.field));
         const QString column = quoted(f->name);
         switch (f->kind) {
         case FieldDef::Kind::Date: {
             const QDate d = parseShortDate(c.value);
             if (!d.isValid())
-                throw EngineError(QStringLiteral("Filtre incorrect « %1 » : « %2 » n'est pas une date.")
-                                      .arg(m_filterText, c.value));
+                throw EngineError(
+                    QStringLiteral("Filtre incorrect « %1 » : « %2 » n'est pas une date.")
+                        .arg(m_filterText, c.value));
             parts << column + u' ' + c.op + QStringLiteral(" ?");
             where.values.emplace_back(isoDate(d));
             break;
@@ -222,8 +230,9 @@ QString Table::orderBy() const {
             continue;
         const FieldDef* f = m_connection->field(name);
         if (!f)
-            throw EngineError(QStringLiteral("Le champ de tri « %1 » n'existe pas dans la table « %2 ».")
-                                  .arg(name, m_tableName));
+            throw EngineError(
+                QStringLiteral("Le champ de tri « %1 » n'existe pas dans la table « %2 ».")
+                    .arg(name, m_tableName));
         columns << quoted(f->name);
     }
     columns << QStringLiteral("rowid");
@@ -269,9 +278,9 @@ void Table::ensureRows() const {
     const Where where = buildWhere();
     m_rowIds.clear();
     try {
-        SQLite::Statement query(m_connection->db(), ("SELECT rowid FROM Operations" + where.sql +
-                                                     orderBy())
-                                                        .toStdString());
+        SQLite::Statement query(
+            m_connection->db(),
+            ("SELECT rowid FROM Operations" + where.sql + orderBy()).toStdString());
         bindAll(query, where.values);
         while (query.executeStep())
             m_rowIds.push_back(query.getColumn(0).getInt64());
@@ -301,9 +310,9 @@ std::vector<QVariant> Table::fetchRow(qint64 rowId) const {
         columns << quoted(f.name);
     std::vector<QVariant> values(defs.size());
     try {
-        SQLite::Statement query(m_connection->db(),
-                                ("SELECT " + columns.join(u',') + " FROM Operations WHERE rowid=?")
-                                    .toStdString());
+        SQLite::Statement query(
+            m_connection->db(),
+            ("SELECT " + columns.join(u',') + " FROM Operations WHERE rowid=?").toStdString());
         query.bind(1, static_cast<int64_t>(rowId));
         if (!query.executeStep())
             return values; // removed meanwhile by another program: an empty row
@@ -407,7 +416,9 @@ bool Table::bof() const {
     return m_bof || m_rowIds.empty();
 }
 
-bool Table::isEmpty() const { return recordCount() == 0; }
+bool Table::isEmpty() const {
+    return recordCount() == 0;
+}
 
 int Table::recordCount() const {
     if (!isOpen())
@@ -439,22 +450,23 @@ bool Table::findKey(const QVariant& value) {
     requireBrowse();
     const QString first = m_indexFields.split(u';', Qt::SkipEmptyParts).value(0).trimmed();
     if (first.isEmpty())
-        throw EngineError(QStringLiteral("La table « %1 » n'a pas d'ordre de tri pour la recherche.")
-                              .arg(m_tableName));
+        throw EngineError(
+            QStringLiteral("La table « %1 » n'a pas d'ordre de tri pour la recherche.")
+                .arg(m_tableName));
     const FieldDef& f = fieldDef(first);
     const QVariant key = convertValue(f, value);
     Where where = buildWhere();
     const QString column = quoted(f.name);
-    const QString test = key.isNull() ? column + QStringLiteral(" IS NULL")
-                                      : column + QStringLiteral(" = ?");
+    const QString test =
+        key.isNull() ? column + QStringLiteral(" IS NULL") : column + QStringLiteral(" = ?");
     where.sql += (where.sql.isEmpty() ? QStringLiteral(" WHERE ") : QStringLiteral(" AND ")) + test;
     if (!key.isNull())
         where.values.push_back(key);
     qint64 found = 0;
     try {
-        SQLite::Statement query(m_connection->db(), ("SELECT rowid FROM Operations" + where.sql +
-                                                     orderBy() + " LIMIT 1")
-                                                        .toStdString());
+        SQLite::Statement query(
+            m_connection->db(),
+            ("SELECT rowid FROM Operations" + where.sql + orderBy() + " LIMIT 1").toStdString());
         bindAll(query, where.values);
         if (!query.executeStep())
             return false;
@@ -534,14 +546,15 @@ void Table::post() {
         }
         if (!sets.isEmpty()) {
             const qint64 rowId = m_rowIds.at(m_pos);
-            SQLite::Statement update(m_connection->db(), ("UPDATE Operations SET " +
-                                                          sets.join(u',') + " WHERE rowid=?")
-                                                             .toStdString());
+            SQLite::Statement update(
+                m_connection->db(),
+                ("UPDATE Operations SET " + sets.join(u',') + " WHERE rowid=?").toStdString());
             bindAll(update, values);
             update.bind(static_cast<int>(values.size()) + 1, static_cast<int64_t>(rowId));
             if (update.exec() == 0)
-                throw EngineError(QStringLiteral(
-                    "L'enregistrement a été supprimé par un autre programme : la modification n'a pas été enregistrée."));
+                throw EngineError(
+                    QStringLiteral("L'enregistrement a été supprimé par un autre programme : la "
+                                   "modification n'a pas été enregistrée."));
             // The row keeps its place unless a field of the filter or of the sort changed.
             bool moves = false;
             if (m_filtered) {

@@ -21,7 +21,9 @@ TableModel::TableModel(Table& table, QStringList fieldNames, QStringList titles,
         });
 }
 
-TableModel::~TableModel() { m_table.setListener({}, {}); }
+TableModel::~TableModel() {
+    m_table.setListener({}, {});
+}
 
 int TableModel::rowCount(const QModelIndex& parent) const {
     if (parent.isValid())

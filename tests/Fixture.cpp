@@ -20,9 +20,13 @@ TempProgramFolder::TempProgramFolder(bool withData) {
     store::Databases::registerDatabase(store::DatabaseCompte, store::Paths::compteFolder());
 }
 
-TempProgramFolder::~TempProgramFolder() { store::Paths::setProgramFolder(QString()); }
+TempProgramFolder::~TempProgramFolder() {
+    store::Paths::setProgramFolder(QString());
+}
 
-QString TempProgramFolder::compte() const { return file(QStringLiteral("Data/Compte")); }
+QString TempProgramFolder::compte() const {
+    return file(QStringLiteral("Data/Compte"));
+}
 
 QString TempProgramFolder::file(const QString& relative) const {
     return QDir(m_dir.path()).filePath(relative);
@@ -64,7 +68,9 @@ FixedToday::FixedToday(const QDate& date) {
     store::Clock::setToday([date]() { return date; });
 }
 
-FixedToday::~FixedToday() { store::Clock::setToday({}); }
+FixedToday::~FixedToday() {
+    store::Clock::setToday({});
+}
 
 void ScriptedDialogs::information(QWidget*, const QString& text) {
     boxes.append({QStringLiteral("information"), text});

@@ -49,14 +49,15 @@ public:
 class ScriptedDialogs : public Dialogs {
 public:
     struct Box {
-        QString kind; // "information", "warning", "error", "question", "confirm", "input", "exec", "print"
+        QString kind; // "information", "warning", "error", "question", "confirm", "input", "exec",
+                      // "print"
         QString text;
     };
     QList<Box> boxes;
-    std::deque<Answer> answers;                 // for question/confirm; default No/Cancel
+    std::deque<Answer> answers;                  // for question/confirm; default No/Cancel
     std::deque<std::pair<QString, bool>> inputs; // text, ok; default cancelled
-    std::function<int(QDialog&)> onExec;        // runs instead of a modal loop; default 0
-    std::function<bool(QPrinter&)> onPrint;     // default: cancelled
+    std::function<int(QDialog&)> onExec;         // runs instead of a modal loop; default 0
+    std::function<bool(QPrinter&)> onPrint;      // default: cancelled
 
     void information(QWidget*, const QString& text) override;
     void warning(QWidget*, const QString& text) override;

@@ -1,0 +1,373 @@
+#include "Accounts.h"
+#include "Conventions.h"
+#include "EngineError.h"
+#include "Fixture.h"
+#include "Money.h"
+#include "Paths.h"
+#include "Table.h"
+#include "TableModel.h"
+
+#include <QAbstractItemModelTester>
+#include <QtTest>
+#include <SQLiteCpp/SQLiteCpp.h>
+
+using namespace store;
+using Row = TempProgramFolder::Row;
+
+class TestTable : public QObject {
+    Q_OBJECT
+private slots:
+    void accountList();
+    void tableNames_data();
+    void tableNames();
+    void filters_data();
+    void filters();
+    void refusedFilters_data();
+    void refusedFilters();
+    void valuesAndWidths();
+    void refusedAmountPostsNothing();
+    void navigationAndDelete();
+    void findKeyAndSort();
+    void foreignFiles_data();
+    void foreignFiles();
+    void transactionRollsBack();
+    void gridModel();
+};
+
+static QList<Row> sampleRows() {
+    return {
+        {QString(), QDate(2001, 8, 15), QStringLiteral("Loyer"), QStringLiteral("Logement"), -500,
+         TypeImmediat},
+        {QStringLiteral("X"), QDate(2001, 9, 1), QStringLiteral("Salaire"),
+         QStringLiteral("Salaire"), 1500, TypeImmediat},
+        {QString(), QDate(2001, 9, 15), QStringLiteral("Carte"), QStringLiteral("Alimentation"),
+         -80, TypeDiffere},
+        {QStringLiteral("x"), QDate(2001, 9, 15), QStringLiteral("Cachée"),
+         QStringLiteral("Divers"), 10, TypeInterne},
+        {QString(), QDate(2001, 10, 2), QStringLiteral("Essence"), QStringLiteral("Transport"), -80,
+         QStringLiteral("VirAuto3")},
+    };
+}
+
+void TestTable::accountList() {
+    QTemporaryDir dir;
+    for (const char* name : {"Epargne.DB", "courant.db", "Courant.PX", "x.dbf"}) {
+        QFile f(dir.filePath(QString::fromLatin1(name)));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+    }
+    QDir(dir.path()).mkdir(QStringLiteral("Sous.db"));
+    QCOMPARE(ListeComptes(dir.path()),
+             QStringList({QStringLiteral("courant"), QStringLiteral("Epargne")}));
+}
+
+void TestTable::tableNames_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("found");
+    QTest::newRow("nom seul") << "Courant" << true;
+    QTest::newRow("avec .DB") << "Courant.DB" << true;
+    QTest::newRow("autre casse") << "courant.db" << true;
+    QTest::newRow("sous-dossier") << "categorie\\CATEGORIE.db" << true;
+    QTest::newRow("remontée") << "..\\Compte\\Courant" << false;
+    QTest::newRow("chemin absolu") << "/etc/passwd" << false;
+    QTest::newRow("lecteur") << "C:Courant" << false;
+    QTest::newRow("absent") << "Epargne" << false;
+    QTest::newRow("vide") << ".DB" << false;
+    QTest::newRow("caractère de contrôle") << "Cou\nrant" << false;
+}
+
+void TestTable::tableNames() {
+    QFETCH(QString, name);
+    QFETCH(bool, found);
+    TempProgramFolder folder;
+    Table t(QStringLiteral("COMPTE"), name);
+    if (found) {
+        t.open();
+        QVERIFY(t.isOpen());
+    } else {
+        try {
+            t.open();
+            QFAIL("opened");
+        } catch (const EngineError& e) {
+            QVERIFY(!e.message().isEmpty());
+        }
+    }
+}
+
+void TestTable::filters_data() {
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<QStringList>("descriptions");
+    QTest::newRow("relevé") << "Date>='15/08/2001'and Date<='15/09/2001' and Type<>'interne'"
+                            << QStringList{"Loyer", "Salaire", "Carte"};
+    QTest::newRow("solde") << "Date>= '01/01/2000' and Date<='15/09/2001'"
+                           << QStringList{"Loyer", "Salaire", "Carte", "Cachée"};
+    QTest::newRow("série") << "Type='VirAuto3'" << QStringList{"Essence"};
+    QTest::newRow("casse exacte") << "Categorie='logement'" << QStringList{};
+    QTest::newRow("champ sans casse") << "categorie='Logement'" << QStringList{"Loyer"};
+    QTest::newRow("and majuscule")
+        << "Prix<'0' AND Date>'01/09/2001'" << QStringList{"Carte", "Essence"};
+    QTest::newRow("apostrophe") << "Description='a'' OR ''1''=''1'" << QStringList{};
+    QTest::newRow("vide") << "   " << QStringList{"Loyer", "Salaire", "Carte", "Cachée", "Essence"};
+}
+
+void TestTable::filters() {
+    QFETCH(QString, filter);
+    QFETCH(QStringList, descriptions);
+    ScopedConventions sep(u',');
+    TempProgramFolder folder;
+    folder.addRows(QStringLiteral("Courant"), sampleRows());
+    Table t(DatabaseCompte, QStringLiteral("Courant.DB"));
+    t.setFiltered(true);
+    t.setFilter(filter);
+    t.open();
+    QStringList got;
+    for (t.first(); !t.eof(); t.next())
+        got << t.fieldText(QStringLiteral("Description"));
+    QCOMPARE(got, descriptions);
+}
+
+void TestTable::refusedFilters_data() {
+    QTest::addColumn<QString>("filter");
+    QTest::newRow("champ inconnu") << "Montant='1'";
+    QTest::newRow("date illisible") << "Date>='32/13/2001'";
+    QTest::newRow("sans apostrophes") << "Prix>0";
+    QTest::newRow("or") << "Prix>'0' or Prix<'0'";
+    QTest::newRow("injection") << "Prix>'0'; DROP TABLE Operations";
+    QTest::newRow("apostrophe ouverte") << "Type='abc";
+    QTest::newRow("nombre illisible") << "Prix>'1,2,3'";
+}
+
+void TestTable::refusedFilters() {
+    QFETCH(QString, filter);
+    ScopedConventions sep(u',');
+    TempProgramFolder folder;
+    folder.addRows(QStringLiteral("Courant"), sampleRows());
+    Table t(DatabaseCompte, QStringLiteral("Courant"));
+    t.setFiltered(true);
+    t.open();
+    QVERIFY_THROWS_EXCEPTION(EngineError, t.setFilter(filter));
+    QCOMPARE(t.recordCount(), 5); // the previous filter stays in force
+    QCOMPARE(folder.rowCount(QStringLiteral("Courant")), 5);
+}
+
+void TestTable::valuesAndWidths() {
+    for (QChar sep : {QChar(u','), QChar(u'.')}) {
+        ScopedConventions conventions(sep);
+        TempProgramFolder folder;
+        Table t(DatabaseCompte, QStringLiteral("Courant.DB"));
+        t.open();
+        t.append();
+        t.setFieldText(QStringLiteral("Description"), QString(60, u'd'));
+        t.setFieldText(QStringLiteral("PRIX"), QStringLiteral("-12") + sep + QStringLiteral("5"));
+        t.setFieldText(QStringLiteral("Type"), QStringLiteral("différé fin mois et plus"));
+        t.setFieldText(QStringLiteral("Categorie"), QString(30, u'c'));
+        t.setFieldValue(QStringLiteral("dAte"), QDateTime(QDate(2001, 9, 15), QTime(23, 59)));
+        t.post();
+        t.close();
+        t.setFiltered(true);
+        t.setFilter(QStringLiteral("Date>='15/09/2001' and Date<='15/09/2001'"));
+        t.open();
+        QCOMPARE(t.recordCount(), 1);
+        QCOMPARE(t.fieldText(QStringLiteral("Description")), QString(50, u'd'));
+        QCOMPARE(t.fieldText(QStringLiteral("Categorie")), QString(25, u'c'));
+        QCOMPARE(t.fieldText(QStringLiteral("Type")), QStringLiteral("différé fin mois et "));
+        QCOMPARE(t.fieldValue(QStringLiteral("Prix")).toDouble(), -12.5);
+        QCOMPARE(t.fieldText(QStringLiteral("Prix")),
+                 QStringLiteral("-12") + sep + QStringLiteral("5"));
+        QCOMPARE(t.fieldText(QStringLiteral("Date")), QStringLiteral("15/09/2001"));
+        QCOMPARE(t.fieldText(QStringLiteral("Val")), QString());
+        QVERIFY(t.fieldValue(QStringLiteral("Val")).isNull());
+        QVERIFY_THROWS_EXCEPTION(EngineError, t.fieldText(QStringLiteral("Montant")));
+    }
+}
+
+void TestTable::refusedAmountPostsNothing() {
+    ScopedConventions sep(u',');
+    TempProgramFolder folder;
+    Table t(DatabaseCompte, QStringLiteral("Courant"));
+    t.open();
+    for (const QString& bad :
+         {QStringLiteral("-"), QStringLiteral(","), QStringLiteral("1,2,3"), QStringLiteral("-,5"),
+          QStringLiteral("1-2"), QString(400, u'9'), QStringLiteral("12.5")}) {
+        t.append();
+        t.setFieldText(QStringLiteral("Description"), QStringLiteral("x"));
+        try {
+            t.setFieldText(QStringLiteral("Prix"), bad);
+            QFAIL(qPrintable(bad));
+        } catch (const EngineError& e) {
+            QCOMPARE(
+                e.message(),
+                QStringLiteral("'%1' n'est pas une valeur en virgule flottante correcte").arg(bad));
+        }
+        t.cancel();
+    }
+    t.close();
+    QCOMPARE(folder.rowCount(QStringLiteral("Courant")), 0);
+}
+
+void TestTable::navigationAndDelete() {
+    TempProgramFolder folder;
+    folder.addRows(QStringLiteral("Courant"), sampleRows());
+    Table t(DatabaseCompte, QStringLiteral("Courant"));
+    t.open();
+    QCOMPARE(t.fieldText(QStringLiteral("Description")), QStringLiteral("Loyer"));
+    t.last();
+    QVERIFY(t.eof());
+    QCOMPARE(t.fieldText(QStringLiteral("Description")), QStringLiteral("Essence"));
+    t.prior();
+    QCOMPARE(t.fieldText(QStringLiteral("Description")), QStringLiteral("Cachée"));
+    t.first();
+    t.prior();
+    QVERIFY(t.bof());
+    t.next();
+    t.remove(); // Salaire goes, Carte becomes current
+    QCOMPARE(t.fieldText(QStringLiteral("Description")), QStringLiteral("Carte"));
+    t.last();
+    t.remove();
+    QVERIFY(t.eof());
+    // Deleting from the first row until end-of-table empties the filtered rows only.
+    t.setFiltered(true);
+    t.setFilter(QStringLiteral("Prix<'0'"));
+    for (t.first(); !t.eof();)
+        t.remove();
+    t.setFiltered(false);
+    QCOMPARE(t.recordCount(), 1);
+    QCOMPARE(t.fieldText(QStringLiteral("Description")), QStringLiteral("Cachée"));
+    // Edit keeps the other fields.
+    t.edit();
+    t.setFieldText(QStringLiteral("Val"), QStringLiteral("X"));
+    t.post();
+    QCOMPARE(t.fieldText(QStringLiteral("Description")), QStringLiteral("Cachée"));
+    QCOMPARE(t.fieldText(QStringLiteral("Val")), QStringLiteral("X"));
+    t.remove();
+    QVERIFY(t.eof() && t.isEmpty());
+    QVERIFY_THROWS_EXCEPTION(EngineError, t.remove());
+    QVERIFY_THROWS_EXCEPTION(EngineError, t.edit());
+}
+
+void TestTable::findKeyAndSort() {
+    ScopedConventions sep(u',');
+    TempProgramFolder folder;
+    folder.addRows(QStringLiteral("Courant"), sampleRows());
+    Table t(DatabaseCompte, QStringLiteral("Courant"));
+    t.setIndexFieldNames(QStringLiteral("Prix;Date"));
+    t.open();
+    QStringList order;
+    for (t.first(); !t.eof(); t.next())
+        order << t.fieldText(QStringLiteral("Description"));
+    QCOMPARE(order, QStringList({"Loyer", "Carte", "Essence", "Cachée", "Salaire"}));
+    QVERIFY(t.findKey(-80.0));
+    QCOMPARE(t.fieldText(QStringLiteral("Description")), QStringLiteral("Carte"));
+    QVERIFY(!t.findKey(3.0));
+    QVERIFY_THROWS_EXCEPTION(EngineError, t.setIndexFieldNames(QStringLiteral("Montant")));
+    t.close();
+    t.setIndexFieldNames(QStringLiteral("Categorie"));
+    t.open();
+    QVERIFY(t.findKey(QStringLiteral("Transport")));
+    t.edit();
+    t.setFieldText(QStringLiteral("Categorie"), QStringLiteral("Auto"));
+    t.post();
+    QVERIFY(!t.findKey(QStringLiteral("Transport")));
+    QVERIFY(t.findKey(QStringLiteral("Auto")));
+    QCOMPARE(t.fieldText(QStringLiteral("Description")), QStringLiteral("Essence"));
+}
+
+void TestTable::foreignFiles_data() {
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("otherSqlite");
+    QTest::newRow("vide") << QByteArray() << false;
+    QTest::newRow("octets au hasard") << QByteArray(5000, '\x5a') << false;
+    QTest::newRow("en-tête tronqué") << QByteArray("SQLite format 3\0\x10\0", 19) << false;
+    QTest::newRow("autre base SQLite") << QByteArray() << true;
+}
+
+void TestTable::foreignFiles() {
+    QFETCH(QByteArray, content);
+    QFETCH(bool, otherSqlite);
+    TempProgramFolder folder;
+    const QString path = QDir(folder.compte()).filePath(QStringLiteral("Bizarre.DB"));
+    if (otherSqlite) {
+        SQLite::Database db(path.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        db.exec("CREATE TABLE Autre (a INTEGER)");
+    } else {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(content);
+    }
+    QFile before(path);
+    QVERIFY(before.open(QIODevice::ReadOnly));
+    const QByteArray bytes = before.readAll();
+    before.close();
+    QVERIFY(ListeComptes(folder.compte()).contains(QStringLiteral("Bizarre")));
+    Table t(DatabaseCompte, QStringLiteral("Bizarre.DB"));
+    try {
+        t.open();
+        QFAIL("opened");
+    } catch (const EngineError& e) {
+        QVERIFY2(e.message().contains(QStringLiteral("Bizarre.DB")), qPrintable(e.message()));
+    }
+    QVERIFY(!t.isOpen());
+    QFile after(path);
+    QVERIFY(after.open(QIODevice::ReadOnly));
+    QCOMPARE(after.readAll(), bytes);
+    QCOMPARE(QDir(folder.compte()).entryList({QStringLiteral("Bizarre*")}, QDir::Files).size(), 1);
+}
+
+void TestTable::transactionRollsBack() {
+    TempProgramFolder folder;
+    Table t(DatabaseCompte, QStringLiteral("Courant"));
+    t.open();
+    {
+        Transaction transaction(t.connection());
+        for (int i = 0; i < 3; ++i) {
+            t.append();
+            t.setFieldValue(QStringLiteral("Prix"), 1.0);
+            t.post();
+        }
+        // no commit: an error part-way leaves nothing
+    }
+    t.refresh();
+    QCOMPARE(t.recordCount(), 0);
+    {
+        Transaction transaction(t.connection());
+        t.append();
+        t.setFieldValue(QStringLiteral("Prix"), 1.0);
+        t.post();
+        transaction.commit();
+    }
+    QCOMPARE(folder.rowCount(QStringLiteral("Courant")), 1);
+}
+
+void TestTable::gridModel() {
+    ScopedConventions sep(u',');
+    TempProgramFolder folder;
+    folder.addRows(QStringLiteral("Courant"), sampleRows());
+    Table t(DatabaseCompte, QStringLiteral("Courant"));
+    t.setFiltered(true);
+    t.setFilter(QStringLiteral("Type<>'interne'"));
+    t.setIndexFieldNames(QStringLiteral("Date"));
+    TableModel model(
+        t, {QStringLiteral("Val"), QStringLiteral("Date"), QStringLiteral("Prix")},
+        {QStringLiteral("Val."), QStringLiteral("Date ope."), QStringLiteral("Valeur (€)")});
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QCOMPARE(model.rowCount(), 0);
+    t.open();
+    QCOMPARE(model.rowCount(), 4);
+    QCOMPARE(model.headerData(2, Qt::Horizontal).toString(), QStringLiteral("Valeur (€)"));
+    QCOMPARE(model.index(1, 0).data().toString(), QStringLiteral("X"));
+    QCOMPARE(model.index(2, 1).data().toString(), QStringLiteral("15/09/2001"));
+    QCOMPARE(model.index(2, 2).data().toString(), QStringLiteral("-80"));
+    t.moveTo(0);
+    t.edit();
+    t.setFieldText(QStringLiteral("Val"), QStringLiteral("X"));
+    t.post();
+    QCOMPARE(model.index(0, 0).data().toString(), QStringLiteral("X"));
+    t.remove();
+    QCOMPARE(model.rowCount(), 3);
+    t.setFilter(QStringLiteral("Prix>'0'")); // the new filter replaces the old one
+    QCOMPARE(model.rowCount(), 2);
+    t.close();
+    QCOMPARE(model.rowCount(), 0);
+}
+
+QTEST_GUILESS_MAIN(TestTable)
+#include "tst_Table.moc"
