@@ -4,6 +4,7 @@
 #include "AmountField.h"
 #include "ClickableLabel.h"
 #include "Conventions.h"
+#include "DatePicker.h"
 #include "Dialogs.h"
 #include "Guard.h"
 #include "Money.h"
@@ -89,9 +90,7 @@ void TForm1::buildControls() {
     EditMontant->setGeometry(314, 32, 72, 21);
 
     Label3 = label(GroupBox1, "Label3", QStringLiteral("Date opération:"), 392, 16);
-    DateTime1 = named(new QDateEdit(GroupBox1), "DateTime1");
-    DateTime1->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
-    DateTime1->setCalendarPopup(true);
+    DateTime1 = named(new DatePicker(GroupBox1), "DateTime1");
     DateTime1->setMinimumDate(QDate(2001, 1, 1));
     DateTime1->setGeometry(392, 32, 82, 21);
 

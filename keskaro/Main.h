@@ -12,7 +12,7 @@ class ClickableLabel;
 class Dialogs;
 class QAction;
 class QComboBox;
-class QDateEdit;
+class DatePicker;
 class QGroupBox;
 class QLabel;
 class QPushButton;
@@ -64,7 +64,7 @@ public:
     QLabel* LabelMontantE = nullptr;
     AmountField* EditMontant = nullptr;
     QLabel* Label3 = nullptr;
-    QDateEdit* DateTime1 = nullptr;
+    DatePicker* DateTime1 = nullptr;
     ClickableLabel* Label4 = nullptr;
     QComboBox* ComboCompte = nullptr;
     ClickableLabel* Label6 = nullptr;

@@ -1,0 +1,334 @@
+#include "AmountField.h"
+#include "Conventions.h"
+#include "DatePicker.h"
+#include "Fixture.h"
+#include "Main.h"
+#include "Paths.h"
+#include "Profile.h"
+#include "Settings.h"
+#include "Table.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QtTest>
+
+using namespace store;
+
+class TestMain : public QObject {
+    Q_OBJECT
+private slots:
+    void startUpFillsTheLists();
+    void clockWentBack();
+    void missingAccountFolder();
+    void tabOrderAndMenus();
+    void addOperationByKeyboard();
+    void missingFields_data();
+    void missingFields();
+    void refusedAmount_data();
+    void refusedAmount();
+    void unreadableAccount();
+    void descriptionsRemembered();
+    void francEcho_data();
+    void francEcho();
+};
+
+namespace {
+std::unique_ptr<TForm1> makeMain(ScriptedDialogs& dialogs) {
+    return std::make_unique<TForm1>(dialogs, TForm1::Options{false});
+}
+
+QStringList items(QComboBox* combo) {
+    QStringList list;
+    for (int i = 0; i < combo->count(); ++i)
+        list << combo->itemText(i);
+    return list;
+}
+} // namespace
+
+void TestMain::startUpFillsTheLists() {
+    TempProgramFolder folder;
+    FixedToday today(QDate(2026, 12, 15));
+    folder.createAccount(QStringLiteral("epargne"));
+    ScriptedDialogs dialogs;
+    auto main = makeMain(dialogs);
+    QCOMPARE(main->windowTitle(), QStringLiteral("Keskaro"));
+    QCOMPARE(items(main->ComboCompte),
+             QStringList({QStringLiteral("Courant"), QStringLiteral("epargne")}));
+    QCOMPARE(main->ComboCompte->currentText(), QStringLiteral("Courant"));
+    QCOMPARE(items(main->ComboCategorie).first(), QStringLiteral("Alimentation"));
+    QCOMPARE(main->ComboCategorie->currentIndex(), 0);
+    QCOMPARE(main->ComboDebit->currentText(), QStringLiteral("différé fin mois"));
+    QCOMPARE(main->DateTime1->date(), QDate(2026, 12, 15));
+    QCOMPARE(main->DateTime1->minimumDate(), QDate(2001, 1, 1));
+    QCOMPARE(main->ComboDescription->currentText(), QString());
+    QVERIFY(main->francDisplay());
+    QVERIFY(dialogs.boxes.isEmpty());
+    // No perso.ini before: the start wrote today's date.
+    QCOMPARE(Profile(Paths::persoIni())
+                 .readString(QStringLiteral("DateDerUtilisation"), QStringLiteral("Date")),
+             QStringLiteral("15/12/2026"));
+}
+
+void TestMain::clockWentBack() {
+    TempProgramFolder folder;
+    Profile(Paths::persoIni())
+        .writeString(QStringLiteral("DateDerUtilisation"), QStringLiteral("Date"),
+                     QStringLiteral("20/12/2026"));
+    Profile(Paths::persoIni())
+        .writeBool(QStringLiteral("AfficherLesEuros"), QStringLiteral("Afficher"), false);
+    FixedToday today(QDate(2026, 12, 15));
+    ScriptedDialogs dialogs;
+    auto first = makeMain(dialogs);
+    QCOMPARE(dialogs.texts(QStringLiteral("warning")),
+             QStringList(QStringLiteral(
+                 "La derniére fois que vous avez utilisé l'ordinateur\n\ril avait une date plus "
+                 "ancienne que celle d'aujourd'hui.\n\rVerifiez si la date est correct.")));
+    QVERIFY(!first->francDisplay());
+    dialogs.clear();
+    auto second = makeMain(dialogs); // same day: no warning any more
+    QVERIFY(dialogs.boxes.isEmpty());
+}
+
+void TestMain::missingAccountFolder() {
+    TempProgramFolder folder(false);
+    ScriptedDialogs dialogs;
+    auto main = makeMain(dialogs);
+    const QStringList errors = dialogs.texts(QStringLiteral("error"));
+    QCOMPARE(errors.size(), 1);
+    QVERIFY(errors.first().contains(QDir::toNativeSeparators(Paths::compteFolder())));
+    QCOMPARE(main->ComboCompte->count(), 0);
+    QCOMPARE(main->ComboCategorie->count(), 0);
+    QVERIFY(!QFileInfo::exists(Paths::dataFolder())); // nothing was created
+    // Adding then reports what is missing, and adds nothing.
+    main->ComboDescription->setEditText(QStringLiteral("Pain"));
+    main->EditMontant->setText(QStringLiteral("-2"));
+    main->BitBtn1->click();
+    QCOMPARE(dialogs.texts(QStringLiteral("error")).last(),
+             QStringLiteral("Vous n'avez pas indiqué de catégorie"));
+}
+
+void TestMain::tabOrderAndMenus() {
+    TempProgramFolder folder;
+    ScriptedDialogs dialogs;
+    auto main = makeMain(dialogs);
+    main->show();
+    QVERIFY(QTest::qWaitForWindowActive(main.get()));
+    const QList<QWidget*> expected = {
+        main->ComboDescription, main->ComboDebit,     main->EditMontant, main->DateTime1,
+        main->ComboCompte,      main->ComboCategorie, main->BitBtn1,     main->ComboDescription};
+    main->ComboDescription->setFocus();
+    for (QWidget* w : expected) {
+        QWidget* focus = QApplication::focusWidget();
+        QVERIFY2(focus == w || w->isAncestorOf(focus), qPrintable(w->objectName()));
+        QTest::keyClick(focus, Qt::Key_Tab);
+    }
+    QStringList menus;
+    for (QAction* a : main->menuBar()->actions())
+        menus << a->text();
+    QCOMPARE(menus, QStringList({"&Fichier", "&Outils", "&Affichage", "A&ide"}));
+    QVERIFY(main->Quitter1->isEnabled());
+    QVERIFY(main->AfficherdescorrespondancesenFrancs1->isCheckable());
+    QCOMPARE(main->BitBtn1->text(), QStringLiteral("Ajouter cette opération"));
+    QCOMPARE(main->GroupBox1->title(), QStringLiteral("Ajouter une operation"));
+}
+
+void TestMain::addOperationByKeyboard() {
+    ScopedConventions sep(u',');
+    TempProgramFolder folder;
+    FixedToday today(QDate(2026, 12, 15));
+    ScriptedDialogs dialogs;
+    auto main = makeMain(dialogs);
+    main->show();
+    QVERIFY(QTest::qWaitForWindowExposed(main.get()));
+    main->ComboDescription->setFocus();
+    QTest::keyClicks(main->ComboDescription, QString(60, u'p'));
+    main->ComboDebit->setCurrentIndex(0);
+    QTest::keyClicks(main->EditMontant, QStringLiteral("-12.5x"));
+    QCOMPARE(main->EditMontant->text(), QStringLiteral("-12,5"));
+    main->ComboCategorie->setCurrentIndex(1);
+    QTest::keyClick(main->EditMontant, Qt::Key_Return);
+    QVERIFY2(dialogs.boxes.isEmpty(), qPrintable(dialogs.boxes.value(0).text));
+    Table t(DatabaseCompte, QStringLiteral("Courant"));
+    t.open();
+    QCOMPARE(t.recordCount(), 1);
+    QCOMPARE(t.fieldText(QStringLiteral("Description")), QString(50, u'p'));
+    QCOMPARE(t.fieldValue(QStringLiteral("Prix")).toDouble(), -12.5);
+    QCOMPARE(t.fieldText(QStringLiteral("Type")), QStringLiteral("immédiat"));
+    QCOMPARE(t.fieldText(QStringLiteral("Categorie")), QStringLiteral("Logement"));
+    QCOMPARE(t.fieldValue(QStringLiteral("Date")).toDate(), QDate(2026, 12, 15));
+    QVERIFY(t.fieldValue(QStringLiteral("Val")).isNull());
+    // The fields are emptied; account, kind, category and date stay.
+    QCOMPARE(main->ComboDescription->currentText(), QString());
+    QCOMPARE(main->EditMontant->text(), QString());
+    QCOMPARE(main->ComboCategorie->currentText(), QStringLiteral("Logement"));
+    QCOMPARE(main->ComboDebit->currentText(), QStringLiteral("immédiat"));
+    // The whole description is remembered.
+    QVERIFY(items(main->ComboDescription).contains(QString(60, u'p')));
+}
+
+void TestMain::missingFields_data() {
+    QTest::addColumn<QString>("description");
+    QTest::addColumn<QString>("amount");
+    QTest::addColumn<bool>("category");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("référence") << ""
+                               << "10" << true << "Vous n'avez pas indiqué de référence";
+    QTest::newRow("montant") << "Pain"
+                             << "" << true << "Vous n'avez pas indiqué de montant";
+    QTest::newRow("catégorie") << "Pain"
+                               << "10" << false << "Vous n'avez pas indiqué de catégorie";
+}
+
+void TestMain::missingFields() {
+    QFETCH(QString, description);
+    QFETCH(QString, amount);
+    QFETCH(bool, category);
+    QFETCH(QString, message);
+    TempProgramFolder folder;
+    if (!category)
+        Profile(Paths::categorieIni())
+            .writeString(QStringLiteral("Categorie"), QStringLiteral("NbCat"), QStringLiteral("0"));
+    ScriptedDialogs dialogs;
+    auto main = makeMain(dialogs);
+    main->ComboDescription->setEditText(description);
+    main->EditMontant->setText(amount);
+    main->BitBtn1->click();
+    QCOMPARE(dialogs.texts(QStringLiteral("error")), QStringList(message));
+    QCOMPARE(folder.rowCount(QStringLiteral("Courant")), 0);
+    QCOMPARE(main->EditMontant->text(), amount);
+}
+
+void TestMain::refusedAmount_data() {
+    QTest::addColumn<QChar>("sep");
+    QTest::addColumn<QString>("amount");
+    for (QChar sep : {QChar(u','), QChar(u'.')}) {
+        const QByteArray s = sep == u',' ? "virgule " : "point ";
+        QTest::newRow(s + "moins") << sep << "-";
+        QTest::newRow(s + "séparateur") << sep << QString(sep);
+        QTest::newRow(s + "1,2,3") << sep << QStringLiteral("1%12%13").arg(sep);
+        QTest::newRow(s + "-,5") << sep << QStringLiteral("-%15").arg(sep);
+        QTest::newRow(s + "1-2") << sep << "1-2";
+        QTest::newRow(s + "400 chiffres") << sep << QString(400, u'9');
+    }
+}
+
+void TestMain::refusedAmount() {
+    QFETCH(QChar, sep);
+    QFETCH(QString, amount);
+    ScopedConventions conventions(sep);
+    TempProgramFolder folder;
+    ScriptedDialogs dialogs;
+    auto main = makeMain(dialogs);
+    main->ComboDescription->setEditText(QStringLiteral("Pain"));
+    main->EditMontant->setText(amount);
+    main->BitBtn1->click();
+    QCOMPARE(
+        dialogs.texts(QStringLiteral("error")),
+        QStringList(
+            QStringLiteral("'%1' n'est pas une valeur en virgule flottante correcte").arg(amount)));
+    QCOMPARE(folder.rowCount(QStringLiteral("Courant")), 0);
+    QCOMPARE(main->ComboDescription->currentText(), QStringLiteral("Pain"));
+    QCOMPARE(main->EditMontant->text(), amount);
+    QVERIFY(Settings::rememberedDescriptions().isEmpty());
+    // The next entry starts afresh.
+    main->EditMontant->setText(QStringLiteral("3"));
+    main->LabelMontant->setText(QStringLiteral("Montant (FF):19,68"));
+    main->BitBtn1->click();
+    QCOMPARE(folder.rowCount(QStringLiteral("Courant")), 1);
+    QCOMPARE(main->LabelMontant->text(), QString());
+}
+
+void TestMain::unreadableAccount() {
+    TempProgramFolder folder;
+    QFile bad(QDir(folder.compte()).filePath(QStringLiteral("Abimé.DB")));
+    QVERIFY(bad.open(QIODevice::WriteOnly));
+    bad.write("pas une table");
+    bad.close();
+    ScriptedDialogs dialogs;
+    auto main = makeMain(dialogs);
+    QCOMPARE(main->ComboCompte->currentText(), QStringLiteral("Abimé"));
+    main->ComboDescription->setEditText(QStringLiteral("Pain"));
+    main->EditMontant->setText(QStringLiteral("3"));
+    main->BitBtn1->click();
+    const QStringList errors = dialogs.texts(QStringLiteral("error"));
+    QCOMPARE(errors.size(), 1);
+    QVERIFY(errors.first().contains(QStringLiteral("Abimé.DB")));
+    QCOMPARE(main->EditMontant->text(), QStringLiteral("3"));
+    QFile after(bad.fileName());
+    QVERIFY(after.open(QIODevice::ReadOnly));
+    QCOMPARE(after.readAll(), QByteArray("pas une table"));
+}
+
+void TestMain::descriptionsRemembered() {
+    TempProgramFolder folder;
+    Profile(Paths::persoIni())
+        .writeList(QStringLiteral("Description"), QStringLiteral("NbDes"), QStringLiteral("Des"),
+                   {QStringLiteral("zèbre"), QStringLiteral("Banque")});
+    ScriptedDialogs dialogs;
+    auto main = makeMain(dialogs);
+    QCOMPARE(items(main->ComboDescription), QStringList({"Banque", "zèbre"}));
+    const auto add = [&](const QString& text) {
+        main->ComboDescription->setEditText(text);
+        main->EditMontant->setText(QStringLiteral("1"));
+        main->BitBtn1->click();
+    };
+    add(QStringLiteral("achat"));
+    add(QStringLiteral("achat"));
+    add(QStringLiteral("Achat"));
+    add(QStringLiteral("Banque"));
+    QCOMPARE(items(main->ComboDescription), QStringList({"achat", "Achat", "Banque", "zèbre"}));
+    QCOMPARE(folder.rowCount(QStringLiteral("Courant")), 4);
+    QVERIFY(dialogs.boxes.isEmpty());
+    for (int i = 0; i < 10; ++i)
+        add(QStringLiteral("n%1").arg(i));
+    QVERIFY(!items(main->ComboDescription).contains(QStringLiteral("achat")));
+    QVERIFY(!items(main->ComboDescription).contains(QStringLiteral("Achat")));
+    QCOMPARE(main->ComboDescription->count(), 12);
+}
+
+void TestMain::francEcho_data() {
+    QTest::addColumn<QChar>("sep");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<bool>("blue");
+    QTest::newRow("10") << QChar(u',') << "10"
+                        << "Montant (FF):65,60" << true;
+    QTest::newRow("-10") << QChar(u',') << "-10"
+                         << "Montant (FF):-65,60" << false;
+    QTest::newRow("point 10.") << QChar(u'.') << "10,"
+                               << "Montant (FF):65.60" << true;
+    QTest::newRow("moins seul") << QChar(u',') << "-"
+                                << "Montant (FF):0,00" << false;
+}
+
+void TestMain::francEcho() {
+    QFETCH(QChar, sep);
+    QFETCH(QString, typed);
+    QFETCH(QString, label);
+    QFETCH(bool, blue);
+    ScopedConventions conventions(sep);
+    TempProgramFolder folder;
+    ScriptedDialogs dialogs;
+    auto main = makeMain(dialogs);
+    QTest::keyClicks(main->EditMontant, typed);
+    QCOMPARE(main->LabelMontant->text(), label);
+    QCOMPARE(main->LabelMontantE->palette().color(QPalette::WindowText) == QColor(Qt::blue), blue);
+    // A text that is no number: the error each key release, the label keeps its text.
+    QTest::keyClicks(main->EditMontant, QString(sep) + QString(sep));
+    QVERIFY(!dialogs.texts(QStringLiteral("error")).isEmpty());
+    QCOMPARE(main->LabelMontant->text(), label);
+    // With the franc display off the label is left alone.
+    main->AfficherdescorrespondancesenFrancs1->setChecked(false);
+    main->EditMontant->setText(QStringLiteral("1"));
+    main->LabelMontant->setText(QStringLiteral("avant"));
+    QTest::keyClick(main->EditMontant, Qt::Key_1);
+    QCOMPARE(main->LabelMontant->text(), QStringLiteral("avant"));
+}
+
+QTEST_MAIN(TestMain)
+#include "tst_Main.moc"
