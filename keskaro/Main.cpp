@@ -6,6 +6,7 @@
 #include "Conventions.h"
 #include "DatePicker.h"
 #include "Dialogs.h"
+#include "Geometry.h"
 #include "Guard.h"
 #include "Money.h"
 #include "Paths.h"
@@ -38,14 +39,14 @@ template <typename W> W* named(W* widget, const char* name) {
 
 QLabel* label(QWidget* parent, const char* name, const QString& text, int x, int y) {
     auto* l = named(new QLabel(text, parent), name);
-    l->move(x, y);
+    l->move(Geometry::px(x), Geometry::px(y));
     l->adjustSize();
     return l;
 }
 
 ClickableLabel* clickable(QWidget* parent, const char* name, const QString& text, int x, int y) {
     auto* l = named(new ClickableLabel(text, parent), name);
-    l->move(x, y);
+    l->move(Geometry::px(x), Geometry::px(y));
     l->adjustSize();
     return l;
 }
@@ -72,56 +73,53 @@ void TForm1::buildControls() {
     auto* central = new QWidget(this);
     setCentralWidget(central);
     GroupBox1 = named(new QGroupBox(QStringLiteral("Ajouter une operation"), central), "GroupBox1");
-    GroupBox1->setGeometry(0, 0, 484, 107);
+    GroupBox1->setGeometry(Geometry::rect(0, 0, 484, 107));
 
     Label1 = clickable(GroupBox1, "Label1", QStringLiteral("Description/Référence:"), 8, 16);
     ComboDescription = named(new QComboBox(GroupBox1), "ComboDescription");
     ComboDescription->setEditable(true);
     ComboDescription->setInsertPolicy(QComboBox::NoInsert);
-    ComboDescription->setGeometry(8, 32, 201, 21);
+    ComboDescription->setGeometry(Geometry::rect(8, 32, 201, 21));
 
     Label5 = label(GroupBox1, "Label5", QStringLiteral("Débit (ou credit):"), 213, 16);
     ComboDebit = named(new QComboBox(GroupBox1), "ComboDebit");
     ComboDebit->addItems({store::TypeImmediat, store::TypeDiffere});
-    ComboDebit->setGeometry(213, 32, 94, 21);
+    ComboDebit->setGeometry(Geometry::rect(213, 32, 94, 21));
 
     LabelMontantE = label(GroupBox1, "LabelMontantE", QStringLiteral("Montant (€):"), 314, 16);
     EditMontant = named(new AmountField(GroupBox1), "EditMontant");
-    EditMontant->setGeometry(314, 32, 72, 21);
+    EditMontant->setGeometry(Geometry::rect(314, 32, 72, 21));
 
     Label3 = label(GroupBox1, "Label3", QStringLiteral("Date opération:"), 392, 16);
     DateTime1 = named(new DatePicker(GroupBox1), "DateTime1");
     DateTime1->setMinimumDate(QDate(2001, 1, 1));
-    DateTime1->setGeometry(392, 32, 82, 21);
+    DateTime1->setGeometry(Geometry::rect(392, 32, 82, 21));
 
     Label4 =
         clickable(GroupBox1, "Label4", QStringLiteral("Compte à debiter (ou créditer):"), 8, 58);
     ComboCompte = named(new QComboBox(GroupBox1), "ComboCompte");
-    ComboCompte->setGeometry(8, 74, 161, 21);
+    ComboCompte->setGeometry(Geometry::rect(8, 74, 161, 21));
 
     Label6 = clickable(GroupBox1, "Label6", QStringLiteral("Catégorie:"), 176, 58);
     ComboCategorie = named(new QComboBox(GroupBox1), "ComboCategorie");
-    ComboCategorie->setGeometry(176, 74, 136, 21);
+    ComboCategorie->setGeometry(Geometry::rect(176, 74, 136, 21));
 
     LabelMontant = label(GroupBox1, "LabelMontant", QStringLiteral("       "), 312, 56);
-    LabelMontant->setMinimumWidth(160);
+    LabelMontant->setMinimumWidth(Geometry::px(160));
 
     BitBtn1 = named(new QPushButton(style()->standardIcon(QStyle::SP_DialogApplyButton),
                                     QStringLiteral("Ajouter cette opération"), GroupBox1),
                     "BitBtn1");
-    BitBtn1->setGeometry(328, 72, 137, 25);
+    BitBtn1->setGeometry(Geometry::rect(328, 72, 137, 25));
     BitBtn1->setDefault(true);
 
     StatusBar1 = named(new QStatusBar(this), "StatusBar1");
     StatusBar1->setSizeGripEnabled(false);
     setStatusBar(StatusBar1);
-    StatusBar1->setFixedHeight(19);
-    central->setFixedSize(484, 107);
+    StatusBar1->setFixedHeight(Geometry::px(19));
+    central->setFixedSize(Geometry::size(484, 107));
 
     // The widths follow the desktop's fonts: a control grows when its text needs it.
-    for (QComboBox* combo : {ComboDescription, ComboDebit, ComboCompte, ComboCategorie})
-        combo->setMinimumHeight(21);
-    ComboDebit->setMinimumContentsLength(0);
 
     connect(BitBtn1, &QPushButton::clicked, this,
             [this]() { guarded(m_dialogs, this, [this]() { BitBtn1Click(); }); });
