@@ -1,3 +1,5 @@
+#include "ClickableLabel.h"
+#include "Fenetres.h"
 #include "Fixture.h"
 #include "Main.h"
 #include "ModifierAjouterCompte.h"
@@ -169,6 +171,18 @@ private slots:
         QCOMPARE(filesIn(s.folder.compte()), before);
         QCOMPARE(s.main->accounts(), QStringList({"Courant", "Epargne", "Livret"}));
         QCOMPARE(items(s.form->ListBox1), QStringList({"Courant", "Epargne", "Livret"}));
+    }
+
+    void openedFromTheMainWindow() {
+        TempProgramFolder folder;
+        ScriptedDialogs dialogs;
+        TForm1 main(dialogs, TForm1::Options{false});
+        createWindows(main, dialogs);
+        dialogs.clear();
+        QVERIFY(main.Suprimermofieruncompte1->isEnabled());
+        main.Suprimermofieruncompte1->trigger();
+        QTest::mouseClick(main.Label4, Qt::LeftButton);
+        QCOMPARE(dialogs.texts("exec"), QStringList({"Form12", "Form12"}));
     }
 };
 

@@ -1,3 +1,5 @@
+#include "ClickableLabel.h"
+#include "Fenetres.h"
 #include "Fixture.h"
 #include "Main.h"
 #include "ModifierMenuDescription.h"
@@ -128,6 +130,19 @@ private slots:
         QCOMPARE(comboItems(s.main->ComboDescription),
                  QStringList({"Boulangerie", "Boulangerie", "Loyer"}));
         QCOMPARE(s.main->ComboDescription->currentIndex(), 0);
+    }
+
+    void openedFromTheMainWindow() {
+        TempProgramFolder folder;
+        ScriptedDialogs dialogs;
+        TForm1 main(dialogs, TForm1::Options{false});
+        createWindows(main, dialogs);
+        dialogs.clear();
+        QTest::mouseClick(main.Label1, Qt::LeftButton);
+        QCOMPARE(dialogs.texts("exec"), QStringList{"Form10"});
+        dialogs.clear();
+        QTest::mouseDClick(main.Label1, Qt::LeftButton);
+        QVERIFY(dialogs.texts("exec").contains("Form10"));
     }
 };
 

@@ -1,4 +1,6 @@
 #include "ChoixCompte.h"
+#include "ClickableLabel.h"
+#include "Fenetres.h"
 #include "Fixture.h"
 #include "Main.h"
 #include "Paths.h"
@@ -323,6 +325,21 @@ private slots:
         QVERIFY(s.closeWith(Dialogs::Answer::Yes));
         QCOMPARE(rowCategories(s.folder, "Courant"), QStringList({"B", "A", "C", "D"}));
         QCOMPARE(rowCategories(s.folder, "Zeta"), QStringList{"B"});
+    }
+
+    // The menu item and a double click on "Catégorie:" open the editor; a single click does not.
+    void openedFromTheMainWindow() {
+        TempProgramFolder folder;
+        ScriptedDialogs dialogs;
+        TForm1 main(dialogs, TForm1::Options{false});
+        createWindows(main, dialogs);
+        dialogs.clear();
+        QVERIFY(main.Suprimermodifierunecategorie1->isEnabled());
+        main.Suprimermodifierunecategorie1->trigger();
+        QTest::mouseClick(main.Label6, Qt::LeftButton);
+        QCOMPARE(dialogs.texts("exec"), QStringList{"Form7"});
+        QTest::mouseDClick(main.Label6, Qt::LeftButton);
+        QCOMPARE(dialogs.texts("exec"), QStringList({"Form7", "Form7"}));
     }
 };
 
