@@ -22,8 +22,9 @@ TForm5::TForm5(MainContext&, Dialogs& dialogs, QWidget* parent)
     Label1->adjustSize();
     Label2 = new QLabel(QStringLiteral("le solde du compte supprimé ?"), this);
     Label2->setObjectName(QStringLiteral("Label2"));
-    Label2->move(3, 20);
     Label2->adjustSize();
+    Label2->move(3, qMax(20, Label1->geometry().bottom() + 1));
+    const int down = Label2->y() - 20;
 
     ComboChoix = new QComboBox(this);
     ComboChoix->setObjectName(QStringLiteral("ComboChoix"));
@@ -38,13 +39,13 @@ TForm5::TForm5(MainContext&, Dialogs& dialogs, QWidget* parent)
     connect(BitBtn1, &QPushButton::clicked, this,
             [this]() { guarded(m_dialogs, this, [this]() { BitBtn1Click(); }); });
 
-    // The labels decide the width with this desktop's fonts; the combo and the button
+    // The labels decide the size with this desktop's fonts; the combo and the button
     // stay centred under them.
     const int width = qMax(227, qMax(Label1->geometry().right(), Label2->geometry().right()) + 4);
     const int shift = (width - 227) / 2;
-    ComboChoix->move(ComboChoix->x() + shift, ComboChoix->y());
-    BitBtn1->move(BitBtn1->x() + shift, BitBtn1->y());
-    setFixedSize(width, 89);
+    ComboChoix->move(ComboChoix->x() + shift, ComboChoix->y() + down);
+    BitBtn1->move(BitBtn1->x() + shift, BitBtn1->y() + down);
+    setFixedSize(width, BitBtn1->geometry().bottom() + 5);
 }
 
 void TForm5::setSource(const QStringList& entries, int deletedRow) {

@@ -27,8 +27,9 @@ TForm12::TForm12(MainContext& main, Dialogs& dialogs, QWidget* parent)
     Label1->adjustSize();
     Label2 = new QLabel(QStringLiteral("avec la souris."), this);
     Label2->setObjectName(QStringLiteral("Label2"));
-    Label2->move(2, 16);
     Label2->adjustSize();
+    // With this desktop's fonts the first line may be taller than the place left for it.
+    Label2->move(2, qMax(16, Label1->geometry().bottom() + 1));
 
     const int top = qMax(31, Label2->geometry().bottom() + 2);
     const int width = qMax(251, Label1->geometry().right() + 4);
