@@ -1,0 +1,103 @@
+#include "ModifierAjouterCompte.h"
+
+#include "AccountFiles.h"
+#include "Accounts.h"
+#include "Dialogs.h"
+#include "Guard.h"
+#include "MainContext.h"
+#include "Paths.h"
+#include "PopupList.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+
+TForm12::TForm12(MainContext& main, Dialogs& dialogs, QWidget* parent)
+    : QDialog(parent), m_main(main), m_dialogs(dialogs) {
+    setObjectName(QStringLiteral("Form12"));
+    setWindowTitle(QStringLiteral("Modifier, ajouter un compte"));
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+
+    Label1 =
+        new QLabel(QStringLiteral("Pour ajouter, ou modifier un compte,  clique droit "), this);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->move(3, 3);
+    Label1->adjustSize();
+    Label2 = new QLabel(QStringLiteral("avec la souris."), this);
+    Label2->setObjectName(QStringLiteral("Label2"));
+    Label2->adjustSize();
+    // With this desktop's fonts the first line may be taller than the place left for it.
+    Label2->move(2, qMax(16, Label1->geometry().bottom() + 1));
+
+    const int top = qMax(31, Label2->geometry().bottom() + 2);
+    const int width = qMax(251, Label1->geometry().right() + 4);
+    ListBox1 = new QListWidget(this);
+    ListBox1->setObjectName(QStringLiteral("ListBox1"));
+    ListBox1->setGeometry(0, top, width, 138);
+    setFixedSize(width, top + 137);
+
+    PopupMenu1 = new QMenu(this);
+    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    Ajouterunecategorie1 = PopupMenu1->addAction(QStringLiteral("&Ajouter un compte"));
+    Ajouterunecategorie1->setObjectName(QStringLiteral("Ajouterunecategorie1"));
+    Supprimercettecategorie1 = PopupMenu1->addAction(QStringLiteral("&Supprimer ce compte"));
+    Supprimercettecategorie1->setObjectName(QStringLiteral("Supprimercettecategorie1"));
+    attachPopup(ListBox1, PopupMenu1);
+
+    connect(Ajouterunecategorie1, &QAction::triggered, this,
+            [this]() { guarded(m_dialogs, this, [this]() { Ajouterunecategorie1Click(); }); });
+    connect(Supprimercettecategorie1, &QAction::triggered, this,
+            [this]() { guarded(m_dialogs, this, [this]() { Supprimercettecategorie1Click(); }); });
+}
+
+int TForm12::ShowModal() {
+    FormActivate();
+    return m_dialogs.exec(*this);
+}
+
+void TForm12::FormActivate() {
+    ListBox1->clear();
+    QStringList shown;
+    for (const QString& account : m_main.accounts()) {
+        if (!account.isEmpty() && !shown.contains(account))
+            shown << account;
+    }
+    ListBox1->addItems(shown);
+}
+
+void TForm12::refreshLists() {
+    m_main.reloadAccounts();
+    FormActivate();
+}
+
+void TForm12::Ajouterunecategorie1Click() {
+    bool ok = false;
+    const QString name = m_dialogs.input(this, QStringLiteral("Ajouter un compte"),
+                                         QStringLiteral("Nom du nouveau compte"), QString(), &ok);
+    if (!ok)
+        return;
+    const QString folder = store::Paths::compteFolder();
+    const QString refusal = store::refusNomCompte(name, store::ListeComptes(folder));
+    if (!refusal.isEmpty()) {
+        m_dialogs.error(this, refusal);
+        return;
+    }
+    store::copiefichier(store::Paths::modelFolder(), store::ModelTableBase,
+                        QDir(folder).filePath(name));
+    refreshLists();
+}
+
+void TForm12::Supprimercettecategorie1Click() {
+    const int row = selectedRow(ListBox1);
+    if (row < 0) {
+        m_dialogs.error(this, QStringLiteral("Sélectionnez d'abord un compte dans la liste."));
+        return;
+    }
+    const QString name = ListBox1->item(row)->text();
+    if (m_dialogs.question(this, QStringLiteral("Voulez-vous vraiment supprimer le compte: ") +
+                                     name + QStringLiteral("?")) == Dialogs::Answer::Yes)
+        store::supprimeCompte(store::Paths::compteFolder(), name);
+    refreshLists();
+}

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QHash>
+#include <QString>
+
+namespace store {
+
+// Characters that the Categorie field of an account table keeps.
+inline constexpr int LargeurCategorie = 25;
+
+// What each category name read from the list becomes: its final name, or for a deleted
+// category the final name of the category that receives its operations.
+using CategoryMapping = QHash<QString, QString>;
+
+// Gives every operation of an account whose category is a key of the mapping the mapped
+// name, in one pass and one transaction: all of the account's rows follow, or none.
+// The names are applied together, so a swap or a chain of renames stays right.
+// Returns the number of rows changed.
+int RemplaceCategorie(const QString& account, const CategoryMapping& mapping);
+
+} // namespace store

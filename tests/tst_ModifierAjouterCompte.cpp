@@ -1,0 +1,190 @@
+#include "ClickableLabel.h"
+#include "Fenetres.h"
+#include "Fixture.h"
+#include "Main.h"
+#include "ModifierAjouterCompte.h"
+#include "Paths.h"
+
+#include <QDir>
+#include <QFile>
+#include <QListWidget>
+#include <QTest>
+
+namespace {
+QStringList filesIn(const QString& folder) {
+    return QDir(folder).entryList(QDir::Files | QDir::System, QDir::Name);
+}
+
+QStringList items(const QListWidget* list) {
+    QStringList texts;
+    for (int row = 0; row < list->count(); ++row)
+        texts << list->item(row)->text();
+    return texts;
+}
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+QByteArray readFile(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+struct Setup {
+    TempProgramFolder folder;
+    ScriptedDialogs dialogs;
+    std::unique_ptr<TForm1> main;
+    std::unique_ptr<TForm12> form;
+
+    explicit Setup(const QStringList& accounts = {}) {
+        for (const QString& account : accounts)
+            folder.createAccount(account);
+        main = std::make_unique<TForm1>(dialogs, TForm1::Options{false});
+        form = std::make_unique<TForm12>(*main, dialogs, main.get());
+        dialogs.clear();
+        form->FormActivate();
+    }
+    void create(const QString& name) {
+        dialogs.inputs.push_back({name, true});
+        form->Ajouterunecategorie1Click();
+    }
+    void remove(const QString& name, Dialogs::Answer answer) {
+        form->ListBox1->setCurrentItem(form->ListBox1->findItems(name, Qt::MatchExactly).value(0));
+        dialogs.answers.push_back(answer);
+        form->Supprimercettecategorie1Click();
+    }
+};
+} // namespace
+
+class TestModifierAjouterCompte : public QObject {
+    Q_OBJECT
+private slots:
+    void createCopiesEveryModelFile() {
+        Setup s;
+        // A second model file (an index, say) goes with the table.
+        writeFile(QDir(store::Paths::modelFolder()).filePath("CompteModel.PX"), "index bytes");
+        s.create("Epargne");
+        QCOMPARE(s.dialogs.texts("input"), QStringList{"Ajouter un compte|Nom du nouveau compte|"});
+        QCOMPARE(s.dialogs.texts("error"), QStringList());
+        const QDir compte(s.folder.compte());
+        QCOMPARE(readFile(compte.filePath("Epargne.DB")),
+                 readFile(QDir(store::Paths::modelFolder()).filePath("CompteModel.DB")));
+        QCOMPARE(readFile(compte.filePath("Epargne.PX")), QByteArray("index bytes"));
+        QCOMPARE(s.folder.rowCount("Epargne"), 0);
+        QVERIFY(s.main->accounts().contains("Epargne"));
+        QVERIFY(items(s.form->ListBox1).contains("Epargne"));
+    }
+
+    void refusedNames_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("message");
+        const QString empty = "Le nom du compte ne peut pas être vide.";
+        const QString separators =
+            "Le nom du compte ne peut contenir ni « / », ni « \\ », ni « : ».";
+        const QString wildcards = "Le nom du compte ne peut contenir ni « * », ni « ? ».";
+        QTest::newRow("empty") << "" << empty;
+        QTest::newRow("blank") << "   " << empty;
+        QTest::newRow("slash") << "../Autre" << separators;
+        QTest::newRow("backslash") << "Vide\\Compte" << separators;
+        QTest::newRow("drive colon") << "C:Compte" << separators;
+        QTest::newRow("dot dot") << ".."
+                                 << "Le nom du compte ne peut pas contenir « .. ».";
+        QTest::newRow("star") << "Cou*" << wildcards;
+        QTest::newRow("question mark") << "C?urant" << wildcards;
+        QTest::newRow("control character")
+            << "Ep\targne"
+            << "Le nom du compte ne peut pas contenir de caractère de contrôle.";
+        QTest::newRow("existing, other case") << "courant"
+                                              << "Le compte courant existe déjà";
+    }
+    void refusedNames() {
+        QFETCH(QString, name);
+        QFETCH(QString, message);
+        Setup s;
+        const QStringList before = filesIn(s.folder.compte());
+        const QStringList parent = filesIn(store::Paths::dataFolder());
+        s.create(name);
+        QCOMPARE(s.dialogs.texts("error"), QStringList{message});
+        QCOMPARE(filesIn(s.folder.compte()), before);
+        QCOMPARE(filesIn(store::Paths::dataFolder()), parent);
+        QCOMPARE(items(s.form->ListBox1), QStringList{"Courant"});
+    }
+
+    void cancelCreatesNothing() {
+        Setup s;
+        const QStringList before = filesIn(s.folder.compte());
+        s.dialogs.inputs.push_back({"Epargne", false});
+        s.form->Ajouterunecategorie1Click();
+        QCOMPARE(s.dialogs.texts("error"), QStringList());
+        QCOMPARE(filesIn(s.folder.compte()), before);
+    }
+
+    void failedCreationRemovesWhatItCopied() {
+        Setup s;
+        // A model file that cannot be read, after the table in name order.
+        QVERIFY(QFile::link(QDir(s.folder.path()).filePath("missing"),
+                            QDir(store::Paths::modelFolder()).filePath("CompteModel.ZZ")));
+        const QStringList before = filesIn(s.folder.compte());
+        s.dialogs.inputs.push_back({"Epargne", true});
+        s.form->Ajouterunecategorie1->trigger(); // through the handler's guard
+        QCOMPARE(s.dialogs.texts("error").size(), 1);
+        QVERIFY(s.dialogs.texts("error").first().contains("CompteModel.ZZ"));
+        QCOMPARE(filesIn(s.folder.compte()), before);
+        QVERIFY(!s.main->accounts().contains("Epargne"));
+    }
+
+    void deleteMatchesExactBaseName_data() {
+        QTest::addColumn<QString>("account");
+        QTest::addColumn<QStringList>("gone");
+        QTest::newRow("short name") << "C" << QStringList{"C.DB", "c.px"};
+        QTest::newRow("compte") << "compte" << QStringList{"compte.DB"};
+        QTest::newRow("Categorie") << "Categorie" << QStringList{"Categorie.DB"};
+    }
+    void deleteMatchesExactBaseName() {
+        QFETCH(QString, account);
+        QFETCH(QStringList, gone);
+        Setup s({"C", "compte", "Categorie", "C.x"});
+        const QDir compte(s.folder.compte());
+        writeFile(compte.filePath("c.px"), "index");
+        writeFile(compte.filePath("compte.ini"), "[VirAutomatique]\r\nPNumero=7\r\n");
+        const QStringList before = filesIn(s.folder.compte());
+        s.remove(account, Dialogs::Answer::Yes);
+        QCOMPARE(s.dialogs.texts("question"),
+                 QStringList{"Voulez-vous vraiment supprimer le compte: " + account + "?"});
+        QStringList expected = before;
+        for (const QString& name : gone)
+            QVERIFY(expected.removeOne(name));
+        QCOMPARE(filesIn(s.folder.compte()), expected);
+        QVERIFY(QFileInfo(compte.filePath("Categorie/Categorie.DB")).isFile());
+        QVERIFY(!s.main->accounts().contains(account));
+        QVERIFY(!items(s.form->ListBox1).contains(account));
+    }
+
+    void noDeletesNothingAndStillRefreshes() {
+        Setup s({"Epargne"});
+        s.folder.createAccount("Livret"); // made behind the lists' back
+        const QStringList before = filesIn(s.folder.compte());
+        s.remove("Epargne", Dialogs::Answer::No);
+        QCOMPARE(filesIn(s.folder.compte()), before);
+        QCOMPARE(s.main->accounts(), QStringList({"Courant", "Epargne", "Livret"}));
+        QCOMPARE(items(s.form->ListBox1), QStringList({"Courant", "Epargne", "Livret"}));
+    }
+
+    void openedFromTheMainWindow() {
+        TempProgramFolder folder;
+        ScriptedDialogs dialogs;
+        TForm1 main(dialogs, TForm1::Options{false});
+        createWindows(main, dialogs);
+        dialogs.clear();
+        QVERIFY(main.Suprimermofieruncompte1->isEnabled());
+        main.Suprimermofieruncompte1->trigger();
+        QTest::mouseClick(main.Label4, Qt::LeftButton);
+        QCOMPARE(dialogs.texts("exec"), QStringList({"Form12", "Form12"}));
+    }
+};
+
+QTEST_MAIN(TestModifierAjouterCompte)
+#include "tst_ModifierAjouterCompte.moc"

@@ -1,0 +1,347 @@
+#include "ChoixCompte.h"
+#include "ClickableLabel.h"
+#include "Fenetres.h"
+#include "Fixture.h"
+#include "Main.h"
+#include "Paths.h"
+#include "Profile.h"
+#include "Settings.h"
+#include "Unit7.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QListWidget>
+#include <QTest>
+#include <SQLiteCpp/SQLiteCpp.h>
+
+namespace {
+// The Categorie of every row of an account, in row order.
+QStringList rowCategories(const TempProgramFolder& folder, const QString& account) {
+    SQLite::Database db(QDir(folder.compte()).filePath(account + ".DB").toStdString(),
+                        SQLite::OPEN_READONLY);
+    SQLite::Statement rows(db, "SELECT Categorie FROM Operations ORDER BY rowid");
+    QStringList names;
+    while (rows.executeStep())
+        names << QString::fromUtf8(rows.getColumn(0).getText());
+    return names;
+}
+
+QString iniValue(const QString& key) {
+    return store::Profile(store::Paths::categorieIni()).readString("Categorie", key);
+}
+
+// A program folder with the categories A, B, C, D and two accounts holding one
+// operation of each.
+struct Setup {
+    TempProgramFolder folder;
+    ScriptedDialogs dialogs;
+    std::unique_ptr<TForm1> main;
+    std::unique_ptr<TForm5> choix;
+    std::unique_ptr<TForm7> form;
+
+    explicit Setup(const QStringList& categories = {"A", "B", "C", "D"}) {
+        store::Settings::saveCategories(categories);
+        folder.createAccount("Epargne");
+        for (const QString account : {"Courant", "Epargne"}) {
+            QList<TempProgramFolder::Row> rows;
+            for (const QString& name : categories)
+                rows.append({{}, QDate(2001, 9, 15), "op " + name, name, -10});
+            folder.addRows(account, rows);
+        }
+        main = std::make_unique<TForm1>(dialogs, TForm1::Options{false});
+        choix = std::make_unique<TForm5>(*main, dialogs, main.get());
+        form = std::make_unique<TForm7>(*main, dialogs, *choix, main.get());
+        dialogs.clear();
+        form->FormActivate();
+    }
+
+    void select(const QString& name) {
+        const auto found = form->ListBox1->findItems(name, Qt::MatchExactly);
+        QVERIFY(!found.isEmpty());
+        form->ListBox1->setCurrentItem(found.first());
+    }
+    void rename(const QString& from, const QString& to) {
+        select(from);
+        dialogs.inputs.push_back({to, true});
+        form->Modifierlenomdecettecategorie1Click();
+    }
+    // Deletes a category; the choice window answers with OK on the receiver.
+    void remove(const QString& name, const QString& receiver) {
+        select(name);
+        dialogs.answers.push_back(Dialogs::Answer::Yes);
+        dialogs.onExec = [receiver](QDialog& dialog) {
+            auto& choice = dynamic_cast<TForm5&>(dialog);
+            choice.ComboChoix->setCurrentIndex(choice.ComboChoix->findText(receiver));
+            choice.BitBtn1Click();
+            return choice.result();
+        };
+        form->Supprimercettecategorie1Click();
+    }
+    void add(const QString& name) {
+        dialogs.inputs.push_back({name, true});
+        form->Ajouterunecategorie1Click();
+    }
+    bool closeWith(Dialogs::Answer answer) {
+        dialogs.answers.push_back(answer);
+        return form->FormCloseQuery();
+    }
+};
+} // namespace
+
+class TestUnit7 : public QObject {
+    Q_OBJECT
+private slots:
+    void renameRewritesEveryAccountAndKeepsPosition() {
+        Setup s;
+        s.rename("B", "Banque");
+        QVERIFY(s.closeWith(Dialogs::Answer::Yes));
+        QCOMPARE(s.dialogs.texts("question"),
+                 QStringList{"Voulez vous sauvegarder les modifications?"});
+        QCOMPARE(iniValue("Cat2"), QString("Banque"));
+        QCOMPARE(iniValue("NbCat"), QString("4"));
+        const QStringList expected{"A", "Banque", "C", "D"};
+        QCOMPARE(s.main->categories(), expected);
+        QCOMPARE(s.main->ComboCategorie->currentIndex(), 0);
+        QCOMPARE(rowCategories(s.folder, "Courant"), expected);
+        QCOMPARE(rowCategories(s.folder, "Epargne"), expected);
+    }
+
+    void deleteSecondOfFourIntoFourth() {
+        Setup s;
+        s.remove("B", "D");
+        QCOMPARE(s.dialogs.texts("question").value(0),
+                 QString("Voulez vous vraiment supprimer la categorie\n\r'B' ?"));
+        // The choice window offered every other category, the first one selected.
+        QCOMPARE(s.choix->ComboChoix->count(), 3);
+        QCOMPARE(s.choix->ComboChoix->findText("B"), -1);
+        QCOMPARE(s.choix->chosenCategory(), QString("D"));
+        QVERIFY(s.closeWith(Dialogs::Answer::Yes));
+
+        QCOMPARE(iniValue("NbCat"), QString("3"));
+        QCOMPARE(QStringList({iniValue("Cat1"), iniValue("Cat2"), iniValue("Cat3")}),
+                 QStringList({"A", "C", "D"}));
+        QCOMPARE(iniValue("Cat4"), QString("D")); // left from the longer list, no longer read
+        const QStringList expected{"A", "D", "C", "D"};
+        QCOMPARE(rowCategories(s.folder, "Courant"), expected);
+        QCOMPARE(rowCategories(s.folder, "Epargne"), expected);
+    }
+
+    void choiceOffersEveryCategoryButTheDeletedOne() {
+        Setup s;
+        s.choix->setSource({"A", "B", "C"}, 2);
+        s.choix->FormActivate();
+        QCOMPARE(s.choix->ComboChoix->count(), 2);
+        QCOMPARE(s.choix->ComboChoix->currentText(), QString("A"));
+        QCOMPARE(s.choix->ComboChoix->itemText(1), QString("B"));
+    }
+
+    // Cancel in the rename box gives the category its own name: the closing asks, and
+    // saving changes no row.
+    void cancelInRenameBox() {
+        Setup s;
+        s.select("C");
+        s.dialogs.inputs.push_back({"ignored", false});
+        s.form->Modifierlenomdecettecategorie1Click();
+        QCOMPARE(s.dialogs.texts("input"), QStringList{"Renommer une catégorie|Nouveau nom:|C"});
+        QCOMPARE(s.form->entries(), QStringList({"A", "B", "C", "D"}));
+        QVERIFY(s.form->modified());
+        QVERIFY(s.closeWith(Dialogs::Answer::Yes));
+        QCOMPARE(s.dialogs.texts("question").size(), 1);
+        QCOMPARE(rowCategories(s.folder, "Courant"), QStringList({"A", "B", "C", "D"}));
+    }
+
+    void noAtClosingLeavesEverything() {
+        Setup s;
+        const QByteArray before = [] {
+            QFile f(store::Paths::categorieIni());
+            f.open(QIODevice::ReadOnly);
+            return f.readAll();
+        }();
+        s.rename("A", "X");
+        s.remove("B", "C");
+        s.add("Nouvelle");
+        QVERIFY(s.closeWith(Dialogs::Answer::No));
+        QFile ini(store::Paths::categorieIni());
+        QVERIFY(ini.open(QIODevice::ReadOnly));
+        QCOMPARE(ini.readAll(), before);
+        QCOMPARE(s.main->categories(), QStringList({"A", "B", "C", "D"}));
+        QCOMPARE(rowCategories(s.folder, "Courant"), QStringList({"A", "B", "C", "D"}));
+        s.form->FormActivate();
+        QCOMPARE(s.form->entries(), QStringList({"A", "B", "C", "D"}));
+        QVERIFY(!s.form->modified());
+    }
+
+    // Each step is "rename X Y", "delete X Y" (into Y) or "add X"; the rows of A, B, C, D
+    // must end under the categories the user left them in.
+    void rowsFollowEverySequence_data() {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QStringList>("list");
+        QTest::addColumn<QStringList>("rows");
+        QTest::newRow("renamed twice")
+            << QStringList{"rename A X", "rename X Y"} << QStringList{"Y", "B", "C", "D"}
+            << QStringList{"Y", "B", "C", "D"};
+        QTest::newRow("renamed then deleted")
+            << QStringList{"rename A X", "delete X C"} << QStringList{"B", "C", "D"}
+            << QStringList{"C", "B", "C", "D"};
+        QTest::newRow("freed name taken by another")
+            << QStringList{"delete A B", "rename C A"} << QStringList{"B", "A", "D"}
+            << QStringList{"B", "B", "A", "D"};
+        QTest::newRow("swapped names")
+            << QStringList{"rename A T", "rename B A", "rename T B"}
+            << QStringList{"B", "A", "C", "D"} << QStringList{"B", "A", "C", "D"};
+        QTest::newRow("receiver deleted later")
+            << QStringList{"delete A B", "delete B C"} << QStringList{"C", "D"}
+            << QStringList{"C", "C", "C", "D"};
+        QTest::newRow("receiver renamed later")
+            << QStringList{"delete A B", "rename B Z"} << QStringList{"Z", "C", "D"}
+            << QStringList{"Z", "Z", "C", "D"};
+        QTest::newRow("added then deleted")
+            << QStringList{"add N", "delete N A"} << QStringList{"A", "B", "C", "D"}
+            << QStringList{"A", "B", "C", "D"};
+        QTest::newRow("added under a freed name")
+            << QStringList{"rename A X", "add A"} << QStringList{"X", "B", "C", "D", "A"}
+            << QStringList{"X", "B", "C", "D"};
+    }
+    void rowsFollowEverySequence() {
+        QFETCH(QStringList, steps);
+        QFETCH(QStringList, list);
+        QFETCH(QStringList, rows);
+        Setup s;
+        for (const QString& step : steps) {
+            const QStringList w = step.split(' ');
+            if (w[0] == "rename")
+                s.rename(w[1], w[2]);
+            else if (w[0] == "delete")
+                s.remove(w[1], w[2]);
+            else
+                s.add(w[1]);
+        }
+        QCOMPARE(s.dialogs.texts("error"), QStringList());
+        QCOMPARE(s.form->entries(), list);
+        QVERIFY(s.closeWith(Dialogs::Answer::Yes));
+        QCOMPARE(store::Settings::categories(), list);
+        QCOMPARE(rowCategories(s.folder, "Courant"), rows);
+        QCOMPARE(rowCategories(s.folder, "Epargne"), rows);
+    }
+
+    void moreThanFiftyCategories() {
+        QStringList many;
+        for (int n = 1; n <= 60; ++n)
+            many << QString("Cat %1").arg(n);
+        Setup s(many);
+        s.add("Nouvelle");
+        s.rename("Cat 58", "Vacances");
+        s.remove("Cat 59", "Nouvelle");
+        QVERIFY(s.closeWith(Dialogs::Answer::Yes));
+        const QStringList rows = rowCategories(s.folder, "Epargne");
+        QCOMPARE(rows.value(57), QString("Vacances"));
+        QCOMPARE(rows.value(58), QString("Nouvelle"));
+        QCOMPARE(rows.value(59), QString("Cat 60"));
+    }
+
+    void closingChoiceWithoutOkCancelsDeletion() {
+        Setup s;
+        s.select("B");
+        s.dialogs.answers.push_back(Dialogs::Answer::Yes);
+        s.dialogs.onExec = [](QDialog&) { return int(QDialog::Rejected); };
+        s.form->Supprimercettecategorie1Click();
+        QCOMPARE(s.form->entries(), QStringList({"A", "B", "C", "D"}));
+        QVERIFY(!s.form->modified());
+        QVERIFY(s.form->FormCloseQuery());
+        QCOMPARE(s.dialogs.texts("question").size(), 1); // only the deletion's
+    }
+
+    void refusedNames_data() {
+        QTest::addColumn<bool>("rename");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("message");
+        const QString tooLong = QString(26, 'x');
+        const QString lengthMessage =
+            "Le nom d'une catégorie ne peut pas dépasser 25 caractères.\n\r"
+            "« " +
+            tooLong + " » en a 26.";
+        QTest::newRow("add existing") << false << "C"
+                                      << "Ce nom existe déjà !";
+        QTest::newRow("add too long") << false << tooLong << lengthMessage;
+        QTest::newRow("rename to another") << true << "C"
+                                           << "Ce nom existe déjà!";
+        QTest::newRow("rename too long") << true << tooLong << lengthMessage;
+    }
+    void refusedNames() {
+        QFETCH(bool, rename);
+        QFETCH(QString, name);
+        QFETCH(QString, message);
+        Setup s;
+        if (rename)
+            s.rename("A", name);
+        else
+            s.add(name);
+        QCOMPARE(s.dialogs.texts("error"), QStringList{message});
+        QCOMPARE(s.form->entries(), QStringList({"A", "B", "C", "D"}));
+        QVERIFY(!s.form->modified());
+    }
+
+    void acceptedNames() {
+        Setup s;
+        s.add("a");              // differs only in case
+        s.add(QString(25, 'y')); // the whole field
+        s.rename("B", "B");      // its own name
+        QCOMPARE(s.dialogs.texts("error"), QStringList());
+        QCOMPARE(s.form->entries(), QStringList({"A", "B", "C", "D", "a", QString(25, 'y')}));
+    }
+
+    void lastCategoryCannotBeDeleted() {
+        Setup s({"Seule"});
+        s.select("Seule");
+        s.form->Supprimercettecategorie1Click();
+        QCOMPARE(
+            s.dialogs.texts("error"),
+            QStringList{"Vous devez avoir plus d'une categorie\n\rpour pouvoir en supprimer une."});
+        QCOMPARE(s.form->entries(), QStringList{"Seule"});
+    }
+
+    // A save that stops on a damaged account keeps the window open; the next saving
+    // finishes the others without rewriting twice the accounts already done.
+    void failedSaveIsFinishedWithoutRewritingTwice() {
+        Setup s;
+        const QString damaged = QDir(s.folder.compte()).filePath("Zeta.DB");
+        {
+            QFile f(damaged);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("not a table");
+        }
+        s.main->reloadAccounts();
+        s.rename("A", "T");
+        s.rename("B", "A");
+        s.rename("T", "B");
+        QVERIFY(!s.closeWith(Dialogs::Answer::Yes));
+        QCOMPARE(s.dialogs.texts("error").size(), 1);
+        QVERIFY(s.form->modified());
+
+        QVERIFY(QFile::remove(damaged));
+        s.folder.createAccount("Zeta");
+        s.folder.addRows("Zeta", {{{}, QDate(2001, 9, 15), "op", "A", -1}});
+        QVERIFY(s.closeWith(Dialogs::Answer::Yes));
+        QCOMPARE(rowCategories(s.folder, "Courant"), QStringList({"B", "A", "C", "D"}));
+        QCOMPARE(rowCategories(s.folder, "Zeta"), QStringList{"B"});
+    }
+
+    // The menu item and a double click on "Catégorie:" open the editor; a single click does not.
+    void openedFromTheMainWindow() {
+        TempProgramFolder folder;
+        ScriptedDialogs dialogs;
+        TForm1 main(dialogs, TForm1::Options{false});
+        createWindows(main, dialogs);
+        dialogs.clear();
+        QVERIFY(main.Suprimermodifierunecategorie1->isEnabled());
+        main.Suprimermodifierunecategorie1->trigger();
+        QTest::mouseClick(main.Label6, Qt::LeftButton);
+        QCOMPARE(dialogs.texts("exec"), QStringList{"Form7"});
+        QTest::mouseDClick(main.Label6, Qt::LeftButton);
+        QCOMPARE(dialogs.texts("exec"), QStringList({"Form7", "Form7"}));
+    }
+};
+
+QTEST_MAIN(TestUnit7)
+#include "tst_Unit7.moc"
