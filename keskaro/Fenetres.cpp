@@ -1,8 +1,9 @@
 #include "Fenetres.h"
 
 #include "Main.h"
+#include "etatCompte.h"
 
 void createWindows(TForm1& main, Dialogs& dialogs) {
-    (void)main;
-    (void)dialogs;
+    auto* etatCompte = new TForm8(main, dialogs, &main);
+    main.connectCommand(main.Etatcompte1, [etatCompte]() { etatCompte->ShowModal(); });
 }
