@@ -5,13 +5,16 @@
 #include "ModifierAjouterCompte.h"
 #include "ModifierMenuDescription.h"
 #include "Unit7.h"
+#include "etatCompte.h"
 
 void createWindows(TForm1& main, Dialogs& dialogs) {
     auto* form5 = new TForm5(main, dialogs, &main);
+    auto* form8 = new TForm8(main, dialogs, &main);
     auto* form7 = new TForm7(main, dialogs, *form5, &main);
     auto* form10 = new TForm10(main, dialogs, &main);
     auto* form12 = new TForm12(main, dialogs, &main);
 
+    main.connectCommand(main.Etatcompte1, [form8] { form8->ShowModal(); });
     main.connectCommand(main.Suprimermodifierunecategorie1, [form7] { form7->ShowModal(); });
     main.connectLabel(main.Label6, false, [form7] { form7->ShowModal(); });
     main.connectCommand(main.Suprimermofieruncompte1, [form12] { form12->ShowModal(); });

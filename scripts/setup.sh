@@ -6,7 +6,7 @@ set -euo pipefail
 PACKAGES=(cmake g++ make pkg-config
           qt6-base-dev qt6-base-dev-tools qt6-translations-l10n libgl-dev
           libsqlite3-dev libsqlitecpp-dev sqlite3
-          fonts-dejavu-core fonts-liberation
+          fonts-dejavu-core fonts-liberation poppler-utils
           xvfb xauth xdotool)
 
 missing=()

@@ -1,0 +1,369 @@
+#include "etatCompte.h"
+
+#include "Balances.h"
+#include "Conventions.h"
+#include "Dialogs.h"
+#include "EtatCategories.h"
+#include "Guard.h"
+#include "MainContext.h"
+#include "Money.h"
+#include "Paths.h"
+#include "Profile.h"
+#include "Settings.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPrinter>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSignalBlocker>
+#include <QStyle>
+#include <QTextCursor>
+#include <QTextEdit>
+#include <algorithm>
+#include <memory>
+
+namespace {
+const QString SectionCalcul = QStringLiteral("CalculCateg");
+const QString KeyCalcul = QStringLiteral("Calcul");
+const QDate DebutSolde(2000, 1, 1);
+
+constexpr int DesignedWidth = 450;
+constexpr int FirstLineTop = 88; // the first category line; the lines follow 16 apart
+constexpr int LineStep = 16;
+constexpr int LineLeft = 16;
+// The layout gives outer heights: they count a dialog frame (caption and borders) of
+// this height, which the window manager adds around the client area.
+constexpr int FrameHeight = 25;
+
+template <typename W> W* named(W* widget, const char* name) {
+    widget->setObjectName(QString::fromLatin1(name));
+    return widget;
+}
+
+// A label that ends before the control on its right, starting at x when it fits there.
+QLabel* labelBefore(QWidget* parent, const char* name, const QString& text, int x, int y,
+                    int rightLimit) {
+    auto* l = named(new QLabel(text, parent), name);
+    l->adjustSize();
+    l->move(std::min(x, rightLimit - l->width()), y);
+    return l;
+}
+
+QDateEdit* datePicker(QWidget* parent, const char* name, int x, int y) {
+    auto* d = named(new QDateEdit(parent), name);
+    d->setDisplayFormat(store::conventions().shortDateFormat);
+    d->setCalendarPopup(true);
+    d->setGeometry(x, y, std::max(81, d->sizeHint().width()), 21);
+    return d;
+}
+
+QString money(double value) {
+    return store::formatFixed2(value, store::conventions().decimalSeparator);
+}
+
+QString francs(const QString& euros) {
+    return store::EuroToFranc(euros, store::conventions().decimalSeparator);
+}
+
+QString balanceLine(const QString& nom, const store::TotalCategorie& t, bool withFrancs) {
+    const QString v = money(t.solde);
+    if (withFrancs)
+        return QStringLiteral("- ") + nom + QStringLiteral(": ") + v +
+               QStringLiteral(" € (soit: ") + francs(v) + QStringLiteral(" FF)  debit: ") +
+               money(t.debit) + QStringLiteral("€,  credit: ") + money(t.credit) +
+               QStringLiteral("€.");
+    return QStringLiteral("- ") + nom + QStringLiteral(": ") + v + QStringLiteral(" €   (debit: ") +
+           money(t.debit) + QStringLiteral("€,  credit: ") + money(t.credit) +
+           QStringLiteral("€).");
+}
+
+// Previous month, same day capped at 28, so the date always exists.
+QDate sameDayLastMonth(const QDate& today) {
+    const QDate month = QDate(today.year(), today.month(), 1).addMonths(-1);
+    return QDate(month.year(), month.month(), std::min(today.day(), 28));
+}
+} // namespace
+
+TForm8::TForm8(MainContext& main, Dialogs& dialogs, QWidget* parent)
+    : QDialog(parent), m_main(main), m_dialogs(dialogs) {
+    setObjectName(QStringLiteral("Form8"));
+    setWindowTitle(QStringLiteral("Etat du compte"));
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    buildControls();
+    placeControls(0);
+    FormCreate();
+}
+
+void TForm8::buildControls() {
+    ComboCompte = named(new QComboBox(this), "ComboCompte");
+    ComboCompte->setGeometry(116, 8, 161, 21);
+    Label1 = labelBefore(this, "Label1", QStringLiteral("Etat du compte"), 40, 12, 112);
+    DateTime1 = datePicker(this, "DateTime1", 312, 8);
+    Label2 = labelBefore(this, "Label2", QStringLiteral("au:"), 291, 12, 309);
+
+    LabelEtat = named(new QLabel(this), "LabelEtat");
+    QFont bold = font();
+    bold.setBold(true);
+    LabelEtat->setFont(bold);
+    LabelEtat->move(8, 35);
+    Label3 = named(new QLabel(QStringLiteral("Etat des categories des différents comptes:"), this),
+                   "Label3");
+    Label3->setFont(bold);
+    Label3->move(8, 56);
+    Label3->adjustSize();
+    DateTimeDebut = datePicker(this, "DateTimeDebut", 312, 69);
+    Label4 = labelBefore(this, "Label4",
+                         QStringLiteral("Calcul des débits et crédits à partir du:"), 128, 72, 308);
+
+    ListeCategories = named(new QScrollArea(this), "ListeCategories");
+    ListeCategories->setFrameShape(QFrame::NoFrame);
+    ListeCategories->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    ListeCategories->setFocusPolicy(Qt::NoFocus);
+    ListeCategories->setWidget(new QWidget);
+    ListeCategories->widget()->setObjectName(QStringLiteral("LignesCategories"));
+
+    Edit1 = named(new QLineEdit(this), "Edit1");
+    Edit1->setGeometry(8, 88, 265, 21);
+    Label6 = named(new QLabel(this), "Label6");
+    Label6->setGeometry(280, 93, 217, 21);
+    Label6->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+
+    BtnImprimer =
+        named(new QPushButton(QIcon::fromTheme(QStringLiteral("document-print"),
+                                               style()->standardIcon(QStyle::SP_FileIcon)),
+                              QStringLiteral("  &Imprimer"), this),
+              "BtnImprimer");
+    BtnImprimer->setGeometry(176, 114, 97, 25);
+    BtnImprimer->setAutoDefault(false);
+
+    RichEdit1 = named(new QTextEdit(this), "RichEdit1");
+    RichEdit1->hide();
+    RichEdit1->setLineWrapMode(QTextEdit::NoWrap);
+    QFont print(QStringLiteral("Times New Roman"));
+    // Liberation Serif has the metrics of Times New Roman where that font is missing.
+    print.setFamilies({QStringLiteral("Times New Roman"), QStringLiteral("Liberation Serif")});
+    print.setPointSize(12);
+    RichEdit1->document()->setDefaultFont(print);
+
+    QWidget::setTabOrder(DateTime1, BtnImprimer);
+    QWidget::setTabOrder(BtnImprimer, ComboCompte);
+    QWidget::setTabOrder(ComboCompte, RichEdit1);
+    QWidget::setTabOrder(RichEdit1, DateTimeDebut);
+    QWidget::setTabOrder(DateTimeDebut, Edit1);
+
+    auto run = [this](void (TForm8::*handler)()) {
+        return [this, handler]() { guarded(m_dialogs, this, [&]() { (this->*handler)(); }); };
+    };
+    connect(ComboCompte, &QComboBox::activated, this, run(&TForm8::ComboCompteChange));
+    connect(DateTime1, &QDateEdit::dateChanged, this, run(&TForm8::DateTime1Change));
+    connect(DateTimeDebut, &QDateEdit::dateChanged, this, run(&TForm8::DateTime1Change));
+    connect(Edit1, &QLineEdit::textChanged, this, run(&TForm8::Edit1Change));
+    connect(BtnImprimer, &QPushButton::clicked, this, run(&TForm8::BtnImprimerClick));
+}
+
+int TForm8::ShowModal() {
+    FormActivate();
+    return m_dialogs.exec(*this);
+}
+
+void TForm8::FormCreate() {
+    const QDate today = store::Clock::today();
+    {
+        const QSignalBlocker b1(DateTime1), b2(DateTimeDebut), b3(Edit1);
+        DateTime1->setDate(today);
+        DateTimeDebut->setDate(sameDayLastMonth(today));
+        QString text =
+            store::Profile(store::Paths::persoIni()).readString(SectionCalcul, KeyCalcul);
+        if (text.isEmpty()) {
+            for (const QString& categorie : store::Settings::categories())
+                text += categorie + u'+';
+        }
+        if (text.endsWith(u'+'))
+            text.chop(1);
+        Edit1->setText(text);
+    }
+    // The balances are not computed yet: the value shows zero until the window is shown.
+    guarded(m_dialogs, this, [this]() { CalCategori(); });
+}
+
+void TForm8::FormActivate() {
+    ComboCompte->clear();
+    ComboCompte->addItems(m_main.accounts());
+    if (ComboCompte->count() > 0)
+        ComboCompte->setCurrentIndex(0);
+    guarded(m_dialogs, this, [this]() {
+        RaffEtat();
+        CalCategori();
+    });
+}
+
+void TForm8::ComboCompteChange() {
+    RaffEtat();
+    CalCategori();
+}
+
+void TForm8::DateTime1Change() {
+    RaffEtat();
+    CalCategori();
+}
+
+void TForm8::Edit1Change() {
+    CalCategori();
+}
+
+void TForm8::RaffEtat() {
+    const bool withFrancs = m_main.francDisplay();
+    const QDate etat = DateTime1->date();
+    const store::Soldes soldes = store::CalculTotalDuAu(
+        ComboCompte->currentText() + QStringLiteral(".DB"), DebutSolde, etat);
+    const QString b = money(soldes.solde);
+    QString text = QStringLiteral("Vous avez ") + b + QStringLiteral(" € sur ce compte.");
+    if (withFrancs)
+        text += QStringLiteral(" (Soit: ") + francs(b) + QStringLiteral(" FF)");
+    LabelEtat->setText(text);
+    LabelEtat->adjustSize();
+
+    // Every line of the previous refresh goes, however many there were.
+    QWidget* lines = ListeCategories->widget();
+    qDeleteAll(lines->findChildren<QLabel*>(QRegularExpression(QStringLiteral("^LabelCateg\\d+$")),
+                                            Qt::FindDirectChildrenOnly));
+    m_soldes.clear();
+    placeControls(0);
+
+    const QStringList categories = store::Settings::categories();
+    QStringList comptes;
+    for (int i = 0; i < ComboCompte->count(); ++i)
+        comptes << ComboCompte->itemText(i);
+    const std::vector<store::TotalCategorie> totals =
+        store::CalculTotauxCategories(categories, etat, DateTimeDebut->date(), comptes);
+
+    int widest = 0;
+    for (int i = 0; i < categories.size(); ++i) {
+        m_soldes.push_back({categories[i], totals[i].solde});
+        auto* line = new QLabel(balanceLine(categories[i], totals[i], withFrancs), lines);
+        line->setObjectName(QStringLiteral("LabelCateg%1").arg(i + 1));
+        line->move(LineLeft, i * LineStep);
+        line->adjustSize();
+        line->show();
+        widest = std::max(widest, line->width());
+    }
+    lines->resize(LineLeft + widest + 8, static_cast<int>(categories.size()) * LineStep);
+    placeControls(static_cast<int>(categories.size()));
+}
+
+// P = 72 + 16 per line shown: the expression and its value at P + 16, the button at
+// P + 37, the outer height P + 92. Lines that would take the window past the screen
+// scroll inside it.
+void TForm8::placeControls(int lineCount) {
+    int shown = lineCount * LineStep;
+    const int fixedHeight = 72 + 92 - FrameHeight; // the client height with no line
+    if (const QScreen* s = screen()) {
+        const int frame = std::max(FrameHeight, frameGeometry().height() - height());
+        const int room = s->availableGeometry().height() - frame - fixedHeight;
+        if (shown > room)
+            shown = std::max(LineStep, room / LineStep * LineStep);
+    }
+    const int p = 72 + shown;
+    ListeCategories->setGeometry(0, FirstLineTop, width(), shown);
+    ListeCategories->setVerticalScrollBarPolicy(
+        shown < lineCount * LineStep ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+    ListeCategories->setVisible(shown > 0);
+    Edit1->move(Edit1->x(), p + 16);
+    Label6->move(Label6->x(), p + 16);
+    BtnImprimer->move(BtnImprimer->x(), p + 37);
+    setFixedHeight(p + 92 - FrameHeight);
+    fitWidth();
+}
+
+// Widens the window where a text would not fit in its designed width.
+void TForm8::fitWidth() {
+    int needed = DesignedWidth;
+    needed = std::max(needed, LabelEtat->geometry().right() + 8);
+    needed = std::max(needed, Label3->geometry().right() + 8);
+    needed = std::max(needed, Label6->x() + Label6->sizeHint().width() + 8);
+    int linesWidth = ListeCategories->widget()->width();
+    if (ListeCategories->verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOn)
+        linesWidth += ListeCategories->verticalScrollBar()->sizeHint().width();
+    needed = std::max(needed, linesWidth);
+    setFixedWidth(needed);
+    ListeCategories->resize(needed, ListeCategories->height());
+}
+
+void TForm8::CalCategori() {
+    const double resultat = store::CalculCategories(Edit1->text(), m_soldes);
+    Label6->setText(store::texteResultatCalcul(resultat, store::conventions().decimalSeparator,
+                                               m_main.francDisplay()));
+    Label6->setGeometry(Edit1->width() + 8, Label6->y(), std::max(217, Label6->sizeHint().width()),
+                        Label6->height());
+    fitWidth();
+    store::Profile(store::Paths::persoIni()).writeString(SectionCalcul, KeyCalcul, Edit1->text());
+}
+
+void TForm8::BtnImprimerClick() {
+    QPrinter printer;
+    if (!m_dialogs.choosePrinter(this, printer))
+        return;
+    const store::Soldes soldes = store::CalculTotalDuAu(
+        ComboCompte->currentText() + QStringLiteral(".DB"), DebutSolde, DateTime1->date());
+    composePrint(soldes.solde);
+    printer.setDocName(QString());
+    // Laid out on the printer's pages beforehand, so that no page number is added.
+    const std::unique_ptr<QTextDocument> pages(RichEdit1->document()->clone());
+    pages->documentLayout()->setPaintDevice(&printer);
+    pages->setPageSize(printer.pageRect(QPrinter::DevicePixel).size());
+    pages->print(&printer);
+    if (printer.printerState() == QPrinter::Error)
+        m_dialogs.error(this,
+                        QStringLiteral("L'impression sur « %1 » n'a pas pu se faire.")
+                            .arg(printer.outputFileName().isEmpty() ? printer.printerName()
+                                                                    : printer.outputFileName()));
+}
+
+void TForm8::composePrint(double solde) {
+    QTextDocument* document = RichEdit1->document();
+    document->clear();
+    QTextCharFormat regular;
+    regular.setFont(document->defaultFont());
+    QTextCharFormat bold = regular;
+    bold.setFontWeight(QFont::Bold);
+    QTextCursor cursor(document);
+    bool first = true;
+    auto line = [&](const QString& text, const QTextCharFormat& format) {
+        if (!first)
+            cursor.insertBlock(QTextBlockFormat(), format);
+        first = false;
+        cursor.setCharFormat(format);
+        cursor.insertText(text, format);
+    };
+
+    const QString date = store::shortDateText(DateTime1->date());
+    const QString b = money(solde);
+    QString soldeLine = QStringLiteral("Solde du compte '") + ComboCompte->currentText() +
+                        QStringLiteral("' le ") + date + QStringLiteral(": ") + b +
+                        QStringLiteral(" €");
+    if (m_main.francDisplay())
+        soldeLine += QStringLiteral(" (Soit: ") + francs(b) + QStringLiteral(" FF)");
+
+    for (int i = 0; i < 3; ++i)
+        line(QString(), regular);
+    line(soldeLine, bold);
+    line(QString(), regular);
+    line(QStringLiteral("Etat des catégories des differents comptes:"), bold);
+    const int nbCat = store::Profile(store::Paths::categorieIni())
+                          .readInteger(QStringLiteral("Categorie"), QStringLiteral("NbCat"), 0);
+    for (int i = 1; i <= nbCat; ++i) {
+        if (const auto* label = findChild<QLabel*>(QStringLiteral("LabelCateg%1").arg(i)))
+            line(QStringLiteral("        ") + label->text(), regular);
+    }
+    line(QStringLiteral("Le calcul des débits et crédits des catégories s'est fait entre le ") +
+             store::shortDateText(DateTimeDebut->date()) + QStringLiteral(" et le ") + date + u'.',
+         regular);
+}

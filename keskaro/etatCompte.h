@@ -1,0 +1,68 @@
+#pragma once
+
+#include "CalculCategories.h"
+
+#include <QDialog>
+#include <vector>
+
+class Dialogs;
+class MainContext;
+class QComboBox;
+class QDateEdit;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QScrollArea;
+class QTextEdit;
+
+// "Etat du compte": the balance of one account at a date, the balance of every category
+// over all accounts with its debits and credits since a start date, a sum and difference
+// of categories typed by the user, and the printing of that state.
+class TForm8 : public QDialog {
+    Q_OBJECT
+public:
+    TForm8(MainContext& main, Dialogs& dialogs, QWidget* parent = nullptr);
+
+    int ShowModal();
+
+    // Handlers.
+    void FormCreate();
+    void FormActivate();
+    void ComboCompteChange();
+    void DateTime1Change(); // both date pickers
+    void Edit1Change();
+    void BtnImprimerClick();
+
+    // The account balance and the category lines, then their layout.
+    void RaffEtat();
+    // Evaluates the expression of Edit1 on the balances of the last refresh.
+    void CalCategori();
+
+    // The category balances of the last refresh, in the order of the category list.
+    const std::vector<store::SoldeCategorie>& soldesCategories() const { return m_soldes; }
+
+    // Controls, by their names.
+    QLabel* Label1 = nullptr;
+    QComboBox* ComboCompte = nullptr;
+    QLabel* Label2 = nullptr;
+    QDateEdit* DateTime1 = nullptr;
+    QLabel* LabelEtat = nullptr;
+    QLabel* Label3 = nullptr;
+    QLabel* Label4 = nullptr;
+    QDateEdit* DateTimeDebut = nullptr;
+    QScrollArea* ListeCategories = nullptr; // holds the lines "LabelCateg" + i
+    QLineEdit* Edit1 = nullptr;
+    QLabel* Label6 = nullptr;
+    QPushButton* BtnImprimer = nullptr;
+    QTextEdit* RichEdit1 = nullptr; // the text to print, never shown
+
+private:
+    void buildControls();
+    void placeControls(int lineCount);
+    void fitWidth();
+    void composePrint(double solde);
+
+    MainContext& m_main;
+    Dialogs& m_dialogs;
+    std::vector<store::SoldeCategorie> m_soldes;
+};

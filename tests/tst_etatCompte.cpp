@@ -1,0 +1,534 @@
+#include "Conventions.h"
+#include "Fenetres.h"
+#include "Fixture.h"
+#include "Main.h"
+#include "MainContext.h"
+#include "Paths.h"
+#include "Profile.h"
+#include "Settings.h"
+#include "Table.h"
+#include "etatCompte.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPrinter>
+#include <QProcess>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QStandardPaths>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextEdit>
+#include <SQLiteCpp/SQLiteCpp.h>
+
+namespace {
+class FakeMain : public MainContext {
+public:
+    QStringList comptes{QStringLiteral("Courant")};
+    bool francs = false;
+    QStringList accounts() const override { return comptes; }
+    QStringList categories() const override { return store::Settings::categories(); }
+    QStringList debitKinds() const override { return {}; }
+    bool francDisplay() const override { return francs; }
+    bool alwaysOnTop() const override { return false; }
+    void SauvDescPerso(const QString&) override {}
+    void RefreshComboDes() override {}
+    void reloadAccounts() override {}
+    void setCategories(const QStringList&) override {}
+};
+
+using Row = TempProgramFolder::Row;
+Row op(const QDate& date, const QString& categorie, double prix) {
+    return Row{QString(), date, QStringLiteral("op"), categorie, prix};
+}
+
+const QDate Etat(2001, 9, 14);
+const QDate Debut(2001, 8, 14);
+
+// A program folder with the account Courant: 1200.25 on 14/09/2001.
+struct Setup {
+    FixedToday today{Etat};
+    TempProgramFolder folder;
+    FakeMain main;
+    ScriptedDialogs dialogs;
+
+    explicit Setup(const QStringList& categories = {"Salaire", "Loyer"}) {
+        store::Settings::saveCategories(categories);
+        folder.addRows(QStringLiteral("Courant"),
+                       {op({2001, 9, 1}, "Salaire", 1234.5), op({2001, 9, 10}, "Loyer", -34.25),
+                        op({2001, 9, 20}, "Loyer", -500)});
+    }
+    void addTransfer(const QDate& date, const QString& from, const QString& to, double prix) {
+        SQLite::Database db(folder.file("Data/Compte/Categorie/Categorie.DB").toStdString(),
+                            SQLite::OPEN_READWRITE);
+        SQLite::Statement insert(db, "INSERT INTO Operations (Description, Prix, Type, "
+                                     "Categorie, Date) VALUES ('Virement', ?, 'VirAuto0', ?, ?)");
+        for (const auto& [categorie, amount] : {std::pair{from, -prix}, std::pair{to, prix}}) {
+            insert.bind(1, amount);
+            insert.bind(2, categorie.toStdString());
+            insert.bind(3, store::isoDate(date).toStdString());
+            insert.exec();
+            insert.reset();
+        }
+    }
+};
+
+int topIn(const QWidget* w, const QWidget* window) {
+    return w->mapTo(window, QPoint(0, 0)).y();
+}
+
+QStringList lineTexts(const TForm8& form) {
+    QStringList texts;
+    for (int i = 1;; ++i) {
+        const auto* line = form.findChild<QLabel*>(QStringLiteral("LabelCateg%1").arg(i));
+        if (!line)
+            return texts;
+        texts << line->text();
+    }
+}
+
+QString storedExpression() {
+    return store::Profile(store::Paths::persoIni())
+        .readString(QStringLiteral("CalculCateg"), QStringLiteral("Calcul"));
+}
+
+// Prints to a PDF file and gives its name, or an empty text when nothing was printed.
+QString printToPdf(TForm8& form, ScriptedDialogs& dialogs, const QString& folder) {
+    const QString file = QDir(folder).filePath(QStringLiteral("etat.pdf"));
+    dialogs.onPrint = [file](QPrinter& printer) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(file);
+        return true;
+    };
+    form.BtnImprimer->click();
+    return QFile::exists(file) ? file : QString();
+}
+
+QStringList documentLines(const TForm8& form) {
+    return form.RichEdit1->document()->toPlainText().split(u'\n');
+}
+} // namespace
+
+class TestEtatCompte : public QObject {
+    Q_OBJECT
+private slots:
+    void defaultDates_data();
+    void defaultDates();
+    void controlsAndTabOrder();
+    void stateTexts_data();
+    void stateTexts();
+    void transfersCountWhicheverAccountIsSelected();
+    void layout_data();
+    void layout();
+    void everyPreviousLineGoes();
+    void tallListScrollsInsideTheScreen();
+    void refreshFailures();
+    void initialExpression_data();
+    void initialExpression();
+    void expressionFollowsTypingAndDates();
+    void printsTheStateLineByLine();
+    void printingWithoutCategoryOrWithFrancs();
+    void printCancelledOrFailedPrintsNothing();
+    void menuCommandOpensTheWindow();
+};
+
+void TestEtatCompte::defaultDates_data() {
+    QTest::addColumn<QDate>("today");
+    QTest::addColumn<QDate>("debut");
+    QTest::newRow("mid-month") << QDate(2001, 5, 15) << QDate(2001, 4, 15);
+    QTest::newRow("day capped at 28") << QDate(2001, 3, 31) << QDate(2001, 2, 28);
+    QTest::newRow("28 kept") << QDate(2004, 3, 28) << QDate(2004, 2, 28);
+    QTest::newRow("January") << QDate(2002, 1, 10) << QDate(2001, 12, 10);
+}
+
+void TestEtatCompte::defaultDates() {
+    QFETCH(QDate, today);
+    FixedToday fixed(today);
+    TempProgramFolder folder;
+    FakeMain main;
+    ScriptedDialogs dialogs;
+    TForm8 form(main, dialogs);
+    QCOMPARE(form.DateTime1->date(), today);
+    QTEST(form.DateTimeDebut->date(), "debut");
+    // The dates are set once: showing the window again keeps what the user chose.
+    form.DateTime1->setDate(QDate(2001, 1, 2));
+    form.FormActivate();
+    QCOMPARE(form.DateTime1->date(), QDate(2001, 1, 2));
+}
+
+void TestEtatCompte::controlsAndTabOrder() {
+    Setup s;
+    TForm8 form(s.main, s.dialogs);
+    QCOMPARE(form.windowTitle(), QStringLiteral("Etat du compte"));
+    QCOMPARE(form.Label1->text(), QStringLiteral("Etat du compte"));
+    QCOMPARE(form.Label2->text(), QStringLiteral("au:"));
+    QCOMPARE(form.Label3->text(), QStringLiteral("Etat des categories des différents comptes:"));
+    QCOMPARE(form.Label4->text(), QStringLiteral("Calcul des débits et crédits à partir du:"));
+    QCOMPARE(form.BtnImprimer->text(), QStringLiteral("  &Imprimer"));
+    QVERIFY(form.LabelEtat->font().bold() && form.Label3->font().bold());
+    QVERIFY(!form.ComboCompte->isEditable());
+    QCOMPARE(form.ComboCompte->geometry(), QRect(116, 8, 161, 21));
+    QCOMPARE(form.DateTime1->pos(), QPoint(312, 8));
+    QCOMPARE(form.DateTimeDebut->pos(), QPoint(312, 69));
+    QCOMPARE(form.Edit1->width(), 265);
+    QCOMPARE(form.BtnImprimer->size(), QSize(97, 25));
+    QCOMPARE(form.width(), 450);
+    // Labels end before the control on their right.
+    QVERIFY(form.Label1->geometry().right() < form.ComboCompte->x());
+    QVERIFY(form.Label2->geometry().right() < form.DateTime1->x());
+    QVERIFY(form.Label4->geometry().right() < form.DateTimeDebut->x());
+    QVERIFY(form.RichEdit1->isHidden());
+
+    const QList<QWidget*> order{form.DateTime1, form.BtnImprimer,   form.ComboCompte,
+                                form.RichEdit1, form.DateTimeDebut, form.Edit1};
+    QWidget* w = form.DateTime1;
+    for (int i = 1; i < order.size(); ++i) {
+        do
+            w = w->nextInFocusChain();
+        while (!order.contains(w));
+        QCOMPARE(w->objectName(), order[i]->objectName());
+    }
+}
+
+void TestEtatCompte::stateTexts_data() {
+    QTest::addColumn<QChar>("sep");
+    QTest::addColumn<bool>("francs");
+    QTest::addColumn<QString>("etat");
+    QTest::addColumn<QStringList>("lines");
+    QTest::newRow("francs off, point")
+        << QChar(u'.') << false << "Vous avez 1200.25 € sur ce compte."
+        << QStringList{"- Salaire: 1234.50 €   (debit: 0.00€,  credit: 1234.50€).",
+                       "- Loyer: -34.25 €   (debit: -34.25€,  credit: 0.00€)."};
+    QTest::newRow("francs on, point")
+        << QChar(u'.') << true << "Vous avez 1200.25 € sur ce compte. (Soit: 7873.12 FF)"
+        << QStringList{"- Salaire: 1234.50 € (soit: 8097.79 FF)  debit: 0.00€,  credit: 1234.50€.",
+                       "- Loyer: -34.25 € (soit: -224.67 FF)  debit: -34.25€,  credit: 0.00€."};
+    QTest::newRow("francs on, comma")
+        << QChar(u',') << true << "Vous avez 1200,25 € sur ce compte. (Soit: 7873,12 FF)"
+        << QStringList{"- Salaire: 1234,50 € (soit: 8097,79 FF)  debit: 0,00€,  credit: 1234,50€.",
+                       "- Loyer: -34,25 € (soit: -224,67 FF)  debit: -34,25€,  credit: 0,00€."};
+}
+
+void TestEtatCompte::stateTexts() {
+    QFETCH(QChar, sep);
+    store::ScopedConventions conventions(sep);
+    Setup s;
+    QFETCH(bool, francs);
+    s.main.francs = francs;
+    s.main.comptes = {"Courant", "Livret"};
+    s.folder.createAccount("Livret");
+    TForm8 form(s.main, s.dialogs);
+    form.DateTimeDebut->setDate(Debut);
+    form.FormActivate();
+    QCOMPARE(form.ComboCompte->count(), 2);
+    QCOMPARE(form.ComboCompte->currentText(), QStringLiteral("Courant"));
+    QTEST(form.LabelEtat->text(), "etat");
+    QTEST(lineTexts(form), "lines");
+    QVERIFY(s.dialogs.boxes.isEmpty());
+}
+
+// Three accounts and two transfers from A to B: the category lines do not depend on the
+// selected account, the account line does.
+void TestEtatCompte::transfersCountWhicheverAccountIsSelected() {
+    Setup s({"A", "B"});
+    s.main.comptes = {"Courant", "Joint", "Livret"};
+    s.folder.createAccount("Joint");
+    s.folder.createAccount("Livret");
+    s.folder.addRows("Joint", {op({2001, 9, 2}, "B", -20), op({2000, 12, 31}, "B", -1000)});
+    s.folder.addRows("Livret", {op({2001, 9, 3}, "B", -40)});
+    s.addTransfer({2001, 9, 5}, "A", "B", 100);
+    s.addTransfer({2001, 9, 6}, "A", "B", 200);
+    TForm8 form(s.main, s.dialogs);
+    form.FormActivate();
+    const QStringList expected{"- A: -300.00 €   (debit: -300.00€,  credit: 0.00€).",
+                               "- B: 240.00 €   (debit: -60.00€,  credit: 300.00€)."};
+    store::ScopedConventions sep(u'.');
+    form.RaffEtat();
+    QCOMPARE(lineTexts(form), expected);
+    form.ComboCompte->setCurrentIndex(1);
+    form.ComboCompteChange();
+    QCOMPARE(lineTexts(form), expected);
+    // The row of 31/12/2000 counts in the account's balance only.
+    QCOMPARE(form.LabelEtat->text(), QStringLiteral("Vous avez -1020.00 € sur ce compte."));
+}
+
+void TestEtatCompte::layout_data() {
+    QTest::addColumn<int>("categories");
+    QTest::addColumn<int>("lastLineTop");
+    QTest::addColumn<int>("editTop");
+    QTest::addColumn<int>("buttonTop");
+    QTest::addColumn<int>("outerHeight");
+    QTest::newRow("none") << 0 << -1 << 88 << 109 << 164;
+    QTest::newRow("five") << 5 << 152 << 168 << 189 << 244;
+}
+
+void TestEtatCompte::layout() {
+    QFETCH(int, categories);
+    QStringList names;
+    for (int i = 1; i <= categories; ++i)
+        names << QStringLiteral("Cat%1").arg(i);
+    Setup s(names);
+    TForm8 form(s.main, s.dialogs);
+    form.FormActivate();
+    form.show(); // as the modal loop shows it, after the activation
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QCOMPARE(lineTexts(form).size(), categories);
+    if (categories > 0) {
+        QCOMPARE(topIn(form.findChild<QLabel*>("LabelCateg1"), &form), 88);
+        QTEST(topIn(form.findChild<QLabel*>(QStringLiteral("LabelCateg%1").arg(categories)), &form),
+              "lastLineTop");
+        QCOMPARE(form.findChild<QLabel*>("LabelCateg1")->mapTo(&form, QPoint()).x(), 16);
+    }
+    QTEST(form.Edit1->y(), "editTop");
+    QTEST(form.Label6->y(), "editTop");
+    QCOMPARE(form.Label6->x(), 273);
+    QTEST(form.BtnImprimer->y(), "buttonTop");
+    // The outer height counts a 25-pixel dialog frame around the client area.
+    QTEST(form.height() + 25, "outerHeight");
+    QCOMPARE(form.BtnImprimer->x(), 176);
+}
+
+// More lines than the old limit of 24, then a shorter list: each refresh shows exactly
+// the current list.
+void TestEtatCompte::everyPreviousLineGoes() {
+    store::ScopedConventions sep(u'.');
+    QStringList names;
+    for (int i = 1; i <= 30; ++i)
+        names << QStringLiteral("Cat%1").arg(i);
+    Setup s(names);
+    TForm8 form(s.main, s.dialogs);
+    form.FormActivate();
+    form.DateTime1Change();
+    QCOMPARE(lineTexts(form).size(), 30);
+    QCOMPARE(form.findChildren<QLabel*>(QRegularExpression("^LabelCateg")).size(), 30);
+    QVERIFY(s.dialogs.boxes.isEmpty());
+
+    store::Settings::saveCategories({"Salaire", "FinValCatTable", "Loyer"});
+    form.DateTime1Change();
+    QCOMPARE(form.findChildren<QLabel*>(QRegularExpression("^LabelCateg")).size(), 3);
+    QCOMPARE(form.soldesCategories().size(), size_t(3));
+    QCOMPARE(form.soldesCategories()[2].nom, QStringLiteral("Loyer"));
+    // The category after "FinValCatTable" is found by the expression too.
+    s.folder.addRows("Courant", {op({2001, 9, 2}, "FinValCatTable", 10)});
+    form.DateTime1Change();
+    form.Edit1->setText("FinValCatTable+Loyer");
+    QCOMPARE(form.Label6->text(), QStringLiteral("= -24.25 €"));
+}
+
+void TestEtatCompte::tallListScrollsInsideTheScreen() {
+    QStringList names;
+    for (int i = 1; i <= 80; ++i)
+        names << QStringLiteral("Catégorie numéro %1").arg(i);
+    Setup s(names);
+    TForm8 form(s.main, s.dialogs);
+    form.FormActivate();
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    const int screenHeight = form.screen()->availableGeometry().height();
+    QVERIFY(80 * 16 + 164 > screenHeight);
+    QVERIFY(form.height() + 25 <= screenHeight);
+    QCOMPARE(lineTexts(form).size(), 80);
+    QVERIFY(form.ListeCategories->verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOn);
+    const QRect area = form.ListeCategories->geometry();
+    QCOMPARE(area.top(), 88);
+    QCOMPARE(form.Edit1->y(), area.bottom() + 1);
+    QCOMPARE(form.BtnImprimer->y(), form.Edit1->y() + 21);
+    QVERIFY(form.BtnImprimer->geometry().bottom() < form.height());
+    // The last line can be scrolled into view.
+    auto* last = form.findChild<QLabel*>("LabelCateg80");
+    form.ListeCategories->ensureWidgetVisible(last);
+    const int lastTop = last->mapTo(form.ListeCategories->viewport(), QPoint()).y();
+    QVERIFY(lastTop >= 0 && lastTop + 16 <= form.ListeCategories->viewport()->height());
+}
+
+void TestEtatCompte::refreshFailures() {
+    Setup s;
+    TForm8 form(s.main, s.dialogs);
+    form.Edit1->setText("Salaire");
+    const QString before = form.Label6->text();
+    s.main.comptes.clear();
+    form.FormActivate();
+    QCOMPARE(s.dialogs.texts("error").size(), 1);
+    QCOMPARE(form.ComboCompte->count(), 0);
+    QCOMPARE(form.Label6->text(), before); // the expression is not evaluated
+
+    s.dialogs.clear();
+    s.main.comptes = {"Courant"};
+    QVERIFY(QFile::remove(s.folder.file("Data/Compte/Categorie/Categorie.DB")));
+    form.FormActivate();
+    QCOMPARE(s.dialogs.texts("error").size(), 1);
+    QVERIFY(lineTexts(form).isEmpty());
+}
+
+void TestEtatCompte::initialExpression_data() {
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("nothing stored: every category") << ""
+                                                    << "Salaire+Loyer";
+    QTest::newRow("stored text") << "Salaire - Loyer"
+                                 << "Salaire - Loyer";
+    QTest::newRow("stored text ending with +") << "Salaire+"
+                                               << "Salaire";
+}
+
+void TestEtatCompte::initialExpression() {
+    QFETCH(QString, stored);
+    Setup s;
+    if (!stored.isEmpty())
+        store::Profile(store::Paths::persoIni()).writeString("CalculCateg", "Calcul", stored);
+    store::ScopedConventions sep(u'.');
+    TForm8 form(s.main, s.dialogs);
+    QTEST(form.Edit1->text(), "shown");
+    QCOMPARE(form.Label6->text(), QStringLiteral("= 0.00 €"));
+    QTEST(storedExpression(), "shown");
+    form.FormActivate();
+    QVERIFY(form.Label6->text() != QStringLiteral("= 0.00 €"));
+}
+
+void TestEtatCompte::expressionFollowsTypingAndDates() {
+    store::ScopedConventions sep(u',');
+    Setup s;
+    s.main.francs = true;
+    TForm8 form(s.main, s.dialogs);
+    form.FormActivate();
+    form.Edit1->clear();
+    form.Edit1->setFocus();
+    QStringList shown;
+    for (const QChar c : QStringLiteral("Salaire+Loyer")) {
+        QTest::keyClick(form.Edit1, c.toLatin1());
+        shown << form.Label6->text();
+    }
+    QCOMPARE(shown[6], QStringLiteral("= 1234,50 € (Soit: 8097,79 FF)")); // "Salaire"
+    QCOMPARE(shown.last(), QStringLiteral("= 1200,25 € (Soit: 7873,12 FF)"));
+    QCOMPARE(storedExpression(), QStringLiteral("Salaire+Loyer"));
+    QCOMPARE(form.Label6->x(), 273);
+
+    // A later date: the same text on the new balances (the rent of 20/09 now counts).
+    form.DateTime1->setDate(QDate(2001, 9, 30));
+    QCOMPARE(form.Label6->text(), QStringLiteral("= 700,25 € (Soit: 4593,34 FF)"));
+    QVERIFY(s.dialogs.boxes.isEmpty());
+}
+
+void TestEtatCompte::printsTheStateLineByLine() {
+    store::ScopedConventions sep(u'.');
+    Setup s;
+    TForm8 form(s.main, s.dialogs);
+    form.DateTimeDebut->setDate(Debut);
+    form.FormActivate();
+    // A later date: the balance and the lines of the refresh it caused.
+    form.DateTime1->setDate(QDate(2001, 9, 30));
+    const QString pdf = printToPdf(form, s.dialogs, s.folder.path());
+    QVERIFY(!pdf.isEmpty());
+    const QStringList expected{
+        "",
+        "",
+        "",
+        "Solde du compte 'Courant' le 30/09/2001: 700.25 €",
+        "",
+        "Etat des catégories des differents comptes:",
+        "        - Salaire: 1234.50 €   (debit: 0.00€,  credit: 1234.50€).",
+        "        - Loyer: -534.25 €   (debit: -534.25€,  credit: 0.00€).",
+        "Le calcul des débits et crédits des catégories s'est fait entre le 14/08/2001 et le "
+        "30/09/2001."};
+    QCOMPARE(documentLines(form), expected);
+
+    QTextDocument* document = form.RichEdit1->document();
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        if (block.text().isEmpty())
+            continue;
+        const QTextCharFormat format = block.begin().fragment().charFormat();
+        const bool bold = block.blockNumber() == 3 || block.blockNumber() == 5;
+        QCOMPARE(format.font().bold(), bold);
+        QCOMPARE(format.font().pointSize(), 12);
+        const QString family = QFontInfo(format.font()).family();
+        QVERIFY2(family == "Times New Roman" || family == "Liberation Serif", qPrintable(family));
+    }
+
+    const QString pdftotext = QStandardPaths::findExecutable("pdftotext");
+    if (pdftotext.isEmpty())
+        QSKIP("pdftotext is not installed: the printed file is not read back");
+    QProcess process;
+    process.start(pdftotext, {"-layout", pdf, "-"});
+    QVERIFY(process.waitForFinished());
+    QStringList printed;
+    for (const QString& line : QString::fromUtf8(process.readAllStandardOutput()).split(u'\n')) {
+        if (!line.trimmed().isEmpty() && line.trimmed() != "\f")
+            printed << line.trimmed().simplified();
+    }
+    QStringList nonEmpty;
+    for (const QString& line : expected) {
+        if (!line.isEmpty())
+            nonEmpty << line.simplified();
+    }
+    QCOMPARE(printed, nonEmpty);
+}
+
+void TestEtatCompte::printingWithoutCategoryOrWithFrancs() {
+    store::ScopedConventions sep(u',');
+    Setup s(QStringList{});
+    s.main.francs = true;
+    TForm8 form(s.main, s.dialogs);
+    form.FormActivate();
+    QVERIFY(!printToPdf(form, s.dialogs, s.folder.path()).isEmpty());
+    const QStringList lines = documentLines(form);
+    QCOMPARE(lines.size(), 7);
+    QCOMPARE(lines[3], QStringLiteral("Solde du compte 'Courant' le 14/09/2001: 1200,25 € (Soit: "
+                                      "7873,12 FF)"));
+    QCOMPARE(lines[5], QStringLiteral("Etat des catégories des differents comptes:"));
+    QVERIFY(lines[6].startsWith("Le calcul des débits et crédits des catégories"));
+}
+
+void TestEtatCompte::printCancelledOrFailedPrintsNothing() {
+    Setup s;
+    TForm8 form(s.main, s.dialogs);
+    form.FormActivate();
+    form.RichEdit1->setPlainText("avant");
+    form.BtnImprimer->click(); // the dialog is cancelled
+    QCOMPARE(s.dialogs.texts("print").size(), 1);
+    QCOMPARE(form.RichEdit1->toPlainText(), QStringLiteral("avant"));
+
+    // A printer that cannot start the document says so.
+    s.dialogs.onPrint = [&](QPrinter& printer) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(s.folder.file("absent/etat.pdf"));
+        return true;
+    };
+    QTest::ignoreMessage(QtWarningMsg, "QPainter::begin(): Returned false");
+    form.BtnImprimer->click();
+    QCOMPARE(s.dialogs.texts("error").size(), 1);
+    s.dialogs.clear();
+    form.RichEdit1->setPlainText("avant");
+
+    // A balance that cannot be computed stops before anything is printed.
+    QVERIFY(QFile::remove(s.folder.file("Data/Compte/Courant.DB")));
+    QVERIFY(printToPdf(form, s.dialogs, s.folder.path()).isEmpty());
+    QCOMPARE(s.dialogs.texts("error").size(), 1);
+    QCOMPARE(form.RichEdit1->toPlainText(), QStringLiteral("avant"));
+}
+
+void TestEtatCompte::menuCommandOpensTheWindow() {
+    FixedToday today(Etat);
+    TempProgramFolder folder;
+    ScriptedDialogs dialogs;
+    TForm1 main(dialogs, TForm1::Options{false});
+    QVERIFY(!main.Etatcompte1->isEnabled());
+    createWindows(main, dialogs);
+    QVERIFY(main.Etatcompte1->isEnabled());
+    QString shownAccount;
+    dialogs.onExec = [&](QDialog& dialog) {
+        shownAccount = dialog.findChild<QComboBox*>("ComboCompte")->currentText();
+        return 0;
+    };
+    main.Etatcompte1->trigger();
+    QCOMPARE(dialogs.texts("exec"), QStringList{"Form8"});
+    QCOMPARE(shownAccount, QStringLiteral("Courant"));
+    QVERIFY(dialogs.texts("error").isEmpty());
+}
+
+QTEST_MAIN(TestEtatCompte)
+#include "tst_etatCompte.moc"
