@@ -71,10 +71,10 @@ QImage paintPicture() {
     p.fillRect(image.rect(), sky);
 
     // A soft light in the upper right corner.
-    QRadialGradient glow(QPointF(w * 0.84, h * 0.2), h * 0.55);
-    glow.setColorAt(0, QColor(255, 236, 196, 70));
-    glow.setColorAt(0.45, QColor(255, 236, 196, 18));
-    glow.setColorAt(1, QColor(255, 236, 196, 0));
+    QRadialGradient glow(QPointF(w * 0.85, h * 0.17), h * 0.42);
+    glow.setColorAt(0, QColor(255, 214, 150, 46));
+    glow.setColorAt(0.5, QColor(255, 214, 150, 12));
+    glow.setColorAt(1, QColor(255, 214, 150, 0));
     p.fillRect(image.rect(), glow);
 
     // Far hills, then the rising line of the balance with its light area.
@@ -91,7 +91,7 @@ QImage paintPicture() {
         {0, h * 0.7},        {w * 0.14, h * 0.64}, {w * 0.28, h * 0.67}, {w * 0.44, h * 0.55},
         {w * 0.6, h * 0.58}, {w * 0.78, h * 0.42}, {w, h * 0.34}};
     const QPainterPath line = smoothCurve(balance);
-    QLinearGradient under(0, h * 0.34, 0, h);
+    QLinearGradient under(0, h * 0.46, 0, h);
     under.setColorAt(0, QColor(140, 214, 205, 70));
     under.setColorAt(1, QColor(140, 214, 205, 0));
     p.setBrush(under);

@@ -38,6 +38,9 @@ double accountSumAt(const QString& tableName, const QDate& date) {
         "SELECT TOTAL(CASE WHEN IFNULL(Type,'')=? AND substr(Date,1,7)=? THEN 0 ELSE Prix END) "
         "FROM Operations NOT INDEXED WHERE Date<=?";
     try {
+        // Reading the pages through a memory map spares a system call and a copy per
+        // page; this check runs at every log-on over every row of every account.
+        connection.db().exec("PRAGMA mmap_size=268435456");
         SQLite::Statement query(connection.db(), sql);
         query.bind(1, TypeDiffere.toStdString());
         query.bind(2, date.toString(QStringLiteral("yyyy-MM")).toStdString());

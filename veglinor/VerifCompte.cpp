@@ -53,7 +53,7 @@ TForm1::TForm1(Dialogs& dialogs, QWidget* parent) : QWidget(parent), m_dialogs(d
                         pictureTitleFont(19), 0, 0);
     Label5->setAlignment(Qt::AlignCenter);
     Label5->setWordWrap(true);
-    Label5->setGeometry(10, 88, width() - 20, 60);
+    Label5->setGeometry(10, 72, width() - 20, 56);
 
     Memo1 = named(new QPlainTextEdit(this), "Memo1");
     Memo1->setReadOnly(true);
