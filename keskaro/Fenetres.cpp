@@ -1,6 +1,7 @@
 #include "Fenetres.h"
 
 #include "ChoixCompte.h"
+#include "ConfigVerifDemarrage.h"
 #include "Main.h"
 #include "ModifierAjouterCompte.h"
 #include "ModifierMenuDescription.h"
@@ -13,6 +14,7 @@ void createWindows(TForm1& main, Dialogs& dialogs) {
     auto* form7 = new TForm7(main, dialogs, *form5, &main);
     auto* form10 = new TForm10(main, dialogs, &main);
     auto* form12 = new TForm12(main, dialogs, &main);
+    auto* form17 = new TForm17(main, dialogs, &main);
 
     main.connectCommand(main.Etatcompte1, [form8] { form8->ShowModal(); });
     main.connectCommand(main.Suprimermodifierunecategorie1, [form7] { form7->ShowModal(); });
@@ -20,4 +22,5 @@ void createWindows(TForm1& main, Dialogs& dialogs) {
     main.connectCommand(main.Suprimermofieruncompte1, [form12] { form12->ShowModal(); });
     main.connectLabel(main.Label4, true, [form12] { form12->ShowModal(); });
     main.connectLabel(main.Label1, true, [form10] { form10->ShowModal(); });
+    main.connectCommand(main.VerifierauDemarrage1, [form17] { form17->ShowModal(); });
 }

@@ -1,0 +1,152 @@
+#include "ConfigVerifDemarrage.h"
+
+#include "AmountField.h"
+#include "Autostart.h"
+#include "Conventions.h"
+#include "Dialogs.h"
+#include "Guard.h"
+#include "MainContext.h"
+#include "Money.h"
+#include "Paths.h"
+#include "Profile.h"
+#include "VerificationDemarrage.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QStyle>
+#include <algorithm>
+
+namespace {
+template <typename W> W* named(W* widget, const char* name) {
+    widget->setObjectName(QString::fromLatin1(name));
+    return widget;
+}
+
+QLabel* label(QWidget* parent, const char* name, const QString& text, int x, int y) {
+    auto* l = named(new QLabel(text, parent), name);
+    l->move(x, y);
+    l->adjustSize();
+    return l;
+}
+} // namespace
+
+TForm17::TForm17(MainContext& main, Dialogs& dialogs, QWidget* parent,
+                 std::unique_ptr<store::Autostart> autostart)
+    : QDialog(parent), m_main(main), m_dialogs(dialogs),
+      m_autostart(autostart ? std::move(autostart) : store::defaultAutostart()) {
+    setObjectName(QStringLiteral("Form17"));
+    setWindowTitle(QStringLiteral("Configuration de la verification des comptes"));
+
+    CheckBox1 = named(new QCheckBox(QStringLiteral("Controler au démarrage du PC l'état des "
+                                                   "differents comptes"),
+                                    this),
+                      "CheckBox1");
+    CheckBox1->move(8, 8);
+    CheckBox1->adjustSize();
+
+    Label1 = label(this, "Label1", QStringLiteral("Vérifier les comptes à la date "), 8, 36);
+    Label2 = label(this, "Label2", QStringLiteral("Valeur de seuil limite autorisé"), 8, 62);
+    const int fieldX = std::max(Label1->width(), Label2->width()) + 14;
+
+    ComboBox1 = named(new QComboBox(this), "ComboBox1");
+    ComboBox1->addItems({QStringLiteral("du jour"), QStringLiteral("du lendemain"),
+                         QStringLiteral("de la semaine suivante")});
+    ComboBox1->adjustSize();
+    ComboBox1->setGeometry(fieldX, 32, std::max(ComboBox1->width(), 150), 22);
+
+    Edit1 = named(new AmountField(this), "Edit1");
+    Edit1->setGeometry(fieldX, 58, 73, 22);
+    Label3 = label(this, "Label3", QStringLiteral("€"), fieldX + 77, 62);
+    LabelMontant = label(this, "LabelMontant", QString(), fieldX + 77 + Label3->width() + 6, 62);
+    LabelMontant->setMinimumWidth(QFontMetrics(LabelMontant->font())
+                                      .horizontalAdvance(QStringLiteral("(Soit: 000000,00 FF)")));
+
+    CheckBox2 = named(new QCheckBox(QStringLiteral("Afficher une fenêtre au démarrage de "
+                                                   "l'ordinateur"),
+                                    this),
+                      "CheckBox2");
+    CheckBox2->move(8, 86);
+    CheckBox2->adjustSize();
+
+    BitBtn1 = named(new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton),
+                                    QStringLiteral("   &Valider"), this),
+                    "BitBtn1");
+    BitBtn1->setDefault(true);
+    BitBtn1->setAutoDefault(true);
+
+    // The window is 345 by 126, wider when a text of this desktop's font needs it.
+    const int width =
+        std::max({345, CheckBox1->geometry().right() + 9, ComboBox1->geometry().right() + 9,
+                  LabelMontant->x() + LabelMontant->minimumWidth() + 8});
+    BitBtn1->setGeometry(width - 89, 96, 81, 25);
+    setFixedSize(std::max(width, CheckBox2->geometry().right() + 97), 126);
+    BitBtn1->move(this->width() - 89, 96);
+
+    QWidget::setTabOrder(ComboBox1, BitBtn1);
+    QWidget::setTabOrder(BitBtn1, CheckBox1);
+    QWidget::setTabOrder(CheckBox1, CheckBox2);
+    QWidget::setTabOrder(CheckBox2, Edit1);
+
+    connect(Edit1, &AmountField::keyReleased, this,
+            [this]() { guarded(m_dialogs, this, [this]() { Edit1KeyUp(); }); });
+    connect(BitBtn1, &QPushButton::clicked, this, [this]() {
+        if (BitBtn1Click())
+            accept();
+    });
+}
+
+TForm17::~TForm17() = default;
+
+int TForm17::ShowModal() {
+    setWindowFlag(Qt::WindowStaysOnTopHint, m_main.alwaysOnTop());
+    guarded(m_dialogs, this, [this]() { FormActivate(); });
+    ComboBox1->setFocus();
+    return m_dialogs.exec(*this);
+}
+
+void TForm17::FormActivate() {
+    const store::VerifSettings settings = store::VerifSettings::read();
+    const store::Profile perso(store::Paths::persoIni());
+    CheckBox1->setChecked(perso.readBool(store::VerifAuto::Section, store::VerifAuto::Verif, true));
+    CheckBox2->setChecked(settings.ecran);
+    // A stored value outside the list selects nothing.
+    ComboBox1->setCurrentIndex(
+        settings.date >= 0 && settings.date < ComboBox1->count() ? settings.date : -1);
+    Edit1->setText(settings.seuil);
+}
+
+void TForm17::Edit1KeyUp() {
+    if (m_main.francDisplay())
+        LabelMontant->setText(
+            QStringLiteral("(Soit: ") +
+            store::EuroToFranc(Edit1->text(), store::conventions().decimalSeparator) +
+            QStringLiteral(" FF)"));
+    else
+        LabelMontant->clear();
+}
+
+bool TForm17::BitBtn1Click() {
+    return guarded(m_dialogs, this, [this]() {
+        // The threshold is read back at every log-on: a text that is no number would
+        // stop every check, so it is refused here, before anything is written.
+        const QString seuil = Edit1->text();
+        double ignored = 0;
+        if (!store::tryParseAmount(seuil, store::conventions().decimalSeparator, &ignored)) {
+            Edit1->setFocus();
+            throw store::EngineError(store::notANumberMessage(seuil));
+        }
+        store::Profile perso(store::Paths::persoIni());
+        perso.writeString(store::VerifAuto::Section, store::VerifAuto::Seuil, seuil);
+        perso.writeBool(store::VerifAuto::Section, store::VerifAuto::Verif, CheckBox1->isChecked());
+        perso.writeInteger(store::VerifAuto::Section, store::VerifAuto::Date,
+                           ComboBox1->currentIndex());
+        perso.writeBool(store::VerifAuto::Section, store::VerifAuto::Ecran, CheckBox2->isChecked());
+
+        if (CheckBox1->isChecked())
+            m_autostart->CreFicLien(store::Paths::program(QStringLiteral("Veglinor")));
+        else
+            m_autostart->SupprimerLien();
+    });
+}

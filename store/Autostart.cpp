@@ -1,0 +1,108 @@
+#include "Autostart.h"
+
+#include "EngineError.h"
+
+#include <QDir>
+#include <QSaveFile>
+
+namespace store {
+
+namespace {
+const QString EntryName = QStringLiteral("Veglinor.desktop");
+
+// A path cannot hold every character in a desktop entry: the other control
+// characters have no escape in a string value.
+bool hasUnwritableCharacter(const QString& text) {
+    for (const QChar c : text) {
+        if (c.unicode() < 0x20 && c != u'\n' && c != u'\t' && c != u'\r')
+            return true;
+        if (c.unicode() == 0x7f)
+            return true;
+    }
+    return false;
+}
+} // namespace
+
+QString desktopExecValue(const QString& program) {
+    // Inside double quotes, '"', '`', '$' and '\' take a backslash; '%' is doubled so
+    // it cannot be read as a field code.
+    QString quoted = QStringLiteral("\"");
+    for (const QChar c : program) {
+        if (c == u'"' || c == u'`' || c == u'$' || c == u'\\')
+            quoted += u'\\';
+        if (c == u'%')
+            quoted += u'%';
+        quoted += c;
+    }
+    quoted += u'"';
+    // Then the escapes of every string value.
+    QString value;
+    for (const QChar c : quoted) {
+        switch (c.unicode()) {
+        case u'\\':
+            value += QStringLiteral("\\\\");
+            break;
+        case u'\n':
+            value += QStringLiteral("\\n");
+            break;
+        case u'\t':
+            value += QStringLiteral("\\t");
+            break;
+        case u'\r':
+            value += QStringLiteral("\\r");
+            break;
+        default:
+            value += c;
+        }
+    }
+    return value;
+}
+
+QString XdgAutostart::DossierStartUp() const {
+    // A relative XDG_CONFIG_HOME is not valid and is ignored, as the base directory rules say.
+    QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (config.isEmpty() || QDir::isRelativePath(config))
+        config = QDir::home().filePath(QStringLiteral(".config"));
+    return QDir(config).filePath(QStringLiteral("autostart"));
+}
+
+QString XdgAutostart::lienPath() const {
+    return QDir(DossierStartUp()).filePath(EntryName);
+}
+
+void XdgAutostart::CreFicLien(const QString& target) {
+    if (hasUnwritableCharacter(target))
+        throw EngineError(
+            QStringLiteral("Le chemin « %1 » ne peut pas être lancé au démarrage de la session.")
+                .arg(QDir::toNativeSeparators(target)));
+    const QString folder = DossierStartUp();
+    if (!QDir().mkpath(folder))
+        throw EngineError(QStringLiteral("Impossible de créer le dossier de démarrage « %1 ».")
+                              .arg(QDir::toNativeSeparators(folder)));
+    const QString text =
+        QStringLiteral(
+            "[Desktop Entry]\n"
+            "Type=Application\n"
+            "Name=Vérification des comptes\n"
+            "Comment=Affiche au démarrage les comptes qui sont en dessous du seuil limite\n"
+            "Exec=%1\n"
+            "Terminal=false\n")
+            .arg(desktopExecValue(target));
+    QSaveFile file(lienPath());
+    if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0 || !file.commit())
+        throw EngineError(QStringLiteral("Impossible d'écrire le fichier « %1 » : %2")
+                              .arg(QDir::toNativeSeparators(lienPath()), file.errorString()));
+}
+
+void XdgAutostart::SupprimerLien() {
+    QFile file(lienPath());
+    if (file.exists() && !file.remove())
+        throw EngineError(QStringLiteral("Impossible de supprimer le fichier « %1 » : %2")
+                              .arg(QDir::toNativeSeparators(lienPath()), file.errorString()));
+}
+
+std::unique_ptr<Autostart> defaultAutostart() {
+    return std::make_unique<XdgAutostart>();
+}
+
+} // namespace store

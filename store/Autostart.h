@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QString>
+#include <memory>
+
+namespace store {
+
+// The entry that makes the desktop start a program when the user logs on.
+// One implementation per desktop; each raises EngineError when it cannot do its work.
+class Autostart {
+public:
+    virtual ~Autostart() = default;
+    // The folder where the desktop looks for the programs to start at log-on.
+    virtual QString DossierStartUp() const = 0;
+    // Makes the entry that starts target, replacing any entry there was.
+    virtual void CreFicLien(const QString& target) = 0;
+    // Removes the entry; an entry that is not there is no error.
+    virtual void SupprimerLien() = 0;
+    // The entry's file.
+    virtual QString lienPath() const = 0;
+};
+
+// The freedesktop autostart folder ($XDG_CONFIG_HOME/autostart, by default
+// ~/.config/autostart) holding the desktop entry Veglinor.desktop.
+class XdgAutostart : public Autostart {
+public:
+    QString DossierStartUp() const override;
+    void CreFicLien(const QString& target) override;
+    void SupprimerLien() override;
+    QString lienPath() const override;
+};
+
+// The Exec value that runs program with no argument: the path quoted as a whole,
+// then escaped as every string value of a desktop entry is.
+QString desktopExecValue(const QString& program);
+
+std::unique_ptr<Autostart> defaultAutostart();
+
+} // namespace store

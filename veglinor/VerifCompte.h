@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QWidget>
+
+class Dialogs;
+class QLabel;
+class QPlainTextEdit;
+class QTimer;
+
+namespace store {
+struct VerifResult;
+}
+
+namespace veglinor {
+
+// Veglinor's one window: the picture with the result of the log-on check over it.
+class TForm1 : public QWidget {
+    Q_OBJECT
+public:
+    explicit TForm1(Dialogs& dialogs, QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    // Gives the window the look of a check's result and starts its timers. Returns
+    // true when the event loop has to run, false when the program ends at once
+    // (nothing to show, or an error already told in its message box).
+    bool FormCreate(const store::VerifResult& result);
+    void Timer1Timer();
+    void Timer2Timer();
+
+    QLabel* Image1 = nullptr;
+    QLabel* Label1 = nullptr;
+    QLabel* Label2 = nullptr;
+    QLabel* Label3 = nullptr;
+    QLabel* Label4 = nullptr;
+    QLabel* Label5 = nullptr;
+    QPlainTextEdit* Memo1 = nullptr;
+    QTimer* Timer1 = nullptr;
+    QTimer* Timer2 = nullptr;
+
+private:
+    Dialogs& m_dialogs;
+};
+
+} // namespace veglinor
