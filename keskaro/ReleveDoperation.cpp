@@ -189,6 +189,7 @@ void TForm6::buildControls() {
     titles->setHighlightSections(false);
     titles->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     titles->setStretchLastSection(false);
+    titles->setMinimumSectionSize(12); // the mark column is narrower than the style's minimum
     for (int column = 0; column < 5; ++column)
         DBGrid1->setColumnWidth(column, GridWidths[column]);
     QHeaderView* indicator = DBGrid1->verticalHeader();
