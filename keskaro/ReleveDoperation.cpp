@@ -365,13 +365,13 @@ void TForm6::RaffTotal() {
     const QDate debut = DateTimeDebut->date();
     const QDate fin = DateTimeFin->date();
     const bool francs = m_main.francDisplay();
-    store::Soldes start, end;
+    std::array<store::Soldes, 2> soldes;
     if (!account.isEmpty())
-        start = store::CalculTotalDuAu(account + QStringLiteral(".DB"), origin, debut);
+        soldes = store::CalculTotalDuAu(account + QStringLiteral(".DB"), origin, {debut, fin});
+    const store::Soldes& start = soldes[0];
+    const store::Soldes& end = soldes[1];
     LabelSolde->setText(soldeText(debut, start.solde, francs));
     LabelSolde1->setText(soldeValideText(start.soldeValide, francs));
-    if (!account.isEmpty())
-        end = store::CalculTotalDuAu(account + QStringLiteral(".DB"), origin, fin);
     LabelSoldeF->setText(soldeText(fin, end.solde, francs));
     LabelSoldeF1->setText(soldeValideText(end.soldeValide, francs));
 }

@@ -117,16 +117,22 @@ void TestBalances::aggregateEqualsRowByRow() {
     for (QDate month(1999, 12, 1); month < QDate(2002, 6, 1); month = month.addMonths(1))
         ends << month << month.addMonths(1).addDays(-1);
     for (const QDate debut : {QDate(2000, 1, 1), QDate(2001, 2, 28)}) {
-        for (const QDate& fin : ends) {
-            const store::Soldes aggregate = store::CalculTotalDuAu("courant.db", debut, fin);
-            const store::Soldes walked = store::CalculTotalDuAuRowByRow("Courant", debut, fin);
-            const QString at = debut.toString(Qt::ISODate) + u' ' + fin.toString(Qt::ISODate);
-            QVERIFY2(qAbs(aggregate.solde - walked.solde) < 1e-6, qPrintable(at));
-            QVERIFY2(qAbs(aggregate.soldeValide - walked.soldeValide) < 1e-6, qPrintable(at));
-            QCOMPARE(store::formatFixed2(aggregate.solde, u','),
-                     store::formatFixed2(walked.solde, u','));
-            QCOMPARE(store::formatFixed2(aggregate.soldeValide, u','),
-                     store::formatFixed2(walked.soldeValide, u','));
+        for (qsizetype k = 0; k < ends.size(); ++k) {
+            // The statement asks for two end dates at once, in either order.
+            const std::array<QDate, 2> fins = {ends[k], ends[(k * 7 + 3) % ends.size()]};
+            const auto pair = store::CalculTotalDuAu("courant.db", debut, fins);
+            for (int i = 0; i < 2; ++i) {
+                const store::Soldes walked =
+                    store::CalculTotalDuAuRowByRow("Courant", debut, fins[i]);
+                const QString at =
+                    debut.toString(Qt::ISODate) + u' ' + fins[i].toString(Qt::ISODate);
+                QVERIFY2(qAbs(pair[i].solde - walked.solde) < 1e-6, qPrintable(at));
+                QVERIFY2(qAbs(pair[i].soldeValide - walked.soldeValide) < 1e-6, qPrintable(at));
+                QCOMPARE(store::formatFixed2(pair[i].solde, u','),
+                         store::formatFixed2(walked.solde, u','));
+                QCOMPARE(store::formatFixed2(pair[i].soldeValide, u','),
+                         store::formatFixed2(walked.soldeValide, u','));
+            }
         }
     }
     // The generated data must exercise the rule, not give zeros everywhere.
