@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QStyle>
+#include <algorithm>
 
 namespace {
 // The earliest date that the date picker offers.
@@ -45,9 +46,13 @@ TForm9::TForm9(MainContext& main, Dialogs& dialogs, store::Table& compteAff, QWi
 TForm9::~TForm9() = default;
 
 void TForm9::buildControls() {
-    setFixedSize(481, 105);
     GroupBox1 = named(new QGroupBox(QStringLiteral("Modifier une operation"), this), "GroupBox1");
-    GroupBox1->setGeometry(0, 0, 481, 105);
+    // The given places, moved right where a text of this desktop's font would be cut.
+    const auto after = [](std::initializer_list<QWidget*> column, int at) {
+        for (QWidget* w : column)
+            at = qMax(at, w->geometry().right() + 7);
+        return at;
+    };
 
     Label1 = label(GroupBox1, "Label1", QStringLiteral("Description/Référence:"), 8, 16);
     ComboDescription = named(new QComboBox(GroupBox1), "ComboDescription");
@@ -55,40 +60,50 @@ void TForm9::buildControls() {
     ComboDescription->setInsertPolicy(QComboBox::NoInsert);
     ComboDescription->setGeometry(8, 32, 201, 21);
 
-    Label5 = label(GroupBox1, "Label5", QStringLiteral("Débit (ou credit):"), 213, 16);
+    int x = after({Label1, ComboDescription}, 213);
+    Label5 = label(GroupBox1, "Label5", QStringLiteral("Débit (ou credit):"), x, 16);
     ComboDebit = named(new QComboBox(GroupBox1), "ComboDebit");
     ComboDebit->addItems({store::TypeImmediat, store::TypeDiffere});
     ComboDebit->setCurrentIndex(-1);
-    ComboDebit->setGeometry(213, 32, 94, 21);
+    ComboDebit->setGeometry(x, 32, qMax(94, ComboDebit->sizeHint().width()), 21);
 
-    Label2 = label(GroupBox1, "Label2", QStringLiteral("Montant (€):"), 314, 16);
+    x = after({Label5, ComboDebit}, 314);
+    Label2 = label(GroupBox1, "Label2", QStringLiteral("Montant (€):"), x, 16);
     EditMontant = named(new AmountField(GroupBox1), "EditMontant");
-    EditMontant->setGeometry(314, 32, 72, 21);
+    EditMontant->setGeometry(x, 32, 72, 21);
 
-    Label3 = label(GroupBox1, "Label3", QStringLiteral("Date opération:"), 392, 16);
+    x = after({Label2, EditMontant}, 392);
+    Label3 = label(GroupBox1, "Label3", QStringLiteral("Date opération:"), x, 16);
     DateTime1 = named(new QDateEdit(GroupBox1), "DateTime1");
     DateTime1->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
     DateTime1->setCalendarPopup(true);
     DateTime1->setMinimumDate(EarliestDate);
-    DateTime1->setGeometry(392, 32, 82, 21);
+    DateTime1->setGeometry(x, 32, std::max({82, DateTime1->sizeHint().width(), Label3->width()}),
+                           21);
 
     Label4 = label(GroupBox1, "Label4", QStringLiteral("Compte à debiter (ou créditer):"), 8, 58);
     ComboCompte = named(new QComboBox(GroupBox1), "ComboCompte");
-    ComboCompte->setGeometry(8, 74, 161, 21);
+    ComboCompte->setGeometry(8, 74, qMax(161, Label4->width()), 21);
 
-    Label6 = label(GroupBox1, "Label6", QStringLiteral("Catégorie:"), 176, 58);
+    x = after({Label4, ComboCompte}, 176);
+    Label6 = label(GroupBox1, "Label6", QStringLiteral("Catégorie:"), x, 58);
     ComboCategorie = named(new QComboBox(GroupBox1), "ComboCategorie");
-    ComboCategorie->setGeometry(176, 74, 136, 21);
+    ComboCategorie->setGeometry(x, 74, 136, 21);
 
+    x = after({ComboCategorie}, 312);
     LabelMontant = named(new QLabel(GroupBox1), "LabelMontant");
-    LabelMontant->setGeometry(312, 56, 165, 15);
+    LabelMontant->setGeometry(x, 56, 165, 15);
 
     BitBtn1 = named(new QPushButton(style()->standardIcon(QStyle::SP_DialogApplyButton),
                                     QStringLiteral("  &Modifier"), GroupBox1),
                     "BitBtn1");
-    BitBtn1->setGeometry(340, 72, 125, 25);
+    BitBtn1->setGeometry(after({ComboCategorie}, 340), 72, 125, 25);
     BitBtn1->setDefault(true);
     BitBtn1->setAutoDefault(true);
+
+    const int width = qMax(481, after({DateTime1, BitBtn1, LabelMontant}, 0) + 1);
+    GroupBox1->setGeometry(0, 0, width, 105);
+    setFixedSize(width, 105);
 
     QWidget::setTabOrder(ComboDescription, EditMontant);
     QWidget::setTabOrder(EditMontant, ComboDebit);

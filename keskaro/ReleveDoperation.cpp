@@ -151,15 +151,17 @@ template <typename Handler> void TForm6::run(Handler&& handler) {
 void TForm6::buildControls() {
     setFixedSize(559, 552);
 
+    // Each control starts after its label, whatever the width of the label's text.
+    const auto after = [](QWidget* previous) { return previous->geometry().right() + 5; };
     Label3 = label(this, "Label3", QStringLiteral("Compte:"), 8, 12);
     ComboCompte = named(new QComboBox(this), "ComboCompte");
-    ComboCompte->setGeometry(56, 8, 161, 21);
-    Label1 = label(this, "Label1", QStringLiteral("Du:"), 232, 12);
+    ComboCompte->setGeometry(after(Label3), 8, 161, 21);
+    Label1 = label(this, "Label1", QStringLiteral("Du:"), after(ComboCompte) + 12, 12);
     DateTimeDebut = named(new QDateEdit(this), "DateTimeDebut");
-    DateTimeDebut->setGeometry(256, 8, 100, 21);
-    Label2 = label(this, "Label2", QStringLiteral("au"), 366, 12);
+    DateTimeDebut->setGeometry(after(Label1), 8, 100, 21);
+    Label2 = label(this, "Label2", QStringLiteral("au"), after(DateTimeDebut) + 6, 12);
     DateTimeFin = named(new QDateEdit(this), "DateTimeFin");
-    DateTimeFin->setGeometry(386, 8, 100, 21);
+    DateTimeFin->setGeometry(after(Label2), 8, 100, 21);
     for (QDateEdit* picker : {DateTimeDebut, DateTimeFin}) {
         picker->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
         picker->setCalendarPopup(true);
@@ -190,8 +192,15 @@ void TForm6::buildControls() {
     titles->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     titles->setStretchLastSection(false);
     titles->setMinimumSectionSize(12); // the mark column is narrower than the style's minimum
-    for (int column = 0; column < 5; ++column)
-        DBGrid1->setColumnWidth(column, GridWidths[column]);
+    // A column is widened when its title, or a date, does not fit with this desktop's font.
+    const QFontMetrics titleFont(titles->font());
+    const QFontMetrics cellFont(DBGrid1->font());
+    for (int column = 0; column < 5; ++column) {
+        int width = qMax(GridWidths[column], titleFont.horizontalAdvance(GridTitles[column]) + 10);
+        if (GridFields[column] == QStringLiteral("Date"))
+            width = qMax(width, cellFont.horizontalAdvance(QStringLiteral("00/00/0000")) + 10);
+        DBGrid1->setColumnWidth(column, width);
+    }
     QHeaderView* indicator = DBGrid1->verticalHeader();
     indicator->setSectionResizeMode(QHeaderView::Fixed);
     indicator->setDefaultSectionSize(18);
@@ -526,7 +535,7 @@ std::unique_ptr<QTextDocument> TForm6::statementDocument() const {
     tableFormat.setBorder(0.5);
     tableFormat.setWidth(QTextLength(QTextLength::PercentageLength, 100));
     QList<QTextLength> widths;
-    const int percents[] = {5, 12, 43, 15, 12, 13};
+    const int percents[] = {4, 11, 39, 15, 11, 20};
     for (int p : percents)
         widths << QTextLength(QTextLength::PercentageLength, p);
     tableFormat.setColumnWidthConstraints(widths);
@@ -537,10 +546,15 @@ std::unique_ptr<QTextDocument> TForm6::statementDocument() const {
     for (int row = 0; row < rows; ++row) {
         for (int column = 0; column < columns; ++column) {
             const QString text = m_view->index(row, column).data().toString();
-            if (!text.isEmpty())
-                table->cellAt(row + 1, column)
-                    .firstCursorPosition()
-                    .insertText(text, column == StatementGridModel::ValColumn ? bold : plain);
+            if (text.isEmpty())
+                continue;
+            QTextCursor cell = table->cellAt(row + 1, column).firstCursorPosition();
+            if (column == StatementGridModel::PrixColumn) {
+                QTextBlockFormat right;
+                right.setAlignment(Qt::AlignRight);
+                cell.setBlockFormat(right);
+            }
+            cell.insertText(text, column == StatementGridModel::ValColumn ? bold : plain);
         }
     }
     cursor.movePosition(QTextCursor::End);
@@ -557,4 +571,6 @@ void TForm6::BtnImprimerClick() {
     if (!m_dialogs.choosePrinter(this, printer))
         return;
     statementDocument()->print(&printer);
+    if (printer.printerState() == QPrinter::Error)
+        m_dialogs.error(this, QStringLiteral("L'impression du relevé a échoué."));
 }

@@ -154,8 +154,16 @@ void TestReleveDoperation::activationListsAndCounts() {
     for (int column = 0; column < expectedTitles.size(); ++column)
         QCOMPARE(model->headerData(column, Qt::Horizontal).toString(), expectedTitles[column]);
     const int widths[] = {23, 74, 268, 77, 75};
-    for (int column = 0; column < 5; ++column)
-        QCOMPARE(titles->sectionSize(column), widths[column]);
+    // The given widths, widened only where a title or a date would be cut.
+    const QFontMetrics font(titles->font());
+    for (int column = 0; column < 5; ++column) {
+        QVERIFY(titles->sectionSize(column) >= widths[column]);
+        QVERIFY(titles->sectionSize(column) > font.horizontalAdvance(expectedTitles[column]));
+        if (font.horizontalAdvance(expectedTitles[column]) + 10 <= widths[column] && column != 1)
+            QCOMPARE(titles->sectionSize(column), widths[column]);
+    }
+    QVERIFY(titles->sectionSize(1) >
+            s.form->DBGrid1->fontMetrics().horizontalAdvance("15/08/2001"));
     const QModelIndex mark = model->index(0, 0);
     QCOMPARE(mark.data().toString(), QString("X"));
     QCOMPARE(mark.data(Qt::TextAlignmentRole).toInt(), int(Qt::AlignCenter));
