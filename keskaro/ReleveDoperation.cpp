@@ -535,7 +535,7 @@ std::unique_ptr<QTextDocument> TForm6::statementDocument() const {
     tableFormat.setBorder(0.5);
     tableFormat.setWidth(QTextLength(QTextLength::PercentageLength, 100));
     QList<QTextLength> widths;
-    const int percents[] = {4, 11, 39, 15, 11, 20};
+    const int percents[] = {5, 11, 38, 15, 11, 20};
     for (int p : percents)
         widths << QTextLength(QTextLength::PercentageLength, p);
     tableFormat.setColumnWidthConstraints(widths);
