@@ -2,6 +2,7 @@
 
 #include <QDate>
 #include <QString>
+#include <array>
 
 namespace store {
 
@@ -13,6 +14,11 @@ struct Soldes {
 // Balance of one account table of the database "Compte" between two days (both
 // included), deferred debits of the end date's month left out.
 Soldes CalculTotalDuAu(const QString& tableName, const QDate& debut, const QDate& fin);
+
+// The balances at two end dates from one start date, in one pass over the table: each
+// equals CalculTotalDuAu(tableName, debut, fin) for its end date.
+std::array<Soldes, 2> CalculTotalDuAu(const QString& tableName, const QDate& debut,
+                                      const std::array<QDate, 2>& fins);
 
 // The same figures computed by walking the rows one by one through a Table cursor.
 // Slow; kept to check the aggregate against the rule.

@@ -1,0 +1,227 @@
+#include "ModifierEnregistrement.h"
+
+#include "AmountField.h"
+#include "Conventions.h"
+#include "Dialogs.h"
+#include "Guard.h"
+#include "MainContext.h"
+#include "Money.h"
+#include "Operations.h"
+#include "Settings.h"
+#include "Table.h"
+
+#include <QCollator>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QStyle>
+#include <algorithm>
+
+namespace {
+// The earliest date that the date picker offers.
+const QDate EarliestDate(2001, 1, 1);
+
+template <typename W> W* named(W* widget, const char* name) {
+    widget->setObjectName(QString::fromLatin1(name));
+    return widget;
+}
+
+QLabel* label(QWidget* parent, const char* name, const QString& text, int x, int y) {
+    auto* l = named(new QLabel(text, parent), name);
+    l->move(x, y);
+    l->adjustSize();
+    return l;
+}
+} // namespace
+
+TForm9::TForm9(MainContext& main, Dialogs& dialogs, store::Table& compteAff, QWidget* parent)
+    : QDialog(parent), m_main(main), m_dialogs(dialogs), m_compteAff(compteAff) {
+    setObjectName(QStringLiteral("Form9"));
+    setWindowTitle(QStringLiteral("Modifier"));
+    buildControls();
+}
+
+TForm9::~TForm9() = default;
+
+void TForm9::buildControls() {
+    GroupBox1 = named(new QGroupBox(QStringLiteral("Modifier une operation"), this), "GroupBox1");
+    // The given places, moved right where a text of this desktop's font would be cut.
+    const auto after = [](std::initializer_list<QWidget*> column, int at) {
+        for (QWidget* w : column)
+            at = qMax(at, w->geometry().right() + 7);
+        return at;
+    };
+
+    Label1 = label(GroupBox1, "Label1", QStringLiteral("Description/Référence:"), 8, 16);
+    ComboDescription = named(new QComboBox(GroupBox1), "ComboDescription");
+    ComboDescription->setEditable(true);
+    ComboDescription->setInsertPolicy(QComboBox::NoInsert);
+    ComboDescription->setGeometry(8, 32, 201, 21);
+
+    int x = after({Label1, ComboDescription}, 213);
+    Label5 = label(GroupBox1, "Label5", QStringLiteral("Débit (ou credit):"), x, 16);
+    ComboDebit = named(new QComboBox(GroupBox1), "ComboDebit");
+    ComboDebit->addItems({store::TypeImmediat, store::TypeDiffere});
+    ComboDebit->setCurrentIndex(-1);
+    ComboDebit->setGeometry(x, 32, qMax(94, ComboDebit->sizeHint().width()), 21);
+
+    x = after({Label5, ComboDebit}, 314);
+    Label2 = label(GroupBox1, "Label2", QStringLiteral("Montant (€):"), x, 16);
+    EditMontant = named(new AmountField(GroupBox1), "EditMontant");
+    EditMontant->setGeometry(x, 32, 72, 21);
+
+    x = after({Label2, EditMontant}, 392);
+    Label3 = label(GroupBox1, "Label3", QStringLiteral("Date opération:"), x, 16);
+    DateTime1 = named(new QDateEdit(GroupBox1), "DateTime1");
+    DateTime1->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+    DateTime1->setCalendarPopup(true);
+    DateTime1->setMinimumDate(EarliestDate);
+    DateTime1->setGeometry(x, 32, std::max({82, DateTime1->sizeHint().width(), Label3->width()}),
+                           21);
+
+    Label4 = label(GroupBox1, "Label4", QStringLiteral("Compte à debiter (ou créditer):"), 8, 58);
+    ComboCompte = named(new QComboBox(GroupBox1), "ComboCompte");
+    ComboCompte->setGeometry(8, 74, qMax(161, Label4->width()), 21);
+
+    x = after({Label4, ComboCompte}, 176);
+    Label6 = label(GroupBox1, "Label6", QStringLiteral("Catégorie:"), x, 58);
+    ComboCategorie = named(new QComboBox(GroupBox1), "ComboCategorie");
+    ComboCategorie->setGeometry(x, 74, 136, 21);
+
+    x = after({ComboCategorie}, 312);
+    LabelMontant = named(new QLabel(GroupBox1), "LabelMontant");
+    LabelMontant->setGeometry(x, 56, 165, 15);
+
+    BitBtn1 = named(new QPushButton(style()->standardIcon(QStyle::SP_DialogApplyButton),
+                                    QStringLiteral("  &Modifier"), GroupBox1),
+                    "BitBtn1");
+    BitBtn1->setGeometry(after({ComboCategorie}, 340), 72, 125, 25);
+    BitBtn1->setDefault(true);
+    BitBtn1->setAutoDefault(true);
+
+    const int width = qMax(481, after({DateTime1, BitBtn1, LabelMontant}, 0) + 1);
+    GroupBox1->setGeometry(0, 0, width, 105);
+    setFixedSize(width, 105);
+
+    QWidget::setTabOrder(ComboDescription, EditMontant);
+    QWidget::setTabOrder(EditMontant, ComboDebit);
+    QWidget::setTabOrder(ComboDebit, DateTime1);
+    QWidget::setTabOrder(DateTime1, ComboCompte);
+    QWidget::setTabOrder(ComboCompte, ComboCategorie);
+    QWidget::setTabOrder(ComboCategorie, BitBtn1);
+
+    connect(BitBtn1, &QPushButton::clicked, this,
+            [this]() { guarded(m_dialogs, this, [this]() { BitBtn1Click(); }); });
+    connect(EditMontant, &AmountField::keyReleased, this,
+            [this]() { guarded(m_dialogs, this, [this]() { EditMontantKeyUp(); }); });
+}
+
+int TForm9::ShowModal() {
+    setWindowFlag(Qt::WindowStaysOnTopHint, m_main.alwaysOnTop());
+    if (!guarded(m_dialogs, this, [this]() { FormActivate(); }))
+        return QDialog::Rejected;
+    return m_dialogs.exec(*this);
+}
+
+void TForm9::FormActivate() {
+    QStringList descriptions = store::Settings::allDescriptions();
+    QCollator collator;
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    std::stable_sort(
+        descriptions.begin(), descriptions.end(),
+        [&](const QString& a, const QString& b) { return collator.compare(a, b) < 0; });
+    ComboDescription->clear();
+    ComboDescription->addItems(descriptions);
+    ComboCategorie->clear();
+    ComboCategorie->addItems(m_main.categories());
+    ComboCompte->clear();
+    ComboCompte->addItems(m_main.accounts());
+
+    if (!m_compteAff.isOpen() || m_compteAff.recNo() < 0)
+        throw store::EngineError(QStringLiteral("Il n'y a aucune opération à modifier."));
+    ComboDescription->setEditText(m_compteAff.fieldText(QStringLiteral("Description")));
+    ComboCategorie->setCurrentIndex(
+        ComboCategorie->findText(m_compteAff.fieldText(QStringLiteral("Categorie")),
+                                 Qt::MatchExactly | Qt::MatchCaseSensitive));
+    const int debit = ComboDebit->findText(m_compteAff.fieldText(QStringLiteral("Type")),
+                                           Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (debit >= 0)
+        ComboDebit->setCurrentIndex(debit);
+    EditMontant->setText(m_compteAff.fieldText(QStringLiteral("Prix")));
+    // An older operation keeps its date: the picker reaches back to it for this opening.
+    const QDate date = m_compteAff.fieldValue(QStringLiteral("Date")).toDate();
+    DateTime1->setMinimumDate(date.isValid() && date < EarliestDate ? date : EarliestDate);
+    if (date.isValid())
+        DateTime1->setDate(date);
+    m_compte = m_compteAff.tableName().chopped(qMin<qsizetype>(3, m_compteAff.tableName().size()));
+    ComboCompte->setCurrentIndex(
+        ComboCompte->findText(m_compte, Qt::MatchExactly | Qt::MatchCaseSensitive));
+    if (m_main.francDisplay())
+        EditMontantKeyUp();
+    else
+        LabelMontant->clear();
+}
+
+void TForm9::EditMontantKeyUp() {
+    if (m_main.francDisplay())
+        LabelMontant->setText(
+            QStringLiteral("Montant (FF):") +
+            store::EuroToFranc(EditMontant->text(), store::conventions().decimalSeparator));
+}
+
+void TForm9::BitBtn1Click() {
+    const QString description = ComboDescription->currentText();
+    if (description.isEmpty()) {
+        m_dialogs.error(this, QStringLiteral("Vous n'avez pas indiqué de référence"));
+        return;
+    }
+    if (EditMontant->text().isEmpty()) {
+        m_dialogs.error(this, QStringLiteral("Vous n'avez pas indiqué de montant"));
+        return;
+    }
+    if (ComboCategorie->currentText().isEmpty()) {
+        m_dialogs.error(this, QStringLiteral("Vous n'avez pas indiqué de catégorie"));
+        return;
+    }
+    if (!m_compteAff.isOpen() || m_compteAff.recNo() < 0)
+        throw store::EngineError(QStringLiteral("Il n'y a aucune opération à modifier."));
+    // The amount is read before anything is written, so a refused text changes nothing.
+    const double prix =
+        store::parseAmount(EditMontant->text(), store::conventions().decimalSeparator);
+    const QString compte = ComboCompte->currentText();
+    if (compte != m_compte) {
+        store::OperationValues values;
+        values.description = description.left(50);
+        values.prix = prix;
+        values.type = ComboDebit->currentText().left(20);
+        values.categorie = ComboCategorie->currentText().left(25);
+        values.date = DateTime1->date();
+        store::moveOperation(m_compteAff, compte + QStringLiteral(".DB"), values);
+        m_main.SauvDescPerso(description);
+    } else {
+        m_main.SauvDescPerso(description);
+        m_compteAff.edit();
+        try {
+            m_compteAff.setFieldText(QStringLiteral("Description"), description.left(50));
+            m_compteAff.setFieldValue(QStringLiteral("Prix"), prix);
+            m_compteAff.setFieldText(QStringLiteral("Type"), ComboDebit->currentText().left(20));
+            m_compteAff.setFieldText(QStringLiteral("Categorie"),
+                                     ComboCategorie->currentText().left(25));
+            m_compteAff.setFieldValue(QStringLiteral("Date"), DateTime1->date());
+            m_compteAff.post();
+        } catch (...) {
+            m_compteAff.cancel();
+            throw;
+        }
+    }
+    reopenOwnAccount();
+    accept();
+}
+
+void TForm9::reopenOwnAccount() {
+    m_compteAff.close();
+    m_compteAff.setTableName(m_compte + QStringLiteral(".DB"));
+    m_compteAff.open();
+}

@@ -1,0 +1,576 @@
+#include "ReleveDoperation.h"
+
+#include "Balances.h"
+#include "Conventions.h"
+#include "Dialogs.h"
+#include "Guard.h"
+#include "MainContext.h"
+#include "Money.h"
+#include "Paths.h"
+#include "TableModel.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFont>
+#include <QHeaderView>
+#include <QIdentityProxyModel>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QPrinter>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QStyle>
+#include <QTableView>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextTable>
+
+// The grid's look over the table model: the validation mark centred, bold and green, the
+// amounts to the right, and a marker on the current row in the row indicator.
+class StatementGridModel : public QIdentityProxyModel {
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+
+    void setCurrentRow(int row) {
+        if (row == m_current)
+            return;
+        const int previous = m_current;
+        m_current = row;
+        const int count = rowCount();
+        if (previous >= 0 && previous < count)
+            emit headerDataChanged(Qt::Vertical, previous, previous);
+        if (row >= 0 && row < count)
+            emit headerDataChanged(Qt::Vertical, row, row);
+    }
+
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (index.column() == ValColumn) {
+            if (role == Qt::TextAlignmentRole)
+                return int(Qt::AlignCenter);
+            if (role == Qt::FontRole) {
+                QFont bold;
+                bold.setBold(true);
+                return bold;
+            }
+            if (role == Qt::ForegroundRole)
+                return QColor(Qt::darkGreen);
+        }
+        if (index.column() == PrixColumn && role == Qt::TextAlignmentRole)
+            return int(Qt::AlignRight | Qt::AlignVCenter);
+        return QIdentityProxyModel::data(index, role);
+    }
+
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
+        if (orientation == Qt::Vertical) {
+            if (role == Qt::DisplayRole)
+                return section == m_current ? QStringLiteral("▸") : QString();
+            return {};
+        }
+        return QIdentityProxyModel::headerData(section, orientation, role);
+    }
+
+    static constexpr int ValColumn = 0;
+    static constexpr int PrixColumn = 4;
+
+private:
+    int m_current = -1;
+};
+
+namespace {
+const QStringList GridFields = {QStringLiteral("Val"),         QStringLiteral("Date"),
+                                QStringLiteral("Description"), QStringLiteral("Categorie"),
+                                QStringLiteral("Prix"),        QStringLiteral("Type")};
+const QStringList GridTitles = {QStringLiteral("Val."),
+                                QStringLiteral("Date ope."),
+                                QStringLiteral("Description/Référence"),
+                                QStringLiteral("Categorie"),
+                                QStringLiteral("Valeur (€)"),
+                                QStringLiteral("Type")};
+const int GridWidths[] = {23, 74, 268, 77, 75};
+
+template <typename W> W* named(W* widget, const char* name) {
+    widget->setObjectName(QString::fromLatin1(name));
+    return widget;
+}
+
+QLabel* label(QWidget* parent, const char* name, const QString& text, int x, int y) {
+    auto* l = named(new QLabel(text, parent), name);
+    l->move(x, y);
+    l->adjustSize();
+    return l;
+}
+
+QString dateText(const QDate& date) {
+    return date.toString(QStringLiteral("dd/MM/yyyy"));
+}
+
+// The amount of a balance label, and its franc equivalent when the display is on.
+QString amountText(double amount, bool francs) {
+    const QChar sep = store::conventions().decimalSeparator;
+    const QString a = store::formatFixed2(amount, sep);
+    QString text = a + QStringLiteral(" €");
+    if (francs)
+        text += QStringLiteral("  (soit: ") + store::EuroToFranc(a, sep) + QStringLiteral(" FF)");
+    return text;
+}
+
+QString soldeText(const QDate& date, double amount, bool francs) {
+    return QStringLiteral("Solde du compte au ") + dateText(date) + QStringLiteral(": ") +
+           amountText(amount, francs);
+}
+
+QString soldeValideText(double amount, bool francs) {
+    return QStringLiteral("Solde du compte (case non validée non comptée): ") +
+           amountText(amount, francs);
+}
+} // namespace
+
+TForm6::TForm6(MainContext& main, Dialogs& dialogs, QWidget* parent)
+    : QDialog(parent), CompteAff(QStringLiteral("compte"), QString()), m_main(main),
+      m_dialogs(dialogs) {
+    setObjectName(QStringLiteral("Form6"));
+    setWindowTitle(QStringLiteral("Relevé d'operation"));
+    CompteAff.setFiltered(true);
+    CompteAff.setIndexFieldNames(QStringLiteral("Date"));
+    buildControls();
+    FormCreate();
+}
+
+TForm6::~TForm6() {
+    // The grid goes before the models, and the models before the table they read.
+    delete DBGrid1;
+    DBGrid1 = nullptr;
+}
+
+template <typename Handler> void TForm6::run(Handler&& handler) {
+    guarded(m_dialogs, this, std::forward<Handler>(handler));
+}
+
+void TForm6::buildControls() {
+    setFixedSize(559, 552);
+
+    // Each control starts after its label, whatever the width of the label's text.
+    const auto after = [](QWidget* previous) { return previous->geometry().right() + 5; };
+    Label3 = label(this, "Label3", QStringLiteral("Compte:"), 8, 12);
+    ComboCompte = named(new QComboBox(this), "ComboCompte");
+    ComboCompte->setGeometry(after(Label3), 8, 161, 21);
+    Label1 = label(this, "Label1", QStringLiteral("Du:"), after(ComboCompte) + 12, 12);
+    DateTimeDebut = named(new QDateEdit(this), "DateTimeDebut");
+    DateTimeDebut->setGeometry(after(Label1), 8, 100, 21);
+    Label2 = label(this, "Label2", QStringLiteral("au"), after(DateTimeDebut) + 6, 12);
+    DateTimeFin = named(new QDateEdit(this), "DateTimeFin");
+    DateTimeFin->setGeometry(after(Label2), 8, 100, 21);
+    for (QDateEdit* picker : {DateTimeDebut, DateTimeFin}) {
+        picker->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+        picker->setCalendarPopup(true);
+    }
+
+    LabelSolde = named(new QLabel(this), "LabelSolde");
+    LabelSolde->setGeometry(8, 38, 543, 17);
+    LabelSolde1 = named(new QLabel(this), "LabelSolde1");
+    LabelSolde1->setGeometry(8, 56, 543, 17);
+
+    DBGrid1 = named(new QTableView(this), "DBGrid1");
+    DBGrid1->setGeometry(8, 78, 543, 384);
+    m_model = std::make_unique<store::TableModel>(CompteAff, GridFields, GridTitles);
+    m_view = std::make_unique<StatementGridModel>();
+    m_view->setSourceModel(m_model.get());
+    DBGrid1->setModel(m_view.get());
+    DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    DBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
+    DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    DBGrid1->setTabKeyNavigation(true);
+    DBGrid1->setShowGrid(true);
+    DBGrid1->setWordWrap(false);
+    DBGrid1->setContextMenuPolicy(Qt::CustomContextMenu);
+    QHeaderView* titles = DBGrid1->horizontalHeader();
+    titles->setSectionResizeMode(QHeaderView::Interactive);
+    titles->setSectionsClickable(true);
+    titles->setHighlightSections(false);
+    titles->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    titles->setStretchLastSection(false);
+    titles->setMinimumSectionSize(12); // the mark column is narrower than the style's minimum
+    // A column is widened when its title, or a date, does not fit with this desktop's font.
+    const QFontMetrics titleFont(titles->font());
+    const QFontMetrics cellFont(DBGrid1->font());
+    for (int column = 0; column < 5; ++column) {
+        int width = qMax(GridWidths[column], titleFont.horizontalAdvance(GridTitles[column]) + 10);
+        if (GridFields[column] == QStringLiteral("Date"))
+            width = qMax(width, cellFont.horizontalAdvance(QStringLiteral("00/00/0000")) + 10);
+        DBGrid1->setColumnWidth(column, width);
+    }
+    QHeaderView* indicator = DBGrid1->verticalHeader();
+    indicator->setSectionResizeMode(QHeaderView::Fixed);
+    indicator->setDefaultSectionSize(18);
+    indicator->setFixedWidth(14);
+    indicator->setDefaultAlignment(Qt::AlignCenter);
+    DBGrid1->installEventFilter(this);
+
+    PopupMenu1 = named(new QMenu(this), "PopupMenu1");
+    Editer1 = named(PopupMenu1->addAction(QStringLiteral("&Editer")), "Editer1");
+    Supprimer1 = named(PopupMenu1->addAction(QStringLiteral("&Supprimer")), "Supprimer1");
+
+    LabelSoldeF = named(new QLabel(this), "LabelSoldeF");
+    LabelSoldeF->setGeometry(8, 468, 543, 17);
+    LabelSoldeF1 = named(new QLabel(this), "LabelSoldeF1");
+    LabelSoldeF1->setGeometry(8, 486, 543, 17);
+
+    BtnImprimer = named(new QPushButton(style()->standardIcon(QStyle::SP_FileIcon),
+                                        QStringLiteral("&Imprimer"), this),
+                        "BtnImprimer");
+    BtnImprimer->setGeometry(372, 515, 85, 27);
+    BitBtn1 = named(new QPushButton(style()->standardIcon(QStyle::SP_DialogCloseButton),
+                                    QStringLiteral("&Fermer"), this),
+                    "BitBtn1");
+    BitBtn1->setGeometry(466, 515, 85, 27);
+    for (QPushButton* button : {BtnImprimer, BitBtn1}) {
+        button->setAutoDefault(false);
+        button->setFocusPolicy(Qt::StrongFocus);
+    }
+
+    QWidget::setTabOrder(DateTimeDebut, DateTimeFin);
+    QWidget::setTabOrder(DateTimeFin, DBGrid1);
+    QWidget::setTabOrder(DBGrid1, BtnImprimer);
+    QWidget::setTabOrder(BtnImprimer, ComboCompte);
+    QWidget::setTabOrder(ComboCompte, BitBtn1);
+
+    connect(DateTimeDebut, &QDateEdit::dateChanged, this,
+            [this]() { run([this]() { DateTimeDebutChange(); }); });
+    connect(DateTimeFin, &QDateEdit::dateChanged, this,
+            [this]() { run([this]() { DateTimeFinChange(); }); });
+    connect(ComboCompte, &QComboBox::currentIndexChanged, this,
+            [this]() { run([this]() { ComboCompteChange(); }); });
+    connect(titles, &QHeaderView::sectionClicked, this,
+            [this](int column) { run([this, column]() { DBGrid1TitleClick(column); }); });
+    connect(DBGrid1, &QTableView::doubleClicked, this,
+            [this]() { run([this]() { DBGrid1DblClick(); }); });
+    connect(DBGrid1, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        run([this]() { PopupMenu1Popup(); });
+        PopupMenu1->popup(DBGrid1->viewport()->mapToGlobal(at));
+    });
+    connect(Editer1, &QAction::triggered, this, [this]() { run([this]() { Editer1Click(); }); });
+    connect(Supprimer1, &QAction::triggered, this,
+            [this]() { run([this]() { Supprimer1Click(); }); });
+    connect(BitBtn1, &QPushButton::clicked, this, [this]() { run([this]() { BitBtn1Click(); }); });
+    connect(BtnImprimer, &QPushButton::clicked, this,
+            [this]() { run([this]() { BtnImprimerClick(); }); });
+
+    // The grid's current row is the table's current row, both ways.
+    connect(DBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& current) {
+                if (current.isValid() && CompteAff.state() == store::Table::State::Browse &&
+                    current.row() != CompteAff.recNo())
+                    run([this, row = current.row()]() { CompteAff.moveTo(row); });
+                m_view->setCurrentRow(CompteAff.recNo());
+            });
+    connect(m_view.get(), &QAbstractItemModel::modelReset, this, &TForm6::syncGridToTable);
+}
+
+void TForm6::setEditor(std::function<void()> openEditor) {
+    m_openEditor = std::move(openEditor);
+}
+
+void TForm6::setSeriesRemoval(std::function<void()> openRemoval) {
+    m_openRemoval = std::move(openRemoval);
+}
+
+int TForm6::ShowModal() {
+    setWindowFlag(Qt::WindowStaysOnTopHint, m_main.alwaysOnTop());
+    run([this]() { FormActivate(); });
+    return m_dialogs.exec(*this);
+}
+
+void TForm6::syncGridToTable() {
+    if (!DBGrid1)
+        return;
+    const int row = CompteAff.recNo();
+    m_view->setCurrentRow(row);
+    if (row < 0)
+        return;
+    const QModelIndex current = DBGrid1->currentIndex();
+    if (current.isValid() && current.row() == row)
+        return;
+    const QModelIndex target = m_view->index(row, current.isValid() ? current.column() : 0);
+    DBGrid1->selectionModel()->setCurrentIndex(target, QItemSelectionModel::ClearAndSelect |
+                                                           QItemSelectionModel::Rows);
+}
+
+void TForm6::FormCreate() {
+    // The list starts one month before today on the same day, or on the 28th from the
+    // 28th on, so that the day exists in every month.
+    const QDate today = store::Clock::today();
+    const QDate previousMonth = today.addMonths(-1);
+    const QDate start(previousMonth.year(), previousMonth.month(), qMin(today.day(), 28));
+    {
+        const QSignalBlocker blockStart(DateTimeDebut);
+        const QSignalBlocker blockEnd(DateTimeFin);
+        DateTimeDebut->setDate(start);
+        DateTimeFin->setDate(today);
+    }
+    const QSignalBlocker blockCombo(ComboCompte);
+    ComboCompte->addItems(m_main.accounts());
+    ComboCompte->setCurrentIndex(ComboCompte->count() > 0 ? 0 : -1);
+}
+
+void TForm6::FormActivate() {
+    {
+        const QSignalBlocker block(ComboCompte);
+        const int previous = ComboCompte->currentIndex();
+        ComboCompte->clear();
+        ComboCompte->addItems(m_main.accounts());
+        if (ComboCompte->count() > 0)
+            ComboCompte->setCurrentIndex(previous >= 0 && previous < ComboCompte->count() ? previous
+                                                                                          : 0);
+    }
+    CompteAff.close();
+    setGridFilter();
+    openSelectedAccount();
+    DateTimeFinChange();
+}
+
+void TForm6::setGridFilter() {
+    const QString d1 = store::shortDateText(DateTimeDebut->date());
+    const QString d2 = store::shortDateText(DateTimeFin->date());
+    CompteAff.setFilter(QStringLiteral("Date>='") + d1 + QStringLiteral("'and Date<=") +
+                        QStringLiteral("'") + d2 + QStringLiteral("' and Type<>'interne'"));
+}
+
+// With no account at all the list stays empty: there is no table to open.
+void TForm6::openSelectedAccount() {
+    CompteAff.close();
+    if (ComboCompte->currentText().isEmpty())
+        return;
+    CompteAff.setTableName(ComboCompte->currentText() + QStringLiteral(".DB"));
+    CompteAff.open();
+}
+
+void TForm6::DateTimeDebutChange() {
+    DateTimeFinChange();
+}
+
+void TForm6::DateTimeFinChange() {
+    setGridFilter();
+    RaffTotal();
+}
+
+void TForm6::ComboCompteChange() {
+    openSelectedAccount();
+    RaffTotal();
+}
+
+void TForm6::DBGrid1TitleClick(int column) {
+    const QString field = GridFields.value(column);
+    if (field.isEmpty())
+        return;
+    CompteAff.setIndexFieldNames(field == QStringLiteral("Date") ? field
+                                                                 : field + QStringLiteral(";Date"));
+}
+
+void TForm6::RaffTotal() {
+    const QString account = ComboCompte->currentText();
+    const QDate origin = store::parseShortDate(QStringLiteral("01/01/2000"));
+    const QDate debut = DateTimeDebut->date();
+    const QDate fin = DateTimeFin->date();
+    const bool francs = m_main.francDisplay();
+    std::array<store::Soldes, 2> soldes;
+    if (!account.isEmpty())
+        soldes = store::CalculTotalDuAu(account + QStringLiteral(".DB"), origin, {debut, fin});
+    const store::Soldes& start = soldes[0];
+    const store::Soldes& end = soldes[1];
+    LabelSolde->setText(soldeText(debut, start.solde, francs));
+    LabelSolde1->setText(soldeValideText(start.soldeValide, francs));
+    LabelSoldeF->setText(soldeText(fin, end.solde, francs));
+    LabelSoldeF1->setText(soldeValideText(end.soldeValide, francs));
+}
+
+bool TForm6::hasCurrentRow() const {
+    return CompteAff.isOpen() && CompteAff.state() == store::Table::State::Browse &&
+           CompteAff.recNo() >= 0;
+}
+
+bool TForm6::currentIsSeries() const {
+    return hasCurrentRow() && store::isSeriesType(CompteAff.fieldText(QStringLiteral("Type")));
+}
+
+void TForm6::deleteCurrent() {
+    if (currentIsSeries()) {
+        if (m_openRemoval)
+            m_openRemoval();
+        else
+            m_dialogs.information(
+                this, QStringLiteral("Cette opération fait partie d'un virement automatique.\n"
+                                     "La suppression des virements automatiques n'est pas "
+                                     "encore disponible : rien n'a été supprimé."));
+        return;
+    }
+    if (m_dialogs.question(this, QStringLiteral("Voulez vous supprimer cet enregistrement?")) ==
+        Dialogs::Answer::Yes)
+        CompteAff.remove();
+}
+
+void TForm6::DBGrid1KeyPress(QChar key) {
+    if (!hasCurrentRow())
+        return;
+    if (key == u'\b') {
+        deleteCurrent();
+    } else if (key == u' ') {
+        CompteAff.edit();
+        try {
+            const bool ticked = CompteAff.fieldText(QStringLiteral("Val")) == QStringLiteral("X");
+            CompteAff.setFieldText(QStringLiteral("Val"), ticked ? QString() : QStringLiteral("X"));
+            CompteAff.post();
+        } catch (...) {
+            CompteAff.cancel();
+            throw;
+        }
+        RaffTotal();
+    }
+}
+
+void TForm6::DBGrid1DeleteRecord() {
+    if (!hasCurrentRow())
+        return;
+    if (m_dialogs.confirm(this, QStringLiteral("Supprimer l'enregistrement ?")) ==
+        Dialogs::Answer::Ok)
+        CompteAff.remove();
+}
+
+void TForm6::DBGrid1DblClick() {
+    if (!currentIsSeries())
+        Editer1Click();
+}
+
+void TForm6::PopupMenu1Popup() {
+    Editer1->setEnabled(!currentIsSeries());
+    Supprimer1->setEnabled(true);
+}
+
+void TForm6::Editer1Click() {
+    if (!hasCurrentRow() || !m_openEditor)
+        return;
+    m_openEditor();
+    RaffTotal();
+}
+
+void TForm6::Supprimer1Click() {
+    if (!hasCurrentRow())
+        return;
+    deleteCurrent();
+    RaffTotal();
+}
+
+void TForm6::BitBtn1Click() {
+    reject();
+}
+
+void TForm6::FormCloseQuery() {
+    CompteAff.close();
+}
+
+void TForm6::done(int result) {
+    run([this]() { FormCloseQuery(); });
+    QDialog::done(result);
+}
+
+void TForm6::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        BitBtn1->click();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+bool TForm6::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == DBGrid1 && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Delete && key->modifiers() == Qt::ControlModifier) {
+            run([this]() { DBGrid1DeleteRecord(); });
+            return true;
+        }
+        if (key->key() == Qt::Key_Backspace || key->key() == Qt::Key_Space) {
+            const QChar typed = key->key() == Qt::Key_Backspace ? QChar(u'\b') : QChar(u' ');
+            run([this, typed]() { DBGrid1KeyPress(typed); });
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+std::unique_ptr<QTextDocument> TForm6::statementDocument() const {
+    auto document = std::make_unique<QTextDocument>();
+    QFont font = document->defaultFont();
+    font.setPointSize(8);
+    document->setDefaultFont(font);
+    QTextCursor cursor(document.get());
+
+    QTextCharFormat heading;
+    heading.setFontPointSize(12);
+    heading.setFontWeight(QFont::Bold);
+    QTextCharFormat plain;
+    QTextCharFormat bold;
+    bold.setFontWeight(QFont::Bold);
+
+    cursor.insertText(QStringLiteral("Relevé d'opération"), heading);
+    cursor.insertBlock();
+    cursor.insertText(QStringLiteral("Compte: ") + ComboCompte->currentText(), bold);
+    cursor.insertBlock();
+    cursor.insertText(QStringLiteral("Du: ") + dateText(DateTimeDebut->date()) +
+                          QStringLiteral(" au ") + dateText(DateTimeFin->date()),
+                      plain);
+    cursor.insertBlock();
+    cursor.insertText(LabelSolde->text(), plain);
+    cursor.insertBlock();
+    cursor.insertText(LabelSolde1->text(), plain);
+    cursor.insertBlock();
+
+    const int rows = m_view->rowCount();
+    const int columns = m_view->columnCount();
+    QTextTableFormat tableFormat;
+    tableFormat.setHeaderRowCount(1);
+    tableFormat.setCellPadding(2);
+    tableFormat.setCellSpacing(0);
+    tableFormat.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
+    tableFormat.setBorder(0.5);
+    tableFormat.setWidth(QTextLength(QTextLength::PercentageLength, 100));
+    QList<QTextLength> widths;
+    const int percents[] = {5, 11, 38, 15, 11, 20};
+    for (int p : percents)
+        widths << QTextLength(QTextLength::PercentageLength, p);
+    tableFormat.setColumnWidthConstraints(widths);
+    QTextTable* table = cursor.insertTable(rows + 1, columns, tableFormat);
+    for (int column = 0; column < columns; ++column)
+        table->cellAt(0, column).firstCursorPosition().insertText(
+            m_view->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString(), bold);
+    for (int row = 0; row < rows; ++row) {
+        for (int column = 0; column < columns; ++column) {
+            const QString text = m_view->index(row, column).data().toString();
+            if (text.isEmpty())
+                continue;
+            QTextCursor cell = table->cellAt(row + 1, column).firstCursorPosition();
+            if (column == StatementGridModel::PrixColumn) {
+                QTextBlockFormat right;
+                right.setAlignment(Qt::AlignRight);
+                cell.setBlockFormat(right);
+            }
+            cell.insertText(text, column == StatementGridModel::ValColumn ? bold : plain);
+        }
+    }
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertBlock();
+    cursor.insertText(LabelSoldeF->text(), plain);
+    cursor.insertBlock();
+    cursor.insertText(LabelSoldeF1->text(), plain);
+    return document;
+}
+
+void TForm6::BtnImprimerClick() {
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setDocName(QStringLiteral("Relevé d'opération"));
+    if (!m_dialogs.choosePrinter(this, printer))
+        return;
+    statementDocument()->print(&printer);
+    if (printer.printerState() == QPrinter::Error)
+        m_dialogs.error(this, QStringLiteral("L'impression du relevé a échoué."));
+}

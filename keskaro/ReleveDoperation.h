@@ -1,0 +1,103 @@
+#pragma once
+
+#include "Table.h"
+
+#include <QDialog>
+#include <functional>
+#include <memory>
+
+class Dialogs;
+class MainContext;
+class QAction;
+class QComboBox;
+class QDateEdit;
+class QLabel;
+class QMenu;
+class QPrinter;
+class QPushButton;
+class QTableView;
+class QTextDocument;
+class StatementGridModel;
+
+namespace store {
+class TableModel;
+}
+
+// The statement of one account between two dates, with its balances: ticking operations
+// off, sorting, editing, deleting and printing.
+class TForm6 : public QDialog {
+    Q_OBJECT
+public:
+    TForm6(MainContext& main, Dialogs& dialogs, QWidget* parent = nullptr);
+    ~TForm6() override;
+
+    int ShowModal();
+
+    // The operation editor, and the removal window of automatic-transfer rows, each shown
+    // modally on the current row of CompteAff.
+    void setEditor(std::function<void()> openEditor);
+    void setSeriesRemoval(std::function<void()> openRemoval);
+
+    // Handlers and operations.
+    void FormCreate();
+    void FormActivate();
+    void DateTimeDebutChange();
+    void DateTimeFinChange();
+    void ComboCompteChange();
+    void DBGrid1TitleClick(int column);
+    void DBGrid1KeyPress(QChar key);
+    void DBGrid1DblClick();
+    void PopupMenu1Popup();
+    void Editer1Click();
+    void Supprimer1Click();
+    void BitBtn1Click();
+    void BtnImprimerClick();
+    void FormCloseQuery();
+    void RaffTotal();
+    // The grid's own deletion (Ctrl+Delete).
+    void DBGrid1DeleteRecord();
+
+    // The printed statement: account, dates, listed rows in the grid's order, balances.
+    std::unique_ptr<QTextDocument> statementDocument() const;
+
+    // Controls, by their names.
+    QLabel* Label3 = nullptr;
+    QComboBox* ComboCompte = nullptr;
+    QLabel* Label1 = nullptr;
+    QDateEdit* DateTimeDebut = nullptr;
+    QLabel* Label2 = nullptr;
+    QDateEdit* DateTimeFin = nullptr;
+    QLabel* LabelSolde = nullptr;
+    QLabel* LabelSolde1 = nullptr;
+    QTableView* DBGrid1 = nullptr;
+    QLabel* LabelSoldeF = nullptr;
+    QLabel* LabelSoldeF1 = nullptr;
+    QPushButton* BitBtn1 = nullptr;
+    QPushButton* BtnImprimer = nullptr;
+    QMenu* PopupMenu1 = nullptr;
+    QAction* Editer1 = nullptr;
+    QAction* Supprimer1 = nullptr;
+    store::Table CompteAff;
+
+protected:
+    void done(int result) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildControls();
+    void setGridFilter();
+    void openSelectedAccount();
+    bool hasCurrentRow() const;
+    bool currentIsSeries() const;
+    void deleteCurrent();
+    void syncGridToTable();
+    template <typename Handler> void run(Handler&& handler);
+
+    MainContext& m_main;
+    Dialogs& m_dialogs;
+    std::unique_ptr<store::TableModel> m_model;
+    std::unique_ptr<StatementGridModel> m_view;
+    std::function<void()> m_openEditor;
+    std::function<void()> m_openRemoval;
+};

@@ -1,0 +1,299 @@
+#include "AmountField.h"
+#include "Conventions.h"
+#include "Fixture.h"
+#include "Main.h"
+#include "ModifierEnregistrement.h"
+#include "Money.h"
+#include "ReleveDoperation.h"
+#include "Settings.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDir>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+#include <SQLiteCpp/SQLiteCpp.h>
+#include <memory>
+
+using Row = TempProgramFolder::Row;
+
+namespace {
+const QString Differe = QStringLiteral("différé fin mois");
+
+// The statement open on "Courant" (15/08/2001 to 15/09/2001) with the editor wired to it.
+struct Editing {
+    explicit Editing(const QList<Row>& rows) {
+        folder.addRows("Courant", rows);
+        folder.createAccount("Epargne");
+        main = std::make_unique<TForm1>(dialogs, TForm1::Options{false});
+        statement = std::make_unique<TForm6>(*main, dialogs);
+        editor = std::make_unique<TForm9>(*main, dialogs, statement->CompteAff);
+        statement->setEditor([this]() { editor->ShowModal(); });
+        statement->FormActivate();
+        dialogs.clear();
+    }
+    // Makes a row current and activates the editor on it, as "&Editer" does.
+    void open(const QString& description) {
+        QAbstractItemModel* model = statement->DBGrid1->model();
+        for (int row = 0; row < model->rowCount(); ++row) {
+            if (model->index(row, 2).data().toString() == description)
+                statement->DBGrid1->setCurrentIndex(model->index(row, 0));
+        }
+        QCOMPARE(statement->CompteAff.fieldText("Description"), description);
+        editor->setResult(0);
+        editor->FormActivate();
+    }
+    // The stored rows of an account as "Val|Date|Description|Categorie|Prix|Type".
+    QStringList stored(const QString& account) const {
+        SQLite::Database db(QDir(folder.compte()).filePath(account + ".DB").toStdString());
+        SQLite::Statement query(db, "SELECT IFNULL(Val,'NULL'), Date, Description, Categorie, "
+                                    "Prix, Type FROM Operations ORDER BY rowid");
+        QStringList rows;
+        while (query.executeStep()) {
+            QStringList fields;
+            for (int i = 0; i < 6; ++i)
+                fields << QString::fromStdString(query.getColumn(i).getString());
+            rows << fields.join('|');
+        }
+        return rows;
+    }
+    QStringList listed() const {
+        QStringList texts;
+        QAbstractItemModel* model = statement->DBGrid1->model();
+        for (int row = 0; row < model->rowCount(); ++row)
+            texts << model->index(row, 2).data().toString();
+        return texts;
+    }
+
+    TempProgramFolder folder;
+    FixedToday today{QDate(2001, 9, 15)};
+    ScriptedDialogs dialogs;
+    std::unique_ptr<TForm1> main;
+    std::unique_ptr<TForm6> statement;
+    std::unique_ptr<TForm9> editor;
+};
+
+QList<Row> sample() {
+    return {{"X", QDate(2001, 9, 5), "Loyer", "Logement", -12.5, Differe},
+            {"", QDate(2001, 9, 10), "Salaire", "Salaire", 1500}};
+}
+} // namespace
+
+class TestModifierEnregistrement : public QObject {
+    Q_OBJECT
+private slots:
+    void activationShowsTheRow_data();
+    void activationShowsTheRow();
+    void checks_data();
+    void checks();
+    void unknownCategoryIsNotSelected();
+    void editInPlace_data();
+    void editInPlace();
+    void dateOutsideTheRangeLeavesTheList();
+    void olderDateIsKept();
+    void moveToAnotherAccount();
+    void refusedAmountChangesNothing_data();
+    void refusedAmountChangesNothing();
+    void failingTargetKeepsTheOperation();
+};
+
+void TestModifierEnregistrement::activationShowsTheRow_data() {
+    QTest::addColumn<QChar>("separator");
+    QTest::addColumn<bool>("francs");
+    QTest::addColumn<QString>("amount");
+    QTest::addColumn<QString>("francText");
+    QTest::newRow("comma, francs") << QChar(',') << true << "-12,5"
+                                   << "Montant (FF):-81,99";
+    QTest::newRow("point, francs") << QChar('.') << true << "-12.5"
+                                   << "Montant (FF):-81.99";
+    QTest::newRow("comma, no francs") << QChar(',') << false << "-12,5"
+                                      << "";
+}
+
+void TestModifierEnregistrement::activationShowsTheRow() {
+    QFETCH(QChar, separator);
+    QFETCH(bool, francs);
+    QFETCH(QString, amount);
+    QFETCH(QString, francText);
+    store::ScopedConventions sep(separator);
+    Editing e(sample());
+    e.main->AfficherdescorrespondancesenFrancs1->setChecked(francs);
+    e.open("Loyer");
+    QCOMPARE(e.editor->ComboDescription->currentText(), QString("Loyer"));
+    QCOMPARE(e.editor->ComboCategorie->currentText(), QString("Logement"));
+    QCOMPARE(e.editor->ComboDebit->currentText(), Differe);
+    QCOMPARE(e.editor->EditMontant->text(), amount);
+    QCOMPARE(e.editor->DateTime1->date(), QDate(2001, 9, 5));
+    QCOMPARE(e.editor->ComboCompte->currentText(), QString("Courant"));
+    QCOMPARE(e.editor->compte(), QString("Courant"));
+    QCOMPARE(e.editor->LabelMontant->text(), francText);
+}
+
+void TestModifierEnregistrement::checks_data() {
+    QTest::addColumn<QString>("description");
+    QTest::addColumn<QString>("amount");
+    QTest::addColumn<int>("category");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("description") << ""
+                                 << "5" << 0 << "Vous n'avez pas indiqué de référence";
+    QTest::newRow("amount") << "Loyer"
+                            << "" << 0 << "Vous n'avez pas indiqué de montant";
+    QTest::newRow("category") << "Loyer"
+                              << "5" << -1 << "Vous n'avez pas indiqué de catégorie";
+}
+
+void TestModifierEnregistrement::checks() {
+    QFETCH(QString, description);
+    QFETCH(QString, amount);
+    QFETCH(int, category);
+    QFETCH(QString, message);
+    Editing e(sample());
+    e.open("Loyer");
+    const QStringList before = e.stored("Courant");
+    e.editor->ComboDescription->setEditText(description);
+    e.editor->EditMontant->setText(amount);
+    e.editor->ComboCategorie->setCurrentIndex(category);
+    e.editor->ComboCompte->setCurrentIndex(e.editor->ComboCompte->findText("Epargne"));
+    e.editor->BitBtn1->click();
+    QCOMPARE(e.dialogs.texts("error"), QStringList({message}));
+    QCOMPARE(e.stored("Courant"), before);
+    QCOMPARE(e.stored("Epargne"), QStringList());
+    QCOMPARE(e.editor->result(), 0);
+}
+
+void TestModifierEnregistrement::unknownCategoryIsNotSelected() {
+    Editing e({{"", QDate(2001, 9, 5), "Cadeau", "Rubrique supprimée", -20}});
+    e.open("Cadeau");
+    QCOMPARE(e.editor->ComboCategorie->currentIndex(), -1);
+    e.editor->BitBtn1Click();
+    QCOMPARE(e.dialogs.texts("error"), QStringList({"Vous n'avez pas indiqué de catégorie"}));
+}
+
+void TestModifierEnregistrement::editInPlace_data() {
+    QTest::addColumn<QChar>("separator");
+    QTest::addColumn<QString>("amount");
+    QTest::newRow("comma") << QChar(',') << "-42,75";
+    QTest::newRow("point") << QChar('.') << "-42.75";
+}
+
+void TestModifierEnregistrement::editInPlace() {
+    QFETCH(QChar, separator);
+    QFETCH(QString, amount);
+    store::ScopedConventions sep(separator);
+    Editing e(sample());
+    e.open("Loyer");
+    const QString longText = QString("Loyer septembre ").repeated(4).left(60);
+    e.editor->ComboDescription->setEditText(longText);
+    e.editor->EditMontant->setText(amount);
+    e.editor->ComboDebit->setCurrentIndex(0);
+    e.editor->ComboCategorie->setCurrentIndex(e.editor->ComboCategorie->findText("Divers"));
+    e.editor->DateTime1->setDate(QDate(2001, 9, 7));
+    e.editor->BitBtn1Click();
+    QVERIFY(e.dialogs.boxes.isEmpty());
+    QCOMPARE(e.editor->result(), int(QDialog::Accepted));
+    // The mark is kept; the description is cut to its field and remembered whole.
+    QCOMPARE(e.stored("Courant").first(),
+             "X|2001-09-07|" + longText.left(50) + "|Divers|-42.75|immédiat");
+    QVERIFY(store::Settings::rememberedDescriptions().contains(longText));
+    QCOMPARE(e.statement->CompteAff.tableName(), QString("Courant.DB"));
+    QCOMPARE(e.statement->CompteAff.recNo(), 0);
+}
+
+void TestModifierEnregistrement::dateOutsideTheRangeLeavesTheList() {
+    Editing e(sample());
+    e.open("Salaire");
+    e.editor->DateTime1->setDate(QDate(2001, 10, 2));
+    e.editor->BitBtn1Click();
+    QCOMPARE(e.listed(), QStringList({"Loyer"}));
+    QCOMPARE(e.stored("Courant").last(), QString("|2001-10-02|Salaire|Salaire|1500.0|immédiat"));
+}
+
+void TestModifierEnregistrement::olderDateIsKept() {
+    Editing e({{"X", QDate(2000, 6, 15), "Ancienne", "Divers", 10},
+               {"", QDate(2001, 9, 5), "Récente", "Divers", 20}});
+    e.statement->DateTimeDebut->setDate(QDate(2000, 1, 1));
+    e.open("Ancienne");
+    QCOMPARE(e.editor->DateTime1->date(), QDate(2000, 6, 15));
+    e.editor->ComboDescription->setEditText("Ancienne opération");
+    e.editor->BitBtn1Click();
+    QCOMPARE(e.stored("Courant").first(),
+             QString("X|2000-06-15|Ancienne opération|Divers|10.0|immédiat"));
+
+    // The next opening offers no day before 2001 again.
+    e.open("Récente");
+    QCOMPARE(e.editor->DateTime1->minimumDate(), QDate(2001, 1, 1));
+}
+
+void TestModifierEnregistrement::moveToAnotherAccount() {
+    Editing e(sample());
+    e.statement->DBGrid1TitleClick(4); // sorted by amount
+    e.open("Loyer");
+    e.editor->ComboCompte->setCurrentIndex(e.editor->ComboCompte->findText("Epargne"));
+    e.editor->BitBtn1Click();
+    QVERIFY(e.dialogs.boxes.isEmpty());
+    QCOMPARE(e.editor->result(), int(QDialog::Accepted));
+    QCOMPARE(e.stored("Courant"), QStringList({"|2001-09-10|Salaire|Salaire|1500.0|immédiat"}));
+    QCOMPARE(e.stored("Epargne"),
+             QStringList({"NULL|2001-09-05|Loyer|Logement|-12.5|différé fin mois"}));
+    // The statement shows the operation's own account again, sort order unchanged.
+    QCOMPARE(e.statement->CompteAff.tableName(), QString("Courant.DB"));
+    QCOMPARE(e.statement->CompteAff.indexFieldNames(), QString("Prix;Date"));
+    QCOMPARE(e.listed(), QStringList({"Salaire"}));
+}
+
+void TestModifierEnregistrement::refusedAmountChangesNothing_data() {
+    QTest::addColumn<QString>("account");
+    QTest::newRow("same account") << "Courant";
+    QTest::newRow("moved") << "Epargne";
+}
+
+void TestModifierEnregistrement::refusedAmountChangesNothing() {
+    QFETCH(QString, account);
+    store::ScopedConventions sep(u',');
+    Editing e(sample());
+    e.open("Loyer");
+    const QStringList before = e.stored("Courant");
+    e.editor->ComboDescription->setEditText("Nouvelle description");
+    e.editor->EditMontant->setText("12,5,0");
+    e.editor->ComboCompte->setCurrentIndex(e.editor->ComboCompte->findText(account));
+    e.editor->BitBtn1->click();
+    QCOMPARE(e.dialogs.texts("error"), QStringList({store::notANumberMessage("12,5,0")}));
+    QCOMPARE(e.stored("Courant"), before);
+    QCOMPARE(e.stored("Epargne"), QStringList());
+    QVERIFY(!store::Settings::rememberedDescriptions().contains("Nouvelle description"));
+    QCOMPARE(e.statement->CompteAff.state(), store::Table::State::Browse);
+    QCOMPARE(e.editor->result(), 0);
+}
+
+void TestModifierEnregistrement::failingTargetKeepsTheOperation() {
+    Editing e(sample());
+    {
+        SQLite::Database db(QDir(e.folder.compte()).filePath("Epargne.DB").toStdString(),
+                            SQLite::OPEN_READWRITE);
+        db.exec("CREATE TRIGGER refuse BEFORE INSERT ON Operations "
+                "BEGIN SELECT RAISE(ABORT, 'écriture refusée'); END");
+    }
+    e.open("Loyer");
+    const QStringList before = e.stored("Courant");
+    e.editor->ComboCompte->setCurrentIndex(e.editor->ComboCompte->findText("Epargne"));
+    e.editor->BitBtn1->click();
+    QCOMPARE(e.dialogs.texts("error").size(), 1);
+    QVERIFY(e.dialogs.texts("error").first().contains("Epargne"));
+    QCOMPARE(e.stored("Courant"), before);
+    QCOMPARE(e.stored("Epargne"), QStringList());
+    QCOMPARE(e.editor->result(), 0);
+
+    // The file is left usable: the same move to a sound account works.
+    e.folder.createAccount("Livret");
+    e.main->reloadAccounts();
+    e.open("Loyer");
+    e.editor->ComboCompte->setCurrentIndex(e.editor->ComboCompte->findText("Livret"));
+    e.editor->BitBtn1Click();
+    QCOMPARE(e.stored("Livret").size(), 1);
+    QCOMPARE(e.stored("Courant").size(), 1);
+}
+
+QTEST_MAIN(TestModifierEnregistrement)
+#include "tst_ModifierEnregistrement.moc"

@@ -1,0 +1,566 @@
+#include "AmountField.h"
+#include "Conventions.h"
+#include "Fixture.h"
+#include "Main.h"
+#include "ModifierEnregistrement.h"
+#include "ReleveDoperation.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDir>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QPrinter>
+#include <QProcess>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTableView>
+#include <QTest>
+#include <QTextDocument>
+#include <SQLiteCpp/SQLiteCpp.h>
+#include <memory>
+
+using Row = TempProgramFolder::Row;
+
+namespace {
+const QDate Today(2001, 9, 15);
+const QString Differe = QStringLiteral("différé fin mois");
+
+// A program folder with the main window and the statement built on it, as at start.
+struct Statement {
+    explicit Statement(const QList<Row>& rows = {}, bool withAccount = true) {
+        if (!withAccount)
+            QFile::remove(QDir(folder.compte()).filePath("Courant.DB"));
+        else
+            folder.addRows("Courant", rows);
+        main = std::make_unique<TForm1>(dialogs, TForm1::Options{false});
+        form = std::make_unique<TForm6>(*main, dialogs);
+        dialogs.clear();
+    }
+    // The descriptions of the listed rows, in the grid's order.
+    QStringList listed() const {
+        QStringList texts;
+        QAbstractItemModel* model = form->DBGrid1->model();
+        for (int row = 0; row < model->rowCount(); ++row)
+            texts << model->index(row, 2).data().toString();
+        return texts;
+    }
+    void select(const QString& description) const {
+        const int row = listed().indexOf(description);
+        QVERIFY2(row >= 0, qPrintable(description));
+        form->DBGrid1->setCurrentIndex(form->DBGrid1->model()->index(row, 1));
+        QCOMPARE(form->CompteAff.fieldText("Description"), description);
+    }
+    QStringList labels() const {
+        return {form->LabelSolde->text(), form->LabelSolde1->text(), form->LabelSoldeF->text(),
+                form->LabelSoldeF1->text()};
+    }
+    // The stored validation mark of a row, "NULL" when there is none.
+    QString storedVal(const QString& description, const QString& account = "Courant") const {
+        SQLite::Database db(QDir(folder.compte()).filePath(account + ".DB").toStdString());
+        SQLite::Statement query(db, "SELECT Val FROM Operations WHERE Description=?");
+        query.bind(1, description.toStdString());
+        if (!query.executeStep())
+            return "absent";
+        return query.getColumn(0).isNull() ? "NULL" : QString::fromStdString(query.getColumn(0));
+    }
+
+    TempProgramFolder folder;
+    FixedToday today{Today};
+    ScriptedDialogs dialogs;
+    std::unique_ptr<TForm1> main;
+    std::unique_ptr<TForm6> form;
+};
+
+// Balances of 12,50 € / 10,00 € at the start date and 2,50 € / -20,00 € at the end date.
+QList<Row> sample() {
+    return {
+        {"", QDate(2000, 3, 1), "ancien", "Divers", 2.5},
+        {"X", QDate(2001, 8, 15), "premier jour", "Divers", 10},
+        {"X", QDate(2001, 8, 20), "virement interne", "Divers", -30, "interne"},
+        {"", QDate(2001, 9, 5), "carte", "Divers", -80, Differe},
+        {"", QDate(2001, 9, 10), "salaire", "Salaire", 20},
+        {"X", QDate(2001, 9, 16), "demain", "Divers", 7},
+        {"X", QDate(1999, 12, 31), "avant 2000", "Divers", 1000},
+    };
+}
+} // namespace
+
+class TestReleveDoperation : public QObject {
+    Q_OBJECT
+private slots:
+    void defaultDates_data();
+    void defaultDates();
+    void activationListsAndCounts();
+    void balanceLabels_data();
+    void balanceLabels();
+    void datesAndAccountRefresh();
+    void spaceTogglesTheMark_data();
+    void spaceTogglesTheMark();
+    void backspaceAsksBeforeDeleting_data();
+    void backspaceAsksBeforeDeleting();
+    void supprimerRecomputesBalances();
+    void seriesRows();
+    void ctrlDeleteUsesTheGridConfirmation_data();
+    void ctrlDeleteUsesTheGridConfirmation();
+    void titleClickSorts();
+    void emptyListCommandsDoNothing();
+    void noAccountShowsNothing();
+    void reopeningKeepsThePosition();
+    void editOpensTheEditorAndRecounts();
+    void escapeCloses();
+    void printing();
+    void printingManyPages();
+};
+
+void TestReleveDoperation::defaultDates_data() {
+    QTest::addColumn<QDate>("today");
+    QTest::addColumn<QDate>("debut");
+    QTest::newRow("same day") << QDate(2001, 9, 16) << QDate(2001, 8, 16);
+    QTest::newRow("end of March") << QDate(2002, 3, 31) << QDate(2002, 2, 28);
+    QTest::newRow("the 28th") << QDate(2001, 10, 28) << QDate(2001, 9, 28);
+    QTest::newRow("January") << QDate(2002, 1, 5) << QDate(2001, 12, 5);
+}
+
+void TestReleveDoperation::defaultDates() {
+    QFETCH(QDate, today);
+    QFETCH(QDate, debut);
+    TempProgramFolder folder;
+    FixedToday fixed(today);
+    ScriptedDialogs dialogs;
+    TForm1 main(dialogs, TForm1::Options{false});
+    TForm6 form(main, dialogs);
+    QCOMPARE(form.DateTimeDebut->date(), debut);
+    QCOMPARE(form.DateTimeFin->date(), today);
+    QCOMPARE(form.ComboCompte->currentText(), QString("Courant"));
+}
+
+void TestReleveDoperation::activationListsAndCounts() {
+    Statement s(sample());
+    s.form->FormActivate();
+    QCOMPARE(s.form->CompteAff.filter(),
+             QString("Date>='15/08/2001'and Date<='15/09/2001' and Type<>'interne'"));
+    // The start day is listed; internal rows and days outside the range are not.
+    QCOMPARE(s.listed(), QStringList({"premier jour", "carte", "salaire"}));
+    QCOMPARE(s.form->CompteAff.fieldText("Description"), QString("premier jour"));
+    QVERIFY(s.dialogs.boxes.isEmpty());
+
+    QHeaderView* titles = s.form->DBGrid1->horizontalHeader();
+    QAbstractItemModel* model = s.form->DBGrid1->model();
+    const QStringList expectedTitles = {"Val.",      "Date ope.",  "Description/Référence",
+                                        "Categorie", "Valeur (€)", "Type"};
+    for (int column = 0; column < expectedTitles.size(); ++column)
+        QCOMPARE(model->headerData(column, Qt::Horizontal).toString(), expectedTitles[column]);
+    const int widths[] = {23, 74, 268, 77, 75};
+    // The given widths, widened only where a title or a date would be cut.
+    const QFontMetrics font(titles->font());
+    for (int column = 0; column < 5; ++column) {
+        QVERIFY(titles->sectionSize(column) >= widths[column]);
+        QVERIFY(titles->sectionSize(column) > font.horizontalAdvance(expectedTitles[column]));
+        if (font.horizontalAdvance(expectedTitles[column]) + 10 <= widths[column] && column != 1)
+            QCOMPARE(titles->sectionSize(column), widths[column]);
+    }
+    QVERIFY(titles->sectionSize(1) >
+            s.form->DBGrid1->fontMetrics().horizontalAdvance("15/08/2001"));
+    const QModelIndex mark = model->index(0, 0);
+    QCOMPARE(mark.data().toString(), QString("X"));
+    QCOMPARE(mark.data(Qt::TextAlignmentRole).toInt(), int(Qt::AlignCenter));
+    QVERIFY(mark.data(Qt::FontRole).value<QFont>().bold());
+    QCOMPARE(mark.data(Qt::ForegroundRole).value<QColor>().green() > 0, true);
+    QCOMPARE(mark.data(Qt::ForegroundRole).value<QColor>().red(), 0);
+}
+
+void TestReleveDoperation::balanceLabels_data() {
+    QTest::addColumn<QChar>("separator");
+    QTest::addColumn<bool>("francs");
+    QTest::addColumn<QStringList>("labels");
+    QTest::newRow("comma, francs")
+        << QChar(',') << true
+        << QStringList{"Solde du compte au 15/08/2001: 12,50 €  (soit: 81,99 FF)",
+                       "Solde du compte (case non validée non comptée): 10,00 €  (soit: 65,60 FF)",
+                       "Solde du compte au 15/09/2001: 2,50 €  (soit: 16,40 FF)",
+                       "Solde du compte (case non validée non comptée): -20,00 €  (soit: -131,19 "
+                       "FF)"};
+    QTest::newRow("point, francs")
+        << QChar('.') << true
+        << QStringList{"Solde du compte au 15/08/2001: 12.50 €  (soit: 81.99 FF)",
+                       "Solde du compte (case non validée non comptée): 10.00 €  (soit: 65.60 FF)",
+                       "Solde du compte au 15/09/2001: 2.50 €  (soit: 16.40 FF)",
+                       "Solde du compte (case non validée non comptée): -20.00 €  (soit: -131.19 "
+                       "FF)"};
+    QTest::newRow("comma, no francs")
+        << QChar(',') << false
+        << QStringList{"Solde du compte au 15/08/2001: 12,50 €",
+                       "Solde du compte (case non validée non comptée): 10,00 €",
+                       "Solde du compte au 15/09/2001: 2,50 €",
+                       "Solde du compte (case non validée non comptée): -20,00 €"};
+}
+
+void TestReleveDoperation::balanceLabels() {
+    QFETCH(QChar, separator);
+    QFETCH(bool, francs);
+    QFETCH(QStringList, labels);
+    store::ScopedConventions sep(separator);
+    Statement s(sample());
+    s.main->AfficherdescorrespondancesenFrancs1->setChecked(francs);
+    s.form->FormActivate();
+    QCOMPARE(s.labels(), labels);
+}
+
+void TestReleveDoperation::datesAndAccountRefresh() {
+    store::ScopedConventions sep(u',');
+    Statement s(sample());
+    s.main->AfficherdescorrespondancesenFrancs1->setChecked(false);
+    s.folder.createAccount("Epargne");
+    s.folder.addRows("Epargne", {{"X", QDate(2001, 9, 1), "livret", "Épargne", 500}});
+    s.main->reloadAccounts();
+    s.form->FormActivate();
+
+    // In the next month the deferred debit counts, and the later row is listed.
+    s.form->DateTimeFin->setDate(QDate(2001, 10, 1));
+    QCOMPARE(s.form->CompteAff.filter(),
+             QString("Date>='15/08/2001'and Date<='01/10/2001' and Type<>'interne'"));
+    QCOMPARE(s.listed(), QStringList({"premier jour", "carte", "salaire", "demain"}));
+    QCOMPARE(s.form->LabelSoldeF->text(), QString("Solde du compte au 01/10/2001: -70,50 €"));
+    QCOMPARE(s.form->LabelSoldeF1->text(),
+             QString("Solde du compte (case non validée non comptée): -13,00 €"));
+
+    s.form->DateTimeDebut->setDate(QDate(2001, 9, 6));
+    QCOMPARE(s.listed(), QStringList({"salaire", "demain"}));
+    QCOMPARE(s.form->LabelSolde->text(), QString("Solde du compte au 06/09/2001: -17,50 €"));
+
+    s.form->ComboCompte->setCurrentIndex(s.form->ComboCompte->findText("Epargne"));
+    QCOMPARE(s.form->CompteAff.tableName(), QString("Epargne.DB"));
+    QCOMPARE(s.listed(), QStringList({}));
+    QCOMPARE(s.form->LabelSolde->text(), QString("Solde du compte au 06/09/2001: 500,00 €"));
+    QVERIFY(s.dialogs.boxes.isEmpty());
+}
+
+void TestReleveDoperation::spaceTogglesTheMark_data() {
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("after");
+    QTest::addColumn<QString>("validated");
+    const QString X("X");
+    QTest::newRow("X is cleared") << X << QString("NULL") << QString("-20,00");
+    QTest::newRow("empty is ticked") << QString("") << X << QString("0,00");
+    QTest::newRow("no mark is ticked") << QString() << X << QString("0,00");
+    QTest::newRow("lower-case x is ticked") << QString("x") << X << QString("0,00");
+    QTest::newRow("other text is ticked") << QString("Y") << X << QString("0,00");
+}
+
+void TestReleveDoperation::spaceTogglesTheMark() {
+    QFETCH(QString, before);
+    QFETCH(QString, after);
+    QFETCH(QString, validated);
+    store::ScopedConventions sep(u',');
+    QList<Row> rows = sample();
+    rows[4].val = before; // "salaire", 20 €
+    Statement s(rows);
+    s.main->AfficherdescorrespondancesenFrancs1->setChecked(false);
+    s.form->FormActivate();
+    s.select("salaire");
+    const QString balance = s.form->LabelSoldeF->text();
+    QTest::keyClick(s.form->DBGrid1, Qt::Key_Space);
+    QCOMPARE(s.storedVal("salaire"), after);
+    QCOMPARE(s.form->LabelSoldeF1->text(),
+             "Solde du compte (case non validée non comptée): " + validated + " €");
+    QCOMPARE(s.form->LabelSoldeF->text(), balance);
+    QCOMPARE(s.form->CompteAff.fieldText("Description"), QString("salaire"));
+    QCOMPARE(s.form->DBGrid1->currentIndex().row(), 2);
+    QVERIFY(s.dialogs.boxes.isEmpty());
+}
+
+void TestReleveDoperation::backspaceAsksBeforeDeleting_data() {
+    QTest::addColumn<bool>("yes");
+    QTest::newRow("yes") << true;
+    QTest::newRow("no") << false;
+}
+
+void TestReleveDoperation::backspaceAsksBeforeDeleting() {
+    QFETCH(bool, yes);
+    Statement s(sample());
+    s.form->FormActivate();
+    s.select("salaire");
+    const QStringList labels = s.labels();
+    s.dialogs.answers = {yes ? Dialogs::Answer::Yes : Dialogs::Answer::No};
+    QTest::keyClick(s.form->DBGrid1, Qt::Key_Backspace);
+    QCOMPARE(s.dialogs.texts("question"),
+             QStringList({"Voulez vous supprimer cet enregistrement?"}));
+    QCOMPARE(s.storedVal("salaire") == "absent", yes);
+    QCOMPARE(s.listed().contains("salaire"), !yes);
+    QCOMPARE(s.labels(), labels); // Backspace leaves the balances as they were
+}
+
+void TestReleveDoperation::supprimerRecomputesBalances() {
+    store::ScopedConventions sep(u',');
+    Statement s(sample());
+    s.main->AfficherdescorrespondancesenFrancs1->setChecked(false);
+    s.form->FormActivate();
+    s.select("salaire");
+    s.dialogs.answers = {Dialogs::Answer::Yes};
+    s.form->Supprimer1->trigger();
+    QCOMPARE(s.storedVal("salaire"), QString("absent"));
+    QCOMPARE(s.form->LabelSoldeF->text(), QString("Solde du compte au 15/09/2001: -17,50 €"));
+}
+
+void TestReleveDoperation::seriesRows() {
+    QList<Row> rows = sample();
+    rows << Row{"", QDate(2001, 9, 1), "loyer auto", "Logement", -500, "VirAuto3"};
+    Statement s(rows);
+    s.form->FormActivate();
+
+    s.select("salaire");
+    s.form->PopupMenu1Popup();
+    QVERIFY(s.form->Editer1->isEnabled());
+
+    s.select("loyer auto");
+    s.form->PopupMenu1Popup();
+    QVERIFY(!s.form->Editer1->isEnabled());
+    QVERIFY(s.form->Supprimer1->isEnabled());
+    int edited = 0;
+    s.form->setEditor([&]() { ++edited; });
+    emit s.form->DBGrid1->doubleClicked(s.form->DBGrid1->currentIndex());
+    QCOMPARE(edited, 0);
+
+    // With no removal window plugged in, the user is told and nothing is deleted.
+    QTest::keyClick(s.form->DBGrid1, Qt::Key_Backspace);
+    s.form->Supprimer1Click();
+    QCOMPARE(s.dialogs.texts("question"), QStringList());
+    QCOMPARE(s.dialogs.texts("information").size(), 2);
+    QVERIFY(s.dialogs.texts("information")[0].contains("virement"));
+    QCOMPARE(s.storedVal("loyer auto"), QString(""));
+
+    s.dialogs.clear();
+    int removals = 0;
+    s.form->setSeriesRemoval([&]() {
+        ++removals;
+        QCOMPARE(s.form->CompteAff.fieldText("Type"), QString("VirAuto3"));
+    });
+    QTest::keyClick(s.form->DBGrid1, Qt::Key_Backspace);
+    QCOMPARE(removals, 1);
+    QVERIFY(s.dialogs.boxes.isEmpty());
+    QCOMPARE(s.storedVal("loyer auto"), QString(""));
+}
+
+void TestReleveDoperation::ctrlDeleteUsesTheGridConfirmation_data() {
+    QTest::addColumn<QString>("description");
+    QTest::addColumn<bool>("ok");
+    QTest::newRow("plain row, OK") << "salaire" << true;
+    QTest::newRow("series row, OK") << "loyer auto" << true;
+    QTest::newRow("cancel") << "salaire" << false;
+}
+
+void TestReleveDoperation::ctrlDeleteUsesTheGridConfirmation() {
+    QFETCH(QString, description);
+    QFETCH(bool, ok);
+    QList<Row> rows = sample();
+    rows << Row{"", QDate(2001, 9, 1), "loyer auto", "Logement", -500, "VirAuto3"};
+    Statement s(rows);
+    s.form->FormActivate();
+    s.select(description);
+    const QStringList labels = s.labels();
+    const int count = s.folder.rowCount("Courant");
+    s.dialogs.answers = {ok ? Dialogs::Answer::Ok : Dialogs::Answer::Cancel};
+    QTest::keyClick(s.form->DBGrid1, Qt::Key_Delete, Qt::ControlModifier);
+    QCOMPARE(s.dialogs.texts("confirm"), QStringList({"Supprimer l'enregistrement ?"}));
+    QCOMPARE(s.dialogs.boxes.size(), 1);
+    QCOMPARE(s.folder.rowCount("Courant"), ok ? count - 1 : count);
+    QCOMPARE(s.storedVal(description) == "absent", ok);
+    QCOMPARE(s.labels(), labels);
+}
+
+void TestReleveDoperation::titleClickSorts() {
+    Statement s({{"", QDate(2001, 9, 3), "c 20", "Divers", 20},
+                 {"", QDate(2001, 9, 1), "a 20", "Divers", 20},
+                 {"", QDate(2001, 9, 2), "b -5", "Divers", -5},
+                 {"", QDate(2001, 8, 30), "d 100", "Divers", 100}});
+    s.form->FormActivate();
+    QHeaderView* titles = s.form->DBGrid1->horizontalHeader();
+    emit titles->sectionClicked(4);
+    QCOMPARE(s.form->CompteAff.indexFieldNames(), QString("Prix;Date"));
+    QCOMPARE(s.listed(), QStringList({"b -5", "a 20", "c 20", "d 100"}));
+    emit titles->sectionClicked(4);
+    QCOMPARE(s.listed(), QStringList({"b -5", "a 20", "c 20", "d 100"}));
+    emit titles->sectionClicked(1);
+    QCOMPARE(s.form->CompteAff.indexFieldNames(), QString("Date"));
+    QCOMPARE(s.listed(), QStringList({"d 100", "a 20", "b -5", "c 20"}));
+    // The chosen order stays for the next opening.
+    emit titles->sectionClicked(2);
+    s.form->BitBtn1Click();
+    s.form->FormActivate();
+    QCOMPARE(s.listed(), QStringList({"a 20", "b -5", "c 20", "d 100"}));
+}
+
+void TestReleveDoperation::emptyListCommandsDoNothing() {
+    Statement s({{"", QDate(2001, 1, 3), "hors période", "Divers", 20}});
+    s.form->FormActivate();
+    QCOMPARE(s.listed(), QStringList());
+    int edited = 0, removed = 0;
+    s.form->setEditor([&]() { ++edited; });
+    s.form->setSeriesRemoval([&]() { ++removed; });
+    s.dialogs.answers = {Dialogs::Answer::Yes, Dialogs::Answer::Ok};
+    QTest::keyClick(s.form->DBGrid1, Qt::Key_Backspace);
+    QTest::keyClick(s.form->DBGrid1, Qt::Key_Space);
+    QTest::keyClick(s.form->DBGrid1, Qt::Key_Delete, Qt::ControlModifier);
+    s.form->Editer1Click();
+    s.form->Supprimer1Click();
+    s.form->DBGrid1DblClick();
+    QVERIFY(s.dialogs.boxes.isEmpty());
+    QCOMPARE(edited + removed, 0);
+    QCOMPARE(s.folder.rowCount("Courant"), 1);
+}
+
+void TestReleveDoperation::noAccountShowsNothing() {
+    store::ScopedConventions sep(u',');
+    Statement s({}, false);
+    s.main->AfficherdescorrespondancesenFrancs1->setChecked(false);
+    QCOMPARE(s.form->ComboCompte->count(), 0);
+    s.form->ShowModal();
+    QCOMPARE(s.dialogs.texts("error"), QStringList());
+    QCOMPARE(s.form->DBGrid1->model()->rowCount(), 0);
+    QCOMPARE(s.labels(), QStringList({"Solde du compte au 15/08/2001: 0,00 €",
+                                      "Solde du compte (case non validée non comptée): 0,00 €",
+                                      "Solde du compte au 15/09/2001: 0,00 €",
+                                      "Solde du compte (case non validée non comptée): 0,00 €"}));
+    s.form->DateTimeDebut->setDate(QDate(2001, 1, 1));
+    QTest::keyClick(s.form->DBGrid1, Qt::Key_Space);
+    s.form->Supprimer1Click();
+    QCOMPARE(s.dialogs.texts("error"), QStringList());
+}
+
+void TestReleveDoperation::reopeningKeepsThePosition() {
+    Statement s;
+    for (const char* name : {"Alpha", "Beta"})
+        s.folder.createAccount(name);
+    s.folder.addRows("Beta", {{"", QDate(2001, 9, 1), "dans Beta", "Divers", 1}});
+    s.main->reloadAccounts();
+    s.form->FormActivate();
+    s.form->ComboCompte->setCurrentIndex(1);
+    QCOMPARE(s.listed(), QStringList({"dans Beta"}));
+    s.form->BitBtn1Click();
+    QVERIFY(!s.form->CompteAff.isOpen());
+
+    // Position 1 now holds another account.
+    QFile::remove(QDir(s.folder.compte()).filePath("Alpha.DB"));
+    s.main->reloadAccounts();
+    s.form->FormActivate();
+    QCOMPARE(s.form->ComboCompte->currentIndex(), 1);
+    QCOMPARE(s.form->CompteAff.tableName(), QString("Courant.DB"));
+
+    // The list is now too short for position 1: the first account shows.
+    QFile::remove(QDir(s.folder.compte()).filePath("Courant.DB"));
+    s.main->reloadAccounts();
+    s.form->FormActivate();
+    QCOMPARE(s.form->ComboCompte->currentText(), QString("Beta"));
+    QCOMPARE(s.listed(), QStringList({"dans Beta"}));
+}
+
+void TestReleveDoperation::editOpensTheEditorAndRecounts() {
+    store::ScopedConventions sep(u',');
+    Statement s(sample());
+    s.main->AfficherdescorrespondancesenFrancs1->setChecked(false);
+    TForm9 editor(*s.main, s.dialogs, s.form->CompteAff);
+    s.form->setEditor([&]() { editor.ShowModal(); });
+    QString shown;
+    s.dialogs.onExec = [&](QDialog& dialog) {
+        if (&dialog != &editor)
+            return 0;
+        shown = editor.ComboDescription->currentText();
+        editor.EditMontant->setText("120");
+        editor.BitBtn1Click();
+        return dialog.result();
+    };
+    s.form->FormActivate();
+    s.select("salaire");
+    emit s.form->DBGrid1->doubleClicked(s.form->DBGrid1->currentIndex());
+    QCOMPARE(s.dialogs.texts("exec"), QStringList({"Form9"}));
+    QCOMPARE(shown, QString("salaire"));
+    QCOMPARE(editor.result(), int(QDialog::Accepted));
+    QCOMPARE(s.form->LabelSoldeF->text(), QString("Solde du compte au 15/09/2001: 102,50 €"));
+}
+
+void TestReleveDoperation::escapeCloses() {
+    Statement s(sample());
+    s.form->show();
+    s.form->FormActivate();
+    QVERIFY(s.form->CompteAff.isOpen());
+    QTest::keyClick(s.form->DBGrid1, Qt::Key_Escape);
+    QVERIFY(!s.form->isVisible());
+    QVERIFY(!s.form->CompteAff.isOpen());
+}
+
+namespace {
+QString pdfText(const QString& path) {
+    QProcess process;
+    process.start("pdftotext", {"-layout", path, "-"});
+    process.waitForFinished(60000);
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+} // namespace
+
+void TestReleveDoperation::printing() {
+    store::ScopedConventions sep(u',');
+    Statement s(sample());
+    s.form->FormActivate();
+    const QString pdf = s.folder.file("releve.pdf");
+
+    s.form->BtnImprimerClick(); // the print dialog cancelled
+    QCOMPARE(s.dialogs.texts("print").size(), 1);
+    QVERIFY(!QFile::exists(pdf));
+
+    s.dialogs.onPrint = [&](QPrinter& printer) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        return true;
+    };
+    s.form->BtnImprimerClick();
+    QVERIFY(QFile::exists(pdf));
+
+    const std::unique_ptr<QTextDocument> document = s.form->statementDocument();
+    const QString text = document->toPlainText();
+    for (const QString& expected :
+         {QString("Compte: Courant"), QString("Du: 15/08/2001 au 15/09/2001"),
+          QString("Description/Référence"), QString("Valeur (€)"), QString("premier jour"),
+          s.form->LabelSolde->text(), s.form->LabelSolde1->text(), s.form->LabelSoldeF->text(),
+          s.form->LabelSoldeF1->text()})
+        QVERIFY2(text.contains(expected), qPrintable(expected));
+    QVERIFY(text.indexOf("premier jour") < text.indexOf("carte"));
+    QVERIFY(text.indexOf("carte") < text.indexOf("salaire"));
+    QVERIFY(!text.contains("virement interne"));
+
+    if (QStandardPaths::findExecutable("pdftotext").isEmpty())
+        QSKIP("pdftotext is not installed");
+    const QString printed = pdfText(pdf).simplified();
+    for (const QString& expected : {QString("Compte: Courant"), QString("premier jour"),
+                                    QString("salaire"), QString("Solde du compte au 15/09/2001")})
+        QVERIFY2(printed.contains(expected), qPrintable(printed));
+}
+
+void TestReleveDoperation::printingManyPages() {
+    if (QStandardPaths::findExecutable("pdftotext").isEmpty())
+        QSKIP("pdftotext is not installed");
+    QList<Row> rows;
+    for (int i = 0; i < 150; ++i)
+        rows << Row{"", QDate(2001, 9, 1).addDays(i % 14),
+                    QString("opération %1").arg(i, 3, 10, QChar('0')), "Divers", double(i)};
+    Statement s(rows);
+    s.form->FormActivate();
+    const QString pdf = s.folder.file("long.pdf");
+    s.dialogs.onPrint = [&](QPrinter& printer) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        return true;
+    };
+    s.form->BtnImprimerClick();
+    const QString printed = pdfText(pdf);
+    QVERIFY(printed.count(QChar('\f')) >= 2); // one form feed per page
+    for (int i : {0, 75, 149})
+        QVERIFY2(printed.contains(QString("opération %1").arg(i, 3, 10, QChar('0'))),
+                 qPrintable(QString::number(i)));
+    QVERIFY(printed.contains("Solde du compte au 15/09/2001"));
+}
+
+QTEST_MAIN(TestReleveDoperation)
+#include "tst_ReleveDoperation.moc"
