@@ -6,6 +6,7 @@
 #include "Guard.h"
 #include "MainContext.h"
 #include "Money.h"
+#include "MonthSpinBox.h"
 #include "Virements.h"
 
 #include <QComboBox>
@@ -17,7 +18,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSpinBox>
 #include <QStyle>
 #include <QVBoxLayout>
 
@@ -63,10 +63,7 @@ TForm4::TForm4(MainContext& main, Dialogs& dialogs, QWidget* parent)
     Label6 = named(new QLabel(QStringLiteral("Date de fin:"), box), "Label6");
     DateTimeFin = datePicker(box, "DateTimeFin");
     v = named(new QLabel(QStringLiteral("à raison d'une fois tous les  "), box), "v");
-    SpinEdit1 = named(new QSpinBox(box), "SpinEdit1");
-    SpinEdit1->setRange(store::MoisMin, store::MoisMax);
-    SpinEdit1->setValue(1);
-    SpinEdit1->setCorrectionMode(QAbstractSpinBox::CorrectToNearestValue);
+    SpinEdit1 = named(new MonthSpinBox(box), "SpinEdit1");
     Label8 = named(new QLabel(QStringLiteral("mois à partir de la date de début."), box), "Label8");
     Label1 = named(new QLabel(QStringLiteral("Déscription"), box), "Label1");
     EditDescription = named(new QLineEdit(DescriptionParDefaut, box), "EditDescription");
@@ -128,7 +125,6 @@ TForm4::TForm4(MainContext& main, Dialogs& dialogs, QWidget* parent)
     connect(RadioButton2, &QRadioButton::clicked, this, &TForm4::RadioButton2Click);
     connect(EditVal, &AmountField::keyReleased, this,
             [this]() { guarded(m_dialogs, this, [this]() { EditValKeyUp(); }); });
-    connect(SpinEdit1, &QSpinBox::editingFinished, this, &TForm4::SpinEdit1Exit);
     connect(BtnValider, &QPushButton::clicked, this,
             [this]() { guarded(m_dialogs, this, [this]() { BtnValiderClick(); }); });
     FormCreate();
@@ -178,10 +174,6 @@ void TForm4::EditValKeyUp() {
             QStringLiteral(" FF)"));
 }
 
-void TForm4::SpinEdit1Exit() {
-    SpinEdit1->setValue(store::moisDansLesBornes(SpinEdit1->text()));
-}
-
 void TForm4::BtnValiderClick() {
     if (EditVal->text().isEmpty()) {
         m_dialogs.error(this, QStringLiteral("Vous n'avez pas indiqué de montant"));
@@ -191,8 +183,8 @@ void TForm4::BtnValiderClick() {
         m_dialogs.error(this, QStringLiteral("La date de debut est la même que la\n\rdate fin."));
         return;
     }
-    // Enter may validate while the spin field still holds a text out of range.
-    SpinEdit1Exit();
+    // Enter or a click may validate while the spin field still holds what was typed.
+    SpinEdit1->interpretText();
     const double saisi = store::parseAmount(EditVal->text(), store::conventions().decimalSeparator);
     const double montant = CreditBox->isChecked() ? saisi : -saisi;
     store::AjouterSerieVirementCompte(ComboCompte->currentText(), EditDescription->text(), montant,

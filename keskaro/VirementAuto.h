@@ -12,7 +12,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
-class QSpinBox;
+class MonthSpinBox;
 
 // An automatic credit or debit on one account, repeated every N months from a start
 // date to an end date, all occurrences written at once as operations of the account.
@@ -28,7 +28,6 @@ public:
     void CreditBoxClick();
     void RadioButton2Click();
     void EditValKeyUp();
-    void SpinEdit1Exit();
     void BtnValiderClick();
 
     QGroupBox* GroupBox1 = nullptr;
@@ -47,7 +46,7 @@ public:
     QLabel* Label6 = nullptr;
     QDateEdit* DateTimeFin = nullptr;
     QLabel* v = nullptr;
-    QSpinBox* SpinEdit1 = nullptr;
+    MonthSpinBox* SpinEdit1 = nullptr;
     QLabel* Label8 = nullptr;
     QLabel* Label1 = nullptr;
     QLineEdit* EditDescription = nullptr;

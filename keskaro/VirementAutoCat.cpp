@@ -6,6 +6,7 @@
 #include "Guard.h"
 #include "MainContext.h"
 #include "Money.h"
+#include "MonthSpinBox.h"
 #include "SuppVirementAutomatiqueCateg.h"
 #include "Virements.h"
 
@@ -15,7 +16,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QSpinBox>
 #include <QStyle>
 
 namespace {
@@ -52,10 +52,7 @@ TForm3::TForm3(MainContext& main, Dialogs& dialogs, QWidget* parent)
     Label6 = named(new QLabel(QStringLiteral("Date de fin:"), this), "Label6");
     DateTimeFin = datePicker(this, "DateTimeFin");
     v = named(new QLabel(QStringLiteral("à raison d'une fois tous les  "), this), "v");
-    SpinEdit1 = named(new QSpinBox(this), "SpinEdit1");
-    SpinEdit1->setRange(store::MoisMin, store::MoisMax);
-    SpinEdit1->setValue(1);
-    SpinEdit1->setCorrectionMode(QAbstractSpinBox::CorrectToNearestValue);
+    SpinEdit1 = named(new MonthSpinBox(this), "SpinEdit1");
     Label8 =
         named(new QLabel(QStringLiteral("mois à partir de la date de début."), this), "Label8");
     BitBtn1 = named(new QPushButton(style()->standardIcon(QStyle::SP_TrashIcon),
@@ -108,7 +105,6 @@ TForm3::TForm3(MainContext& main, Dialogs& dialogs, QWidget* parent)
 
     connect(EditVal, &AmountField::keyReleased, this,
             [this]() { guarded(m_dialogs, this, [this]() { EditValKeyUp(); }); });
-    connect(SpinEdit1, &QSpinBox::editingFinished, this, &TForm3::SpinEdit1Exit);
     connect(BtnValider, &QPushButton::clicked, this,
             [this]() { guarded(m_dialogs, this, [this]() { BtnValiderClick(); }); });
     connect(BitBtn1, &QPushButton::clicked, this,
@@ -146,10 +142,6 @@ void TForm3::EditValKeyUp() {
             QStringLiteral(" FF)"));
 }
 
-void TForm3::SpinEdit1Exit() {
-    SpinEdit1->setValue(store::moisDansLesBornes(SpinEdit1->text()));
-}
-
 void TForm3::BtnValiderClick() {
     if (DateTimeDebut->date() == DateTimeFin->date()) {
         m_dialogs.error(this, QStringLiteral("La date de debut est la même que la\n\rdate fin."));
@@ -159,8 +151,8 @@ void TForm3::BtnValiderClick() {
         m_dialogs.error(this, QStringLiteral("Vous n'avez pas indiqué de montant."));
         return;
     }
-    // Enter may validate while the spin field still holds a text out of range.
-    SpinEdit1Exit();
+    // Enter or a click may validate while the spin field still holds what was typed.
+    SpinEdit1->interpretText();
     const double montant =
         store::parseAmount(EditVal->text(), store::conventions().decimalSeparator);
     store::AjouterSerieVirementInterne(

@@ -9,7 +9,7 @@ class QComboBox;
 class QDateEdit;
 class QLabel;
 class QPushButton;
-class QSpinBox;
+class MonthSpinBox;
 class TForm15;
 
 // A transfer between two categories repeated every N months from a start date to an
@@ -25,7 +25,6 @@ public:
     void FormCreate();
     void FormActivate();
     void EditValKeyUp();
-    void SpinEdit1Exit();
     void BtnValiderClick();
     void BitBtn1Click();
 
@@ -44,7 +43,7 @@ public:
     QLabel* Label6 = nullptr;
     QDateEdit* DateTimeFin = nullptr;
     QLabel* v = nullptr;
-    QSpinBox* SpinEdit1 = nullptr;
+    MonthSpinBox* SpinEdit1 = nullptr;
     QLabel* Label8 = nullptr;
     QPushButton* BitBtn1 = nullptr;
     QPushButton* BtnValider = nullptr;
