@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QTableView>
+#include <algorithm>
 
 namespace {
 template <typename W> W* named(W* widget, const char* name) {
@@ -57,12 +58,14 @@ TForm15::TForm15(MainContext& main, Dialogs& dialogs, QWidget* parent)
     DBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
     DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     DBGrid1->verticalHeader()->setDefaultSectionSize(DBGrid1->fontMetrics().height() + 4);
-    // The date needs a little more room than its nominal width with this desktop's fonts.
-    DBGrid1->setColumnWidth(
-        0, qMax(67, DBGrid1->fontMetrics().horizontalAdvance(QStringLiteral("00/00/0000")) + 12));
+    // Nominal widths, widened where this desktop's fonts need more for a title or a date.
+    const QHeaderView* titles = DBGrid1->horizontalHeader();
+    const int dateWidth =
+        DBGrid1->fontMetrics().horizontalAdvance(QStringLiteral("00/00/0000")) + 12;
+    DBGrid1->setColumnWidth(0, std::max({67, dateWidth, titles->sectionSizeHint(0)}));
     DBGrid1->setColumnWidth(1, 339);
-    DBGrid1->setColumnWidth(2, 56);
-    DBGrid1->horizontalHeader()->setStretchLastSection(true);
+    DBGrid1->setColumnWidth(2, qMax(56, titles->sectionSizeHint(2)));
+    DBGrid1->verticalHeader()->setFixedWidth(12);
     ComboBox1 = named(new QComboBox(this), "ComboBox1");
     ComboBox1->addItems({QStringLiteral("Supprimer le virement automatique sur toute sa durée"),
                          QStringLiteral("Supprimer le virement automatique à partir de cette date"),
@@ -85,7 +88,12 @@ TForm15::TForm15(MainContext& main, Dialogs& dialogs, QWidget* parent)
     grid->addWidget(ComboBox1, 2, 0);
     grid->addWidget(BitBtn1, 2, 1);
     grid->setColumnStretch(0, 1);
-    resize(505, 505);
+    int gridWidth = DBGrid1->verticalHeader()->width() + 2 * DBGrid1->frameWidth() +
+                    DBGrid1->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    for (int column = 0; column < 3; ++column)
+        gridWidth += DBGrid1->columnWidth(column);
+    const QMargins margins = grid->contentsMargins();
+    resize(qMax(505, gridWidth + margins.left() + margins.right()), 505);
     move(120, 80);
 
     QWidget::setTabOrder(DBGrid1, DateTimeDebut);
@@ -126,6 +134,8 @@ void TForm15::FormCreate() {
 
 void TForm15::FormActivate() {
     ComboBox1->setCurrentIndex(TouteLaDuree);
+    // Read again: transfers may have been written since the list was last shown.
+    TableVir.close();
     TableVir.open();
     showFirstRow();
 }

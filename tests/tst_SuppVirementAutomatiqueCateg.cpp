@@ -3,6 +3,7 @@
 
 #include "Main.h"
 #include "SuppVirementAutomatiqueCateg.h"
+#include "Virements.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -118,6 +119,14 @@ private slots:
         s.dialogs.answers.push_back(Dialogs::Answer::Yes);
         s.form.BitBtn1->click();
         QCOMPARE(s.rows().size(), 2);
+    }
+
+    void showingListsNewTransfers() {
+        Setup s;
+        QCOMPARE(s.form.DBGrid1->model()->rowCount(), 8);
+        store::AjouterSerieVirementInterne("A", "B", 1, QDate(2003, 5, 1), QDate(2003, 6, 1), 1);
+        s.form.FormActivate();
+        QCOMPARE(s.form.DBGrid1->model()->rowCount(), 12);
     }
 
     void datesFilterTheList() {
