@@ -7,26 +7,49 @@
 #include "ModifierEnregistrement.h"
 #include "ModifierMenuDescription.h"
 #include "ReleveDoperation.h"
+#include "SuppVirementAutomatique.h"
+#include "SuppVirementAutomatiqueCateg.h"
 #include "Unit7.h"
+#include "VirementAuto.h"
+#include "VirementAutoCat.h"
+#include "VirementCategorie.h"
 #include "etatCompte.h"
 
+#include <QComboBox>
+
 void createWindows(TForm1& main, Dialogs& dialogs) {
+    // Created once, in this order: some copy the main window's lists as they are made.
+    auto* form2 = new TForm2(main, dialogs, &main);
+    auto* form3 = new TForm3(main, dialogs, &main);
+    auto* form4 = new TForm4(main, dialogs, &main);
     auto* form5 = new TForm5(main, dialogs, &main);
     auto* form8 = new TForm8(main, dialogs, &main);
+    auto* form6 = new TForm6(main, dialogs, &main);
     auto* form7 = new TForm7(main, dialogs, *form5, &main);
+    auto* form9 = new TForm9(main, dialogs, form6->CompteAff, &main);
     auto* form10 = new TForm10(main, dialogs, &main);
     auto* form12 = new TForm12(main, dialogs, &main);
+    auto* form14 = new TForm14(main, dialogs, &main);
+    auto* form15 = new TForm15(main, dialogs, &main);
     auto* form17 = new TForm17(main, dialogs, &main);
-    auto* form6 = new TForm6(main, dialogs, &main);
-    auto* form9 = new TForm9(main, dialogs, form6->CompteAff, &main);
-    form6->setEditor([form9]() { form9->ShowModal(); });
-    main.connectCommand(main.Relevdopration1, [form6]() { form6->ShowModal(); });
 
-    main.connectCommand(main.Etatcompte1, [form8] { form8->ShowModal(); });
-    main.connectCommand(main.Suprimermodifierunecategorie1, [form7] { form7->ShowModal(); });
-    main.connectLabel(main.Label6, false, [form7] { form7->ShowModal(); });
+    form2->setRemovalWindow(form15);
+    form3->setRemovalWindow(form15);
+    form6->setEditor([form9] { form9->ShowModal(); });
+    form14->setStatement(
+        &form6->CompteAff, [form6] { return form6->ComboCompte->currentText(); },
+        [form6] { form6->RaffTotal(); });
+    form6->setSeriesRemoval([form14] { form14->ShowModal(); });
+
+    main.connectCommand(main.Viremententrecatgorie1, [form2] { form2->ShowModal(); });
+    main.connectCommand(main.Virementautomatiqueentrecatgorie1, [form3] { form3->ShowModal(); });
+    main.connectCommand(main.Virementautomatiquesuruncompte1, [form4] { form4->ShowModal(); });
     main.connectCommand(main.Suprimermofieruncompte1, [form12] { form12->ShowModal(); });
     main.connectLabel(main.Label4, true, [form12] { form12->ShowModal(); });
+    main.connectCommand(main.Suprimermodifierunecategorie1, [form7] { form7->ShowModal(); });
+    main.connectLabel(main.Label6, false, [form7] { form7->ShowModal(); });
     main.connectLabel(main.Label1, true, [form10] { form10->ShowModal(); });
     main.connectCommand(main.VerifierauDemarrage1, [form17] { form17->ShowModal(); });
+    main.connectCommand(main.Etatcompte1, [form8] { form8->ShowModal(); });
+    main.connectCommand(main.Relevdopration1, [form6] { form6->ShowModal(); });
 }

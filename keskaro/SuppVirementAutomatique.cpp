@@ -1,0 +1,105 @@
+#include "SuppVirementAutomatique.h"
+
+#include "Dialogs.h"
+#include "EngineError.h"
+#include "Guard.h"
+#include "Money.h"
+#include "Table.h"
+#include "Virements.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QStyle>
+#include <QVBoxLayout>
+
+namespace {
+template <typename W> W* named(W* widget, const char* name) {
+    widget->setObjectName(QString::fromLatin1(name));
+    return widget;
+}
+
+enum Choix { Annuler, TouteLaDuree, APartirDeCetteDate, JustePourCetteDate };
+} // namespace
+
+TForm14::TForm14(MainContext& main, Dialogs& dialogs, QWidget* parent)
+    : QDialog(parent), m_dialogs(dialogs) {
+    (void)main;
+    setObjectName(QStringLiteral("Form14"));
+    setWindowTitle(QStringLiteral("Supprimer un virement automatique"));
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
+
+    Label1 = named(new QLabel(QStringLiteral("Voulez vous:"), this), "Label1");
+    ComboBox1 = named(new QComboBox(this), "ComboBox1");
+    ComboBox1->addItems({QStringLiteral("Annuler la suppression du virement automatique"),
+                         QStringLiteral("Supprimer le virement automatique sur toute sa durée"),
+                         QStringLiteral("Supprimer le virement automatique à partir de cette date"),
+                         QStringLiteral("Supprimer le virement juste pour cette date")});
+    BitBtn1 = named(new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton),
+                                    QStringLiteral("&Valider"), this),
+                    "BitBtn1");
+    BitBtn1->setDefault(true);
+
+    auto* column = new QVBoxLayout(this);
+    column->addWidget(Label1);
+    column->addWidget(ComboBox1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(BitBtn1);
+    buttons->addStretch();
+    column->addLayout(buttons);
+    column->setSizeConstraint(QLayout::SetFixedSize);
+
+    connect(BitBtn1, &QPushButton::clicked, this, [this]() {
+        guarded(m_dialogs, this, [this]() { BitBtn1Click(); });
+        accept();
+    });
+}
+
+void TForm14::setStatement(store::Table* compteAff, std::function<QString()> compte,
+                           std::function<void()> raffTotal) {
+    m_compteAff = compteAff;
+    m_compte = std::move(compte);
+    m_raffTotal = std::move(raffTotal);
+}
+
+int TForm14::ShowModal() {
+    FormActivate();
+    return m_dialogs.exec(*this);
+}
+
+void TForm14::FormActivate() {
+    ComboBox1->setCurrentIndex(Annuler);
+    ComboBox1->setFocus();
+}
+
+void TForm14::BitBtn1Click() {
+    const int choix = ComboBox1->currentIndex();
+    if (choix == Annuler)
+        return;
+    if (m_dialogs.question(this, ComboBox1->currentText()) != Dialogs::Answer::Yes)
+        return;
+    if (!m_compteAff || !m_compte)
+        throw store::EngineError(QStringLiteral("Aucun relevé n'est ouvert."));
+    const QString marque = m_compteAff->fieldText(QStringLiteral("Type"));
+    const QString date = m_compteAff->fieldText(QStringLiteral("Date"));
+    // Only a series mark may select rows: any other Type would take ordinary operations.
+    if (!store::isSeriesType(marque))
+        throw store::EngineError(
+            QStringLiteral("Cette opération ne fait pas partie d'un virement automatique."));
+    switch (choix) {
+    case TouteLaDuree:
+        store::SupprimerVirementAuto(m_compte(), marque, std::nullopt);
+        break;
+    case APartirDeCetteDate:
+        store::SupprimerVirementAuto(m_compte(), marque, date);
+        break;
+    case JustePourCetteDate:
+        m_compteAff->remove();
+        break;
+    }
+    m_compteAff->refresh();
+    if (m_raffTotal)
+        m_raffTotal();
+}

@@ -1,0 +1,184 @@
+#include "SuppVirementAutomatiqueCateg.h"
+
+#include "Conventions.h"
+#include "Dialogs.h"
+#include "Guard.h"
+#include "Money.h"
+#include "Paths.h"
+#include "TableModel.h"
+#include "Virements.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QStyle>
+#include <QTableView>
+#include <algorithm>
+
+namespace {
+template <typename W> W* named(W* widget, const char* name) {
+    widget->setObjectName(QString::fromLatin1(name));
+    return widget;
+}
+
+QDateEdit* datePicker(QWidget* parent, const char* name) {
+    auto* picker = named(new QDateEdit(parent), name);
+    picker->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+    picker->setCalendarPopup(true);
+    return picker;
+}
+
+enum Choix { TouteLaDuree, APartirDeCetteDate, JustePourCetteDate };
+} // namespace
+
+TForm15::TForm15(MainContext& main, Dialogs& dialogs, QWidget* parent)
+    : QDialog(parent), TableVir(store::DatabaseCompte, store::TableVirementsInternes),
+      m_dialogs(dialogs) {
+    (void)main;
+    setObjectName(QStringLiteral("Form15"));
+    setWindowTitle(QStringLiteral("Supprimer un virement interne"));
+    TableVir.setFiltered(true);
+
+    Label1 = named(new QLabel(QStringLiteral("Du:"), this), "Label1");
+    DateTimeDebut = datePicker(this, "DateTimeDebut");
+    Label2 = named(new QLabel(QStringLiteral("au"), this), "Label2");
+    DateTimeFin = datePicker(this, "DateTimeFin");
+    DBGrid1 = named(new QTableView(this), "DBGrid1");
+    m_model = new store::TableModel(
+        TableVir, {QStringLiteral("Date"), QStringLiteral("Description"), QStringLiteral("Prix")},
+        {QStringLiteral("Date ope."), QStringLiteral("Description/Référence"),
+         QStringLiteral("Valeur (€)")},
+        this);
+    DBGrid1->setModel(m_model);
+    DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    DBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
+    DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    DBGrid1->verticalHeader()->setDefaultSectionSize(DBGrid1->fontMetrics().height() + 4);
+    // Nominal widths, widened where this desktop's fonts need more for a title or a date.
+    const QHeaderView* titles = DBGrid1->horizontalHeader();
+    const int dateWidth =
+        DBGrid1->fontMetrics().horizontalAdvance(QStringLiteral("00/00/0000")) + 12;
+    DBGrid1->setColumnWidth(0, std::max({67, dateWidth, titles->sectionSizeHint(0)}));
+    DBGrid1->setColumnWidth(1, 339);
+    DBGrid1->setColumnWidth(2, qMax(56, titles->sectionSizeHint(2)));
+    DBGrid1->verticalHeader()->setFixedWidth(12);
+    ComboBox1 = named(new QComboBox(this), "ComboBox1");
+    ComboBox1->addItems({QStringLiteral("Supprimer le virement automatique sur toute sa durée"),
+                         QStringLiteral("Supprimer le virement automatique à partir de cette date"),
+                         QStringLiteral("Supprimer le virement juste pour cette date")});
+    BitBtn1 = named(new QPushButton(style()->standardIcon(QStyle::SP_DialogApplyButton),
+                                    QStringLiteral("&Valider"), this),
+                    "BitBtn1");
+    BitBtn1->setDefault(true);
+
+    auto* grid = new QGridLayout(this);
+    auto* dates = new QHBoxLayout;
+    dates->addWidget(Label1);
+    dates->addWidget(DateTimeDebut);
+    dates->addSpacing(12);
+    dates->addWidget(Label2);
+    dates->addWidget(DateTimeFin);
+    dates->addStretch();
+    grid->addLayout(dates, 0, 0, 1, 2);
+    grid->addWidget(DBGrid1, 1, 0, 1, 2);
+    grid->addWidget(ComboBox1, 2, 0);
+    grid->addWidget(BitBtn1, 2, 1);
+    grid->setColumnStretch(0, 1);
+    int gridWidth = DBGrid1->verticalHeader()->width() + 2 * DBGrid1->frameWidth() +
+                    DBGrid1->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    for (int column = 0; column < 3; ++column)
+        gridWidth += DBGrid1->columnWidth(column);
+    const QMargins margins = grid->contentsMargins();
+    resize(qMax(505, gridWidth + margins.left() + margins.right()), 505);
+    move(120, 80);
+
+    QWidget::setTabOrder(DBGrid1, DateTimeDebut);
+    QWidget::setTabOrder(DateTimeDebut, DateTimeFin);
+    QWidget::setTabOrder(DateTimeFin, ComboBox1);
+    QWidget::setTabOrder(ComboBox1, BitBtn1);
+
+    FormCreate();
+    connect(DateTimeDebut, &QDateEdit::dateChanged, this,
+            [this]() { guarded(m_dialogs, this, [this]() { DateTimeDebutChange(); }); });
+    connect(DateTimeFin, &QDateEdit::dateChanged, this,
+            [this]() { guarded(m_dialogs, this, [this]() { DateTimeFinChange(); }); });
+    connect(DBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& current) {
+                if (current.isValid() && TableVir.isOpen())
+                    guarded(m_dialogs, this, [&]() { TableVir.moveTo(current.row()); });
+            });
+    connect(BitBtn1, &QPushButton::clicked, this,
+            [this]() { guarded(m_dialogs, this, [this]() { BitBtn1Click(); }); });
+}
+
+TForm15::~TForm15() {
+    // The model listens to TableVir, which goes before the children are deleted.
+    DBGrid1->setModel(nullptr);
+    delete m_model;
+}
+
+int TForm15::ShowModal() {
+    FormActivate();
+    return m_dialogs.exec(*this);
+}
+
+void TForm15::FormCreate() {
+    const QDate today = store::Clock::today();
+    DateTimeDebut->setDate(store::debutPlageSuppression(today));
+    DateTimeFin->setDate(today);
+}
+
+void TForm15::FormActivate() {
+    ComboBox1->setCurrentIndex(TouteLaDuree);
+    // Read again: transfers may have been written since the list was last shown.
+    TableVir.close();
+    TableVir.open();
+    showFirstRow();
+}
+
+void TForm15::showFirstRow() {
+    if (TableVir.recordCount() > 0)
+        DBGrid1->setCurrentIndex(m_model->index(TableVir.recNo(), 0));
+}
+
+void TForm15::DateTimeDebutChange() {
+    TableVir.setFilter(QStringLiteral("Date>='") + store::shortDateText(DateTimeDebut->date()) +
+                       QStringLiteral("'and Date<=") + QStringLiteral("'") +
+                       store::shortDateText(DateTimeFin->date()) + QStringLiteral("' and Type<>'") +
+                       store::TypeInterne + QStringLiteral("'"));
+    showFirstRow();
+}
+
+void TForm15::DateTimeFinChange() {
+    DateTimeDebutChange();
+}
+
+void TForm15::BitBtn1Click() {
+    if (!TableVir.isOpen()) {
+        TableVir.open();
+        showFirstRow();
+    }
+    if (m_dialogs.question(this, ComboBox1->currentText()) == Dialogs::Answer::Yes &&
+        !TableVir.isEmpty()) {
+        const QString marque = TableVir.fieldText(QStringLiteral("Type"));
+        const QString date = TableVir.fieldText(QStringLiteral("Date"));
+        switch (ComboBox1->currentIndex()) {
+        case TouteLaDuree:
+            store::SupprimerVirementInterne(TableVir, marque, std::nullopt);
+            break;
+        case APartirDeCetteDate:
+            store::SupprimerVirementInterne(TableVir, marque, date);
+            break;
+        case JustePourCetteDate:
+            // Both rows of the occurrence are found by their values, wherever they stand.
+            store::SupprimerOccurrenceInterne(TableVir, marque, date);
+            break;
+        }
+        TableVir.setFilter(QString());
+    }
+    TableVir.close();
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "Table.h"
+
+#include <QDialog>
+
+class Dialogs;
+class MainContext;
+class QComboBox;
+class QDateEdit;
+class QLabel;
+class QPushButton;
+class QTableView;
+namespace store {
+class TableModel;
+}
+
+// Lists the transfers between categories and removes a whole series, a series from
+// one occurrence on, or one occurrence (both of its rows).
+class TForm15 : public QDialog {
+    Q_OBJECT
+public:
+    TForm15(MainContext& main, Dialogs& dialogs, QWidget* parent = nullptr);
+    ~TForm15() override;
+
+    int ShowModal();
+
+    void FormCreate();
+    void FormActivate();
+    void DateTimeDebutChange();
+    void DateTimeFinChange();
+    void BitBtn1Click();
+
+    QLabel* Label1 = nullptr;
+    QDateEdit* DateTimeDebut = nullptr;
+    QLabel* Label2 = nullptr;
+    QDateEdit* DateTimeFin = nullptr;
+    QTableView* DBGrid1 = nullptr;
+    QComboBox* ComboBox1 = nullptr;
+    QPushButton* BitBtn1 = nullptr;
+    store::Table TableVir;
+
+private:
+    void showFirstRow();
+    Dialogs& m_dialogs;
+    store::TableModel* m_model = nullptr;
+};

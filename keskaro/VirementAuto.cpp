@@ -1,0 +1,196 @@
+#include "VirementAuto.h"
+
+#include "AmountField.h"
+#include "Conventions.h"
+#include "Dialogs.h"
+#include "Guard.h"
+#include "MainContext.h"
+#include "Money.h"
+#include "MonthSpinBox.h"
+#include "Virements.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStyle>
+#include <QVBoxLayout>
+
+namespace {
+const QString DescriptionParDefaut = QStringLiteral("Virement automatique");
+
+template <typename W> W* named(W* widget, const char* name) {
+    widget->setObjectName(QString::fromLatin1(name));
+    return widget;
+}
+
+QDateEdit* datePicker(QWidget* parent, const char* name) {
+    auto* picker = named(new QDateEdit(parent), name);
+    picker->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+    picker->setCalendarPopup(true);
+    return picker;
+}
+} // namespace
+
+TForm4::TForm4(MainContext& main, Dialogs& dialogs, QWidget* parent)
+    : QDialog(parent), m_main(main), m_dialogs(dialogs) {
+    setObjectName(QStringLiteral("Form4"));
+    setWindowTitle(QStringLiteral("Virement automatique"));
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
+
+    GroupBox1 = named(new QGroupBox(this), "GroupBox1");
+    GroupBox1->setFlat(true);
+    GroupBox1->setStyleSheet(QStringLiteral("QGroupBox#GroupBox1 { border: none; }"));
+    QWidget* box = GroupBox1;
+    CreditBox = named(new QRadioButton(QStringLiteral("Créditer ou"), box), "CreditBox");
+    CreditBox->setChecked(true);
+    RadioButton2 = named(new QRadioButton(QStringLiteral("débiter"), box), "RadioButton2");
+    Label2 = named(new QLabel(QStringLiteral("Compte à créditer"), box), "Label2");
+    ComboCompte = named(new QComboBox(box), "ComboCompte");
+    Label7 = named(new QLabel(QStringLiteral("Catégorie:"), box), "Label7");
+    ComboCategorie = named(new QComboBox(box), "ComboCategorie");
+    Label3 = named(new QLabel(QStringLiteral("Transfert de:"), box), "Label3");
+    EditVal = named(new AmountField(box), "EditVal");
+    Label4 = named(new QLabel(QStringLiteral("Euro(s)"), box), "Label4");
+    LabelMontant = named(new QLabel(box), "LabelMontant");
+    Label5 = named(new QLabel(QStringLiteral("Date de debut:"), box), "Label5");
+    DateTimeDebut = datePicker(box, "DateTimeDebut");
+    Label6 = named(new QLabel(QStringLiteral("Date de fin:"), box), "Label6");
+    DateTimeFin = datePicker(box, "DateTimeFin");
+    v = named(new QLabel(QStringLiteral("à raison d'une fois tous les  "), box), "v");
+    SpinEdit1 = named(new MonthSpinBox(box), "SpinEdit1");
+    Label8 = named(new QLabel(QStringLiteral("mois à partir de la date de début."), box), "Label8");
+    Label1 = named(new QLabel(QStringLiteral("Déscription"), box), "Label1");
+    EditDescription = named(new QLineEdit(DescriptionParDefaut, box), "EditDescription");
+    BtnValider = named(new QPushButton(style()->standardIcon(QStyle::SP_DialogApplyButton),
+                                       QStringLiteral("       &Valider"), box),
+                       "BtnValider");
+    BtnValider->setDefault(true);
+    for (QComboBox* combo : {ComboCompte, ComboCategorie})
+        combo->setMinimumWidth(160);
+
+    auto* grid = new QGridLayout(box);
+    auto* direction = new QHBoxLayout;
+    direction->addWidget(CreditBox);
+    direction->addWidget(RadioButton2);
+    direction->addStretch();
+    grid->addLayout(direction, 0, 0, 1, 4);
+    grid->addWidget(Label2, 1, 0);
+    grid->addWidget(ComboCompte, 1, 1, 1, 2);
+    grid->addWidget(Label7, 2, 0);
+    grid->addWidget(ComboCategorie, 2, 1, 1, 2);
+    grid->addWidget(Label3, 3, 0);
+    grid->addWidget(EditVal, 3, 1);
+    grid->addWidget(Label4, 3, 2);
+    grid->addWidget(LabelMontant, 4, 1, 1, 3);
+    grid->addWidget(Label5, 5, 0);
+    grid->addWidget(DateTimeDebut, 5, 1);
+    grid->addWidget(Label6, 6, 0);
+    grid->addWidget(DateTimeFin, 6, 1);
+    auto* sentence = new QHBoxLayout;
+    sentence->setSpacing(2);
+    sentence->addWidget(v);
+    sentence->addWidget(SpinEdit1);
+    sentence->addWidget(Label8);
+    sentence->addStretch();
+    grid->addLayout(sentence, 7, 0, 1, 4);
+    grid->addWidget(Label1, 8, 0);
+    grid->addWidget(EditDescription, 8, 1, 1, 3);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(BtnValider);
+    grid->addLayout(buttons, 9, 0, 1, 4);
+    grid->setColumnStretch(3, 1);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(GroupBox1);
+    outer->setSizeConstraint(QLayout::SetFixedSize);
+
+    QWidget::setTabOrder(ComboCompte, EditVal);
+    QWidget::setTabOrder(EditVal, DateTimeDebut);
+    QWidget::setTabOrder(DateTimeDebut, DateTimeFin);
+    QWidget::setTabOrder(DateTimeFin, EditDescription);
+    QWidget::setTabOrder(EditDescription, BtnValider);
+    QWidget::setTabOrder(BtnValider, ComboCategorie);
+    QWidget::setTabOrder(ComboCategorie, CreditBox);
+    QWidget::setTabOrder(CreditBox, RadioButton2);
+    QWidget::setTabOrder(RadioButton2, SpinEdit1);
+
+    connect(CreditBox, &QRadioButton::clicked, this, &TForm4::CreditBoxClick);
+    connect(RadioButton2, &QRadioButton::clicked, this, &TForm4::RadioButton2Click);
+    connect(EditVal, &AmountField::keyReleased, this,
+            [this]() { guarded(m_dialogs, this, [this]() { EditValKeyUp(); }); });
+    connect(BtnValider, &QPushButton::clicked, this,
+            [this]() { guarded(m_dialogs, this, [this]() { BtnValiderClick(); }); });
+    FormCreate();
+}
+
+int TForm4::ShowModal() {
+    FormActivate();
+    return m_dialogs.exec(*this);
+}
+
+void TForm4::FormCreate() {
+    DateTimeDebut->setDate(store::Clock::today());
+    DateTimeFin->setDate(store::Clock::today());
+}
+
+void TForm4::FormActivate() {
+    LabelMontant->clear();
+    const auto refill = [](QComboBox* combo, const QStringList& items) {
+        combo->clear();
+        combo->addItems(items);
+        combo->setCurrentIndex(items.isEmpty() ? -1 : 0);
+    };
+    refill(ComboCompte, m_main.accounts());
+    refill(ComboCategorie, m_main.categories());
+    EditVal->clear();
+    ComboCompte->setFocus();
+}
+
+void TForm4::followDirection() {
+    Label2->setText(CreditBox->isChecked() ? QStringLiteral("Compte à créditer")
+                                           : QStringLiteral("Compte à débiter"));
+}
+
+void TForm4::CreditBoxClick() {
+    followDirection();
+}
+
+void TForm4::RadioButton2Click() {
+    followDirection();
+}
+
+void TForm4::EditValKeyUp() {
+    if (m_main.francDisplay())
+        LabelMontant->setText(
+            QStringLiteral("(soit: ") +
+            store::EuroToFranc(EditVal->text(), store::conventions().decimalSeparator) +
+            QStringLiteral(" FF)"));
+}
+
+void TForm4::BtnValiderClick() {
+    if (EditVal->text().isEmpty()) {
+        m_dialogs.error(this, QStringLiteral("Vous n'avez pas indiqué de montant"));
+        return;
+    }
+    if (DateTimeDebut->date() == DateTimeFin->date()) {
+        m_dialogs.error(this, QStringLiteral("La date de debut est la même que la\n\rdate fin."));
+        return;
+    }
+    // Enter or a click may validate while the spin field still holds what was typed.
+    SpinEdit1->interpretText();
+    const double saisi = store::parseAmount(EditVal->text(), store::conventions().decimalSeparator);
+    const double montant = CreditBox->isChecked() ? saisi : -saisi;
+    store::AjouterSerieVirementCompte(ComboCompte->currentText(), EditDescription->text(), montant,
+                                      ComboCategorie->currentText(), DateTimeDebut->date(),
+                                      DateTimeFin->date(), SpinEdit1->value());
+    EditVal->clear();
+    LabelMontant->clear();
+    EditDescription->setText(DescriptionParDefaut);
+}

@@ -1,0 +1,168 @@
+#include "VirementAutoCat.h"
+
+#include "AmountField.h"
+#include "Conventions.h"
+#include "Dialogs.h"
+#include "Guard.h"
+#include "MainContext.h"
+#include "Money.h"
+#include "MonthSpinBox.h"
+#include "SuppVirementAutomatiqueCateg.h"
+#include "Virements.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QStyle>
+
+namespace {
+template <typename W> W* named(W* widget, const char* name) {
+    widget->setObjectName(QString::fromLatin1(name));
+    return widget;
+}
+
+QDateEdit* datePicker(QWidget* parent, const char* name) {
+    auto* picker = named(new QDateEdit(parent), name);
+    picker->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+    picker->setCalendarPopup(true);
+    return picker;
+}
+} // namespace
+
+TForm3::TForm3(MainContext& main, Dialogs& dialogs, QWidget* parent)
+    : QDialog(parent), m_main(main), m_dialogs(dialogs) {
+    setObjectName(QStringLiteral("Form3"));
+    setWindowTitle(QStringLiteral("Virement automatique entre catégorie"));
+
+    Label1 = named(new QLabel(QStringLiteral("Catégorie à débiter:"), this), "Label1");
+    ComboCategorie = named(new QComboBox(this), "ComboCategorie");
+    ValComptDebit = named(new QLabel(this), "ValComptDebit");
+    Label2 = named(new QLabel(QStringLiteral("Catégorie à créditer:"), this), "Label2");
+    ComboCategorie1 = named(new QComboBox(this), "ComboCategorie1");
+    ValComptCredit = named(new QLabel(this), "ValComptCredit");
+    Label3 = named(new QLabel(QStringLiteral("Transfert de:"), this), "Label3");
+    EditVal = named(new AmountField(this), "EditVal");
+    Label4 = named(new QLabel(QStringLiteral("Euro(s)"), this), "Label4");
+    LabelMontant = named(new QLabel(this), "LabelMontant");
+    Label5 = named(new QLabel(QStringLiteral("Date de debut:"), this), "Label5");
+    DateTimeDebut = datePicker(this, "DateTimeDebut");
+    Label6 = named(new QLabel(QStringLiteral("Date de fin:"), this), "Label6");
+    DateTimeFin = datePicker(this, "DateTimeFin");
+    v = named(new QLabel(QStringLiteral("à raison d'une fois tous les  "), this), "v");
+    SpinEdit1 = named(new MonthSpinBox(this), "SpinEdit1");
+    Label8 =
+        named(new QLabel(QStringLiteral("mois à partir de la date de début."), this), "Label8");
+    BitBtn1 = named(new QPushButton(style()->standardIcon(QStyle::SP_TrashIcon),
+                                    QStringLiteral("&Supprimer un virement"), this),
+                    "BitBtn1");
+    BtnValider = named(new QPushButton(style()->standardIcon(QStyle::SP_DialogApplyButton),
+                                       QStringLiteral("      &Valider"), this),
+                       "BtnValider");
+    BtnValider->setDefault(true);
+    for (QComboBox* combo : {ComboCategorie, ComboCategorie1})
+        combo->setMinimumWidth(180);
+
+    auto* grid = new QGridLayout(this);
+    grid->addWidget(Label1, 0, 0);
+    grid->addWidget(ComboCategorie, 0, 1, 1, 2);
+    grid->addWidget(ValComptDebit, 0, 3);
+    grid->addWidget(Label2, 1, 0);
+    grid->addWidget(ComboCategorie1, 1, 1, 1, 2);
+    grid->addWidget(ValComptCredit, 1, 3);
+    grid->addWidget(Label3, 2, 0);
+    grid->addWidget(EditVal, 2, 1);
+    grid->addWidget(Label4, 2, 2);
+    grid->addWidget(LabelMontant, 3, 1, 1, 3);
+    grid->addWidget(Label5, 4, 0);
+    grid->addWidget(DateTimeDebut, 4, 1);
+    grid->addWidget(Label6, 5, 0);
+    grid->addWidget(DateTimeFin, 5, 1);
+    auto* sentence = new QHBoxLayout;
+    sentence->setSpacing(2);
+    sentence->addWidget(v);
+    sentence->addWidget(SpinEdit1);
+    sentence->addWidget(Label8);
+    sentence->addStretch();
+    grid->addLayout(sentence, 6, 0, 1, 4);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(BitBtn1);
+    buttons->addStretch();
+    buttons->addWidget(BtnValider);
+    grid->setRowStretch(7, 1);
+    grid->addLayout(buttons, 8, 0, 1, 4);
+    grid->setColumnStretch(3, 1);
+
+    QWidget::setTabOrder(ComboCategorie, ComboCategorie1);
+    QWidget::setTabOrder(ComboCategorie1, EditVal);
+    QWidget::setTabOrder(EditVal, DateTimeDebut);
+    QWidget::setTabOrder(DateTimeDebut, DateTimeFin);
+    QWidget::setTabOrder(DateTimeFin, SpinEdit1);
+    QWidget::setTabOrder(SpinEdit1, BitBtn1);
+    QWidget::setTabOrder(BitBtn1, BtnValider);
+
+    connect(EditVal, &AmountField::keyReleased, this,
+            [this]() { guarded(m_dialogs, this, [this]() { EditValKeyUp(); }); });
+    connect(BtnValider, &QPushButton::clicked, this,
+            [this]() { guarded(m_dialogs, this, [this]() { BtnValiderClick(); }); });
+    connect(BitBtn1, &QPushButton::clicked, this,
+            [this]() { guarded(m_dialogs, this, [this]() { BitBtn1Click(); }); });
+    FormCreate();
+}
+
+int TForm3::ShowModal() {
+    FormActivate();
+    return m_dialogs.exec(*this);
+}
+
+void TForm3::FormCreate() {
+    DateTimeDebut->setDate(store::Clock::today());
+    DateTimeFin->setDate(store::Clock::today());
+}
+
+void TForm3::FormActivate() {
+    LabelMontant->clear();
+    const QStringList categories = m_main.categories();
+    for (QComboBox* combo : {ComboCategorie1, ComboCategorie}) {
+        combo->clear();
+        combo->addItems(categories);
+        combo->setCurrentIndex(categories.isEmpty() ? -1 : 0);
+    }
+    EditVal->clear();
+    ComboCategorie->setFocus();
+}
+
+void TForm3::EditValKeyUp() {
+    if (m_main.francDisplay())
+        LabelMontant->setText(
+            QStringLiteral("(soit: ") +
+            store::EuroToFranc(EditVal->text(), store::conventions().decimalSeparator) +
+            QStringLiteral(" FF)"));
+}
+
+void TForm3::BtnValiderClick() {
+    if (DateTimeDebut->date() == DateTimeFin->date()) {
+        m_dialogs.error(this, QStringLiteral("La date de debut est la même que la\n\rdate fin."));
+        return;
+    }
+    if (EditVal->text().isEmpty()) {
+        m_dialogs.error(this, QStringLiteral("Vous n'avez pas indiqué de montant."));
+        return;
+    }
+    // Enter or a click may validate while the spin field still holds what was typed.
+    SpinEdit1->interpretText();
+    const double montant =
+        store::parseAmount(EditVal->text(), store::conventions().decimalSeparator);
+    store::AjouterSerieVirementInterne(
+        ComboCategorie->currentText(), ComboCategorie1->currentText(), montant,
+        DateTimeDebut->date(), DateTimeFin->date(), SpinEdit1->value());
+    EditVal->clear();
+    LabelMontant->clear();
+}
+
+void TForm3::BitBtn1Click() {
+    if (m_removal)
+        m_removal->ShowModal();
+}

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QDialog>
+
+class AmountField;
+class Dialogs;
+class MainContext;
+class QComboBox;
+class QDateEdit;
+class QLabel;
+class QPushButton;
+class MonthSpinBox;
+class TForm15;
+
+// A transfer between two categories repeated every N months from a start date to an
+// end date, all occurrences written at once.
+class TForm3 : public QDialog {
+    Q_OBJECT
+public:
+    TForm3(MainContext& main, Dialogs& dialogs, QWidget* parent = nullptr);
+
+    int ShowModal();
+    void setRemovalWindow(TForm15* window) { m_removal = window; }
+
+    void FormCreate();
+    void FormActivate();
+    void EditValKeyUp();
+    void BtnValiderClick();
+    void BitBtn1Click();
+
+    QLabel* Label1 = nullptr;
+    QComboBox* ComboCategorie = nullptr;
+    QLabel* ValComptDebit = nullptr;
+    QLabel* Label2 = nullptr;
+    QComboBox* ComboCategorie1 = nullptr;
+    QLabel* ValComptCredit = nullptr;
+    QLabel* Label3 = nullptr;
+    AmountField* EditVal = nullptr;
+    QLabel* Label4 = nullptr;
+    QLabel* LabelMontant = nullptr;
+    QLabel* Label5 = nullptr;
+    QDateEdit* DateTimeDebut = nullptr;
+    QLabel* Label6 = nullptr;
+    QDateEdit* DateTimeFin = nullptr;
+    QLabel* v = nullptr;
+    MonthSpinBox* SpinEdit1 = nullptr;
+    QLabel* Label8 = nullptr;
+    QPushButton* BitBtn1 = nullptr;
+    QPushButton* BtnValider = nullptr;
+
+private:
+    MainContext& m_main;
+    Dialogs& m_dialogs;
+    TForm15* m_removal = nullptr;
+};

@@ -1,0 +1,124 @@
+#include "VirementCategorie.h"
+
+#include "AmountField.h"
+#include "Conventions.h"
+#include "Dialogs.h"
+#include "Guard.h"
+#include "MainContext.h"
+#include "Money.h"
+#include "Paths.h"
+#include "SuppVirementAutomatiqueCateg.h"
+#include "Virements.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QStyle>
+
+namespace {
+template <typename W> W* named(W* widget, const char* name) {
+    widget->setObjectName(QString::fromLatin1(name));
+    return widget;
+}
+} // namespace
+
+TForm2::TForm2(MainContext& main, Dialogs& dialogs, QWidget* parent)
+    : QDialog(parent), CompteCateg(store::DatabaseCompte, store::TableVirementsInternes),
+      m_main(main), m_dialogs(dialogs) {
+    setObjectName(QStringLiteral("Form2"));
+    setWindowTitle(QStringLiteral("Virement entre categorie"));
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
+
+    Label1 = named(new QLabel(QStringLiteral("Catégorie à débiter:"), this), "Label1");
+    ComboCategorie = named(new QComboBox(this), "ComboCategorie");
+    Label2 = named(new QLabel(QStringLiteral("Catégorie à créditer:"), this), "Label2");
+    ComboCategorie1 = named(new QComboBox(this), "ComboCategorie1");
+    Label3 = named(new QLabel(QStringLiteral("Transfert de:"), this), "Label3");
+    EditVal = named(new AmountField(this), "EditVal");
+    Label4 = named(new QLabel(QStringLiteral("Euro(s)"), this), "Label4");
+    LabelMontant = named(new QLabel(this), "LabelMontant");
+    LabelMontant->setMinimumWidth(180);
+    BtnValider = named(new QPushButton(style()->standardIcon(QStyle::SP_DialogApplyButton),
+                                       QStringLiteral("      &Valider"), this),
+                       "BtnValider");
+    BtnValider->setDefault(true);
+    BitBtn1 = named(new QPushButton(style()->standardIcon(QStyle::SP_TrashIcon),
+                                    QStringLiteral("&Supprimer un virement"), this),
+                    "BitBtn1");
+    for (QComboBox* combo : {ComboCategorie, ComboCategorie1})
+        combo->setMinimumWidth(180);
+
+    auto* grid = new QGridLayout(this);
+    grid->addWidget(Label1, 0, 0);
+    grid->addWidget(ComboCategorie, 0, 1, 1, 2);
+    grid->addWidget(Label2, 1, 0);
+    grid->addWidget(ComboCategorie1, 1, 1, 1, 2);
+    grid->addWidget(Label3, 2, 0);
+    grid->addWidget(EditVal, 2, 1);
+    grid->addWidget(Label4, 2, 2);
+    grid->addWidget(LabelMontant, 3, 1, 1, 2);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(BtnValider);
+    buttons->addStretch();
+    buttons->addWidget(BitBtn1);
+    grid->addLayout(buttons, 4, 0, 1, 3);
+    grid->setSizeConstraint(QLayout::SetFixedSize);
+
+    QWidget::setTabOrder(ComboCategorie, ComboCategorie1);
+    QWidget::setTabOrder(ComboCategorie1, EditVal);
+    QWidget::setTabOrder(EditVal, BtnValider);
+    QWidget::setTabOrder(BtnValider, BitBtn1);
+
+    connect(EditVal, &AmountField::keyReleased, this,
+            [this]() { guarded(m_dialogs, this, [this]() { EditValKeyUp(); }); });
+    connect(BtnValider, &QPushButton::clicked, this,
+            [this]() { guarded(m_dialogs, this, [this]() { BtnValiderClick(); }); });
+    connect(BitBtn1, &QPushButton::clicked, this,
+            [this]() { guarded(m_dialogs, this, [this]() { BitBtn1Click(); }); });
+}
+
+int TForm2::ShowModal() {
+    FormActivate();
+    return m_dialogs.exec(*this);
+}
+
+void TForm2::FormActivate() {
+    LabelMontant->clear();
+    const QStringList categories = m_main.categories();
+    for (QComboBox* combo : {ComboCategorie1, ComboCategorie}) {
+        combo->clear();
+        combo->addItems(categories);
+        combo->setCurrentIndex(categories.isEmpty() ? -1 : 0);
+    }
+    EditVal->clear();
+    ComboCategorie->setFocus();
+}
+
+void TForm2::EditValKeyUp() {
+    if (m_main.francDisplay())
+        LabelMontant->setText(
+            QStringLiteral("soit: ") +
+            store::EuroToFranc(EditVal->text(), store::conventions().decimalSeparator) +
+            QStringLiteral(" FF"));
+}
+
+void TForm2::BtnValiderClick() {
+    if (EditVal->text().isEmpty()) {
+        m_dialogs.error(this, QStringLiteral("Vous n'avez pas indiqué de montant."));
+        return;
+    }
+    // A text that is no number is refused here, before a series number is used.
+    const double montant =
+        store::parseAmount(EditVal->text(), store::conventions().decimalSeparator);
+    store::AjouterVirementCategorie(CompteCateg, ComboCategorie->currentText(),
+                                    ComboCategorie1->currentText(), montant, store::Clock::today());
+    EditVal->clear();
+    LabelMontant->clear();
+}
+
+void TForm2::BitBtn1Click() {
+    if (m_removal)
+        m_removal->ShowModal();
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "Table.h"
+
+#include <QDialog>
+
+class AmountField;
+class Dialogs;
+class MainContext;
+class QComboBox;
+class QLabel;
+class QPushButton;
+class TForm15;
+
+// A one-off transfer of an amount from one category to another, dated today.
+class TForm2 : public QDialog {
+    Q_OBJECT
+public:
+    TForm2(MainContext& main, Dialogs& dialogs, QWidget* parent = nullptr);
+
+    int ShowModal();
+    // The removal window that "Supprimer un virement" opens.
+    void setRemovalWindow(TForm15* window) { m_removal = window; }
+
+    void FormActivate();
+    void EditValKeyUp();
+    void BtnValiderClick();
+    void BitBtn1Click();
+
+    QLabel* Label1 = nullptr;
+    QComboBox* ComboCategorie = nullptr;
+    QLabel* Label2 = nullptr;
+    QComboBox* ComboCategorie1 = nullptr;
+    QLabel* Label3 = nullptr;
+    AmountField* EditVal = nullptr;
+    QLabel* Label4 = nullptr;
+    QLabel* LabelMontant = nullptr;
+    QPushButton* BtnValider = nullptr;
+    QPushButton* BitBtn1 = nullptr;
+    store::Table CompteCateg;
+
+private:
+    MainContext& m_main;
+    Dialogs& m_dialogs;
+    TForm15* m_removal = nullptr;
+};

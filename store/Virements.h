@@ -1,0 +1,85 @@
+#pragma once
+
+#include <QDate>
+#include <QList>
+#include <QString>
+#include <optional>
+
+namespace store {
+
+class Table;
+
+// Sections of compte.ini that hold the counters of transfer series.
+inline const QString SectionVirementsCategories = QStringLiteral("VirAutomatiqueCat");
+inline const QString SectionVirementsCompte = QStringLiteral("VirAutomatique");
+
+inline constexpr int MoisMin = 1;
+inline constexpr int MoisMax = 24;
+
+// Takes the next series number of a section of compte.ini (0 when the key is missing)
+// and writes the following one back at once: each call uses up one number.
+int ProchainNumeroVirement(const QString& section);
+
+// "VirAuto" followed by the number: the Type of every row of one series.
+QString marqueSerie(int numero);
+
+// Appends the debit row, then the credit row, of one transfer between categories to
+// the open internal-transfer table. The caller groups the writes in a transaction.
+void AjouterVirementInterne(Table& table, const QString& debit, const QString& credit,
+                            double montant, const QString& dateTexte, const QDate& date,
+                            int numero);
+
+// A one-off transfer between categories on the given day: takes a number of the
+// categories' counter, then writes the pair in one transaction through the table given
+// (opened and closed here). Returns the number used.
+int AjouterVirementCategorie(Table& compteCateg, const QString& debit, const QString& credit,
+                             double montant, const QDate& date);
+
+// The date text ("dd/mm/yyyy") of the next occurrence: the same day characters, the
+// month moved on by `mois`, the year carried over. The text may name no date (31/02).
+QString DateSuivanteVirement(const QString& dateTexte, int mois);
+
+// The day an occurrence text stands for. A day that its month lacks (a series started
+// on the 29th, 30th or 31st) falls on that month's last day; the text itself keeps the
+// start's day, so the following occurrences come back to it.
+QDate dateOccurrence(const QString& dateTexte);
+
+// The days of a series: the start, then every `mois` months, up to the end day included.
+// Empty when the start is after the end.
+QList<QDate> datesSerie(const QDate& debut, const QDate& fin, int mois);
+
+// Writes a whole series between categories in one transaction and returns its number.
+// The number is used up even when no occurrence falls before the end.
+int AjouterSerieVirementInterne(const QString& debit, const QString& credit, double montant,
+                                const QDate& debut, const QDate& fin, int mois);
+
+// Writes a whole series on one account (opened by its name) in one transaction and
+// returns its number, taken from the accounts' counter.
+int AjouterSerieVirementCompte(const QString& compte, const QString& description, double montant,
+                               const QString& categorie, const QDate& debut, const QDate& fin,
+                               int mois);
+
+// Removes, on the internal-transfer table given (open), every row of a series, or those
+// dated on or after `depuis` (a short date text). The table's filter is left on the
+// series. Returns the number of rows removed.
+int SupprimerVirementInterne(Table& table, const QString& marque,
+                             const std::optional<QString>& depuis);
+
+// Removes the two rows of one occurrence of a transfer between categories: the rows with
+// that series mark and that date, wherever they stand in the table.
+int SupprimerOccurrenceInterne(Table& table, const QString& marque, const QString& date);
+
+// Removes from an account every row of a series, or those dated on or after `depuis`,
+// through a table handle of its own, in one transaction.
+int SupprimerVirementAuto(const QString& compte, const QString& marque,
+                          const std::optional<QString>& depuis);
+
+// The whole number of months of a spin field's text: below 1 gives 1, above 24 gives 24,
+// a text that is no whole number gives 1.
+int moisDansLesBornes(const QString& texte);
+
+// Start of the listed range of the removal window: the same day one month before,
+// the day kept at 28 at most (31/03/2003 gives 28/02/2003).
+QDate debutPlageSuppression(const QDate& aujourdhui);
+
+} // namespace store

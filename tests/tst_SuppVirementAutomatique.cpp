@@ -1,0 +1,134 @@
+#include "Fixture.h"
+#include "TableDump.h"
+
+#include "Balances.h"
+#include "Main.h"
+#include "Paths.h"
+#include "SuppVirementAutomatique.h"
+#include "Table.h"
+
+#include <QComboBox>
+#include <QPushButton>
+#include <QtTest>
+
+namespace {
+QDate d(const char* text) {
+    return QDate::fromString(QString::fromLatin1(text), "dd/MM/yyyy");
+}
+
+TempProgramFolder::Row row(const char* date, double prix, const char* type) {
+    TempProgramFolder::Row r;
+    r.date = d(date);
+    r.description = QStringLiteral("op");
+    r.prix = prix;
+    r.type = QString::fromUtf8(type);
+    return r;
+}
+
+// The removal window opened from a statement of "Courant" that lists March 2003 only,
+// positioned on one row. The statement's balance is the year's.
+struct Setup {
+    TempProgramFolder folder;
+    ScriptedDialogs dialogs;
+    TForm1 main{dialogs, TForm1::Options{false}};
+    TForm14 form{main, dialogs, &main};
+    store::Table compteAff{store::DatabaseCompte, QStringLiteral("Courant.DB")};
+    int refreshed = 0;
+    double solde = 0;
+
+    explicit Setup(const char* type) {
+        folder.addRows("Courant",
+                       {row("05/01/2003", -50, "VirAuto3"), row("05/02/2003", -50, "VirAuto3"),
+                        row("05/03/2003", 1000, "immédiat"), row("05/03/2003", -20, "VirAuto4"),
+                        row("05/03/2003", -50, "VirAuto3"), row("05/04/2003", -50, "VirAuto3")});
+        compteAff.setFilter("Date>='01/03/2003'and Date<='31/03/2003' and Type<>'interne'");
+        compteAff.setFiltered(true);
+        compteAff.open();
+        while (compteAff.fieldText("Type") != QString::fromUtf8(type))
+            compteAff.next();
+        form.setStatement(
+            &compteAff, []() { return QStringLiteral("Courant"); },
+            [this]() {
+                ++refreshed;
+                solde =
+                    store::CalculTotalDuAu("Courant.DB", d("01/01/2003"), d("31/12/2003")).solde;
+            });
+        form.FormActivate();
+    }
+    QStringList rows() const {
+        return dumpTable(folder.file("Data/Compte/Courant.DB"), "Date, Type");
+    }
+};
+
+const QStringList AllRows{"2003-01-05|VirAuto3", "2003-02-05|VirAuto3", "2003-03-05|immédiat",
+                          "2003-03-05|VirAuto4", "2003-03-05|VirAuto3", "2003-04-05|VirAuto3"};
+} // namespace
+
+class TestSuppVirementAutomatique : public QObject {
+    Q_OBJECT
+private slots:
+    void removal_data() {
+        QTest::addColumn<int>("choice");
+        QTest::addColumn<QStringList>("left");
+        QTest::addColumn<double>("solde");
+        QTest::newRow("whole, outside the statement's dates too")
+            << 1 << QStringList{AllRows[2], AllRows[3]} << 980.0;
+        QTest::newRow("from 05/03")
+            << 2 << QStringList{AllRows[0], AllRows[1], AllRows[2], AllRows[3]} << 880.0;
+        QTest::newRow("just this one")
+            << 3 << QStringList{AllRows[0], AllRows[1], AllRows[2], AllRows[3], AllRows[5]}
+            << 830.0;
+    }
+    void removal() {
+        QFETCH(int, choice);
+        Setup s("VirAuto3");
+        s.form.ComboBox1->setCurrentIndex(choice);
+        s.dialogs.answers.push_back(Dialogs::Answer::Yes);
+        s.form.BitBtn1->click();
+        QCOMPARE(s.dialogs.texts("question"), QStringList{s.form.ComboBox1->itemText(choice)});
+        QTEST(s.rows(), "left");
+        // The statement lists the result and its balance is recomputed once.
+        QCOMPARE(s.compteAff.recordCount(), 2);
+        QCOMPARE(s.refreshed, 1);
+        QTEST(s.solde, "solde");
+        QCOMPARE(s.form.result(), int(QDialog::Accepted));
+    }
+
+    void nothingChanges_data() {
+        QTest::addColumn<int>("choice");
+        QTest::addColumn<QStringList>("questions");
+        QTest::newRow("Annuler") << 0 << QStringList{};
+        QTest::newRow("No") << 1
+                            << QStringList{"Supprimer le virement automatique sur toute sa durée"};
+    }
+    void nothingChanges() {
+        QFETCH(int, choice);
+        Setup s("VirAuto3");
+        QCOMPARE(s.form.ComboBox1->itemText(0),
+                 QStringLiteral("Annuler la suppression du virement automatique"));
+        s.form.ComboBox1->setCurrentIndex(choice);
+        s.dialogs.answers.push_back(Dialogs::Answer::No);
+        s.form.BitBtn1->click();
+        QTEST(s.dialogs.texts("question"), "questions");
+        QCOMPARE(s.rows(), AllRows);
+        QCOMPARE(s.refreshed, 0);
+        QCOMPARE(s.form.result(), int(QDialog::Accepted));
+        // Each showing starts again from "Annuler".
+        s.form.FormActivate();
+        QCOMPARE(s.form.ComboBox1->currentIndex(), 0);
+    }
+
+    // An ordinary operation carries no series mark: its Type must never select rows.
+    void ordinaryRowIsRefused() {
+        Setup s("immédiat");
+        s.form.ComboBox1->setCurrentIndex(1);
+        s.dialogs.answers.push_back(Dialogs::Answer::Yes);
+        s.form.BitBtn1->click();
+        QCOMPARE(s.dialogs.texts("error"),
+                 QStringList{"Cette opération ne fait pas partie d'un virement automatique."});
+        QCOMPARE(s.rows(), AllRows);
+    }
+};
+
+QTEST_MAIN(TestSuppVirementAutomatique)
+#include "tst_SuppVirementAutomatique.moc"

@@ -1,0 +1,191 @@
+#include "Fixture.h"
+#include "TableDump.h"
+
+#include "AmountField.h"
+#include "Conventions.h"
+#include "Main.h"
+#include "MonthSpinBox.h"
+#include "Paths.h"
+#include "Profile.h"
+#include "VirementAuto.h"
+#include "Virements.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QtTest>
+
+namespace {
+QDate d(const char* text) {
+    return QDate::fromString(QString::fromLatin1(text), "dd/MM/yyyy");
+}
+
+struct Setup {
+    TempProgramFolder folder;
+    FixedToday today{QDate(2003, 1, 1)};
+    ScriptedDialogs dialogs;
+    TForm1 main{dialogs, TForm1::Options{false}};
+    TForm4 form{main, dialogs, &main};
+
+    Setup() {
+        folder.createAccount("Livret");
+        main.reloadAccounts();
+        main.setCategories({"Logement", "Salaire"});
+        form.FormActivate();
+    }
+    void fill(const char* debut, const char* fin, const QString& montant) {
+        form.DateTimeDebut->setDate(d(debut));
+        form.DateTimeFin->setDate(d(fin));
+        form.EditVal->setText(montant);
+    }
+    QStringList rows(const char* account, const char* columns) const {
+        return dumpTable(folder.file(QStringLiteral("Data/Compte/%1.DB").arg(account)), columns);
+    }
+    QString counter() const {
+        return store::Profile(store::Paths::compteIni())
+            .readString(store::SectionVirementsCompte, "PNumero");
+    }
+};
+} // namespace
+
+class TestVirementAuto : public QObject {
+    Q_OBJECT
+private slots:
+    void creditOrDebit_data() {
+        QTest::addColumn<QChar>("sep");
+        QTest::addColumn<bool>("credit");
+        QTest::addColumn<QString>("montant");
+        QTest::addColumn<QString>("prix");
+        QTest::newRow("debit") << QChar(u',') << false << "50"
+                               << "-50.0";
+        QTest::newRow("credit, comma") << QChar(u',') << true << "12,5"
+                                       << "12.5";
+        QTest::newRow("credit, point") << QChar(u'.') << true << "12.5"
+                                       << "12.5";
+        QTest::newRow("debit of a negative") << QChar(u',') << false << "-50"
+                                             << "50.0";
+    }
+    void creditOrDebit() {
+        QFETCH(QChar, sep);
+        QFETCH(bool, credit);
+        QFETCH(QString, montant);
+        QFETCH(QString, prix);
+        store::ScopedConventions conventions(sep);
+        Setup s;
+        (credit ? s.form.CreditBox : s.form.RadioButton2)->click();
+        s.form.ComboCategorie->setCurrentIndex(1);
+        s.fill("05/01/2003", "31/12/2003", montant);
+        s.form.BtnValider->click();
+        QVERIFY(s.dialogs.boxes.isEmpty());
+        const QStringList rows = s.rows("Courant", "Val, Date, Description, Categorie, Prix, Type");
+        QCOMPARE(rows.size(), 12);
+        QCOMPARE(rows.first(),
+                 "NULL|2003-01-05|Virement automatique|Salaire|" + prix + "|VirAuto0");
+        QCOMPARE(rows.last(), "NULL|2003-12-05|Virement automatique|Salaire|" + prix + "|VirAuto0");
+        QCOMPARE(s.counter(), QStringLiteral("1"));
+        QVERIFY(s.form.EditVal->text().isEmpty());
+    }
+
+    void labelFollowsTheChoice() {
+        Setup s;
+        QCOMPARE(s.form.Label2->text(), QStringLiteral("Compte à créditer"));
+        s.form.RadioButton2->click();
+        QCOMPARE(s.form.Label2->text(), QStringLiteral("Compte à débiter"));
+        s.form.CreditBox->click();
+        QCOMPARE(s.form.Label2->text(), QStringLiteral("Compte à créditer"));
+    }
+
+    void secondSeriesOnAnotherAccount() {
+        Setup s;
+        s.form.EditDescription->setText("Loyer");
+        s.fill("01/02/2003", "01/08/2003", "400");
+        s.form.SpinEdit1->setValue(3);
+        s.form.BtnValider->click();
+        QCOMPARE(s.form.EditDescription->text(), QStringLiteral("Virement automatique"));
+        QCOMPARE(s.rows("Courant", "Date, Description, Type"),
+                 QStringList({"2003-02-01|Loyer|VirAuto0", "2003-05-01|Loyer|VirAuto0",
+                              "2003-08-01|Loyer|VirAuto0"}));
+        s.form.ComboCompte->setCurrentText("Livret");
+        s.form.EditVal->setText("10");
+        s.form.BtnValider->click();
+        QCOMPARE(s.rows("Livret", "Type").value(0), QStringLiteral("VirAuto1"));
+        QCOMPARE(s.counter(), QStringLiteral("2"));
+    }
+
+    void refused_data() {
+        QTest::addColumn<QString>("fin");
+        QTest::addColumn<QString>("montant");
+        QTest::addColumn<QString>("message");
+        const QString sameDay = "La date de debut est la même que la\n\rdate fin.";
+        QTest::newRow("no amount, same day") << "01/03/2003"
+                                             << ""
+                                             << "Vous n'avez pas indiqué de montant";
+        QTest::newRow("same day") << "01/03/2003"
+                                  << "5" << sameDay;
+        QTest::newRow("no number") << "01/06/2003"
+                                   << "1,2,3"
+                                   << "'1,2,3' n'est pas une valeur en virgule flottante correcte";
+    }
+    void refused() {
+        QFETCH(QString, fin);
+        QFETCH(QString, montant);
+        QFETCH(QString, message);
+        store::ScopedConventions conventions(u',');
+        Setup s;
+        s.fill("01/03/2003", qPrintable(fin), montant);
+        s.form.BtnValider->click();
+        QCOMPARE(s.dialogs.texts("error"), QStringList{message});
+        QCOMPARE(s.folder.rowCount("Courant"), 0);
+        QVERIFY(s.counter().isEmpty());
+    }
+
+    void startAfterEnd() {
+        Setup s;
+        s.form.EditDescription->setText("Loyer");
+        s.fill("02/03/2003", "01/03/2003", "5");
+        s.form.BtnValider->click();
+        QVERIFY(s.dialogs.boxes.isEmpty());
+        QCOMPARE(s.folder.rowCount("Courant"), 0);
+        QCOMPARE(s.counter(), QStringLiteral("1"));
+        QVERIFY(s.form.EditVal->text().isEmpty());
+        QCOMPARE(s.form.EditDescription->text(), QStringLiteral("Virement automatique"));
+    }
+
+    void monthsBroughtIntoRangeOnEnter() {
+        Setup s;
+        s.form.show();
+        s.fill("01/01/2003", "01/01/2007", "5");
+        s.form.SpinEdit1->setFocus();
+        s.form.SpinEdit1->findChild<QLineEdit*>()->selectAll();
+        QTest::keyClicks(s.form.SpinEdit1, "30");
+        QTest::keyClick(s.form.SpinEdit1, Qt::Key_Enter);
+        QCOMPARE(s.form.SpinEdit1->value(), 24);
+        QCOMPARE(s.rows("Courant", "Date"),
+                 QStringList({"2003-01-01", "2005-01-01", "2007-01-01"}));
+    }
+
+    void activationKeepsTheSettings() {
+        Setup s;
+        QCOMPARE(s.form.DateTimeDebut->date(), QDate(2003, 1, 1));
+        QCOMPARE(s.form.ComboCompte->count(), 2);
+        QCOMPARE(s.form.ComboCompte->currentText(), QStringLiteral("Courant"));
+        s.form.RadioButton2->click();
+        s.fill("05/02/2003", "05/08/2003", "3");
+        s.form.SpinEdit1->setValue(2);
+        s.form.EditDescription->setText("Loyer");
+        s.form.ComboCompte->setCurrentIndex(1);
+        s.form.FormActivate();
+        QVERIFY(s.form.RadioButton2->isChecked());
+        QCOMPARE(s.form.DateTimeDebut->date(), d("05/02/2003"));
+        QCOMPARE(s.form.SpinEdit1->value(), 2);
+        QCOMPARE(s.form.EditDescription->text(), QStringLiteral("Loyer"));
+        QCOMPARE(s.form.ComboCompte->currentIndex(), 0);
+        QVERIFY(s.form.EditVal->text().isEmpty());
+    }
+};
+
+QTEST_MAIN(TestVirementAuto)
+#include "tst_VirementAuto.moc"

@@ -1,0 +1,188 @@
+#include "Fixture.h"
+#include "TableDump.h"
+
+#include "AmountField.h"
+#include "Conventions.h"
+#include "Fenetres.h"
+#include "Main.h"
+#include "Paths.h"
+#include "Profile.h"
+#include "VirementCategorie.h"
+#include "Virements.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QtTest>
+
+namespace {
+struct Setup {
+    TempProgramFolder folder;
+    FixedToday today{QDate(2003, 2, 15)};
+    ScriptedDialogs dialogs;
+    TForm1 main{dialogs, TForm1::Options{false}};
+    TForm2 form{main, dialogs, &main};
+
+    Setup() {
+        main.setCategories({"Loisirs", "Épargne", "Logement"});
+        form.FormActivate();
+    }
+    QStringList rows() const {
+        return dumpTable(folder.file("Data/Compte/Categorie/Categorie.DB"),
+                         "Description, Prix, Type, Categorie, Date");
+    }
+    QString counter() const {
+        return store::Profile(store::Paths::compteIni())
+            .readString(store::SectionVirementsCategories, "PNumero");
+    }
+};
+} // namespace
+
+class TestVirementCategorie : public QObject {
+    Q_OBJECT
+private slots:
+    void validates_data() {
+        QTest::addColumn<QChar>("sep");
+        QTest::addColumn<int>("credit");
+        QTest::addColumn<QString>("montant");
+        QTest::addColumn<QString>("prixDebit");
+        QTest::addColumn<QString>("prixCredit");
+        QTest::newRow("comma") << QChar(u',') << 1 << "12,5"
+                               << "-12.5"
+                               << "12.5";
+        QTest::newRow("point") << QChar(u'.') << 1 << "12.5"
+                               << "-12.5"
+                               << "12.5";
+        QTest::newRow("negative moves the other way") << QChar(u',') << 1 << "-10"
+                                                      << "10.0"
+                                                      << "-10.0";
+        QTest::newRow("same category") << QChar(u',') << 0 << "7"
+                                       << "-7.0"
+                                       << "7.0";
+    }
+    void validates() {
+        QFETCH(QChar, sep);
+        QFETCH(int, credit);
+        QFETCH(QString, montant);
+        QFETCH(QString, prixDebit);
+        QFETCH(QString, prixCredit);
+        store::ScopedConventions conventions(sep);
+        Setup s;
+        s.form.ComboCategorie1->setCurrentIndex(credit);
+        const QString c = s.form.ComboCategorie1->currentText();
+        for (int n = 0; n < 2; ++n) {
+            s.form.EditVal->setText(montant);
+            s.form.LabelMontant->setText("soit: 1 FF");
+            s.form.BtnValider->click();
+            QVERIFY(s.form.EditVal->text().isEmpty());
+            QVERIFY(s.form.LabelMontant->text().isEmpty());
+        }
+        QVERIFY(s.dialogs.boxes.isEmpty());
+        const QString du = "Virement automatique du 15/02/2003 Loisirs";
+        const QStringList pair0{du + "->" + c + "|" + prixDebit + "|VirAuto0|Loisirs|2003-02-15",
+                                du + "<-" + c + "|" + prixCredit + "|VirAuto0|" + c +
+                                    "|2003-02-15"};
+        QStringList pair1 = pair0;
+        pair1.replaceInStrings("VirAuto0", "VirAuto1");
+        QCOMPARE(s.rows(), pair0 + pair1);
+        QCOMPARE(s.counter(), QStringLiteral("2"));
+        // Ready for another transfer between the same categories.
+        QCOMPARE(s.form.ComboCategorie->currentText(), QStringLiteral("Loisirs"));
+        QCOMPARE(s.form.ComboCategorie1->currentText(), c);
+    }
+
+    void refused_data() {
+        QTest::addColumn<QString>("montant");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("empty") << ""
+                               << "Vous n'avez pas indiqué de montant.";
+        QTest::newRow("lone minus") << "-"
+                                    << "'-' n'est pas une valeur en virgule flottante correcte";
+        QTest::newRow("two separators")
+            << "1,2,3"
+            << "'1,2,3' n'est pas une valeur en virgule flottante correcte";
+    }
+    void refused() {
+        QFETCH(QString, montant);
+        QFETCH(QString, message);
+        store::ScopedConventions conventions(u',');
+        Setup s;
+        s.form.EditVal->setText(montant);
+        s.form.BtnValider->click();
+        QCOMPARE(s.dialogs.texts("error"), QStringList{message});
+        QCOMPARE(s.form.EditVal->text(), montant);
+        QVERIFY(s.rows().isEmpty());
+        QVERIFY(s.counter().isEmpty());
+        // Still usable, and the first number is still free.
+        s.form.EditVal->setText("5");
+        s.form.BtnValider->click();
+        QCOMPARE(s.rows().size(), 2);
+        QVERIFY(s.rows().first().contains("|VirAuto0|"));
+    }
+
+    void activationRebuildsTheLists() {
+        Setup s;
+        s.form.ComboCategorie->setCurrentIndex(2);
+        s.form.EditVal->setText("3");
+        s.form.LabelMontant->setText("x");
+        s.main.setCategories({"A", "B"});
+        s.form.FormActivate();
+        for (QComboBox* combo : {s.form.ComboCategorie, s.form.ComboCategorie1}) {
+            QCOMPARE(combo->count(), 2);
+            QCOMPARE(combo->itemText(1), QStringLiteral("B"));
+            QCOMPARE(combo->currentIndex(), 0);
+        }
+        QVERIFY(s.form.EditVal->text().isEmpty());
+        QVERIFY(s.form.LabelMontant->text().isEmpty());
+    }
+
+    void emptyCategoryList() {
+        Setup s;
+        s.main.setCategories({});
+        s.form.FormActivate();
+        s.form.EditVal->setText("4");
+        s.form.BtnValider->click();
+        QCOMPARE(
+            s.rows(),
+            QStringList({"Virement automatique du 15/02/2003 ->|-4.0|VirAuto0|NULL|2003-02-15",
+                         "Virement automatique du 15/02/2003 <-|4.0|VirAuto0|NULL|2003-02-15"}));
+    }
+
+    void francEcho_data() {
+        QTest::addColumn<bool>("display");
+        QTest::addColumn<QString>("label");
+        QTest::newRow("on") << true << "soit: 65,60 FF";
+        QTest::newRow("off") << false << "before";
+    }
+    void francEcho() {
+        QFETCH(bool, display);
+        store::ScopedConventions conventions(u',');
+        Setup s;
+        s.main.AfficherdescorrespondancesenFrancs1->setChecked(display);
+        s.form.LabelMontant->setText("before");
+        QTest::keyClicks(s.form.EditVal, "10");
+        QTEST(s.form.LabelMontant->text(), "label");
+    }
+
+    void menuAndButtonsOpenTheWindows() {
+        Setup s;
+        createWindows(s.main, s.dialogs);
+        for (QAction* action :
+             {s.main.Viremententrecatgorie1, s.main.Virementautomatiqueentrecatgorie1,
+              s.main.Virementautomatiquesuruncompte1}) {
+            QVERIFY(action->isEnabled());
+            action->trigger();
+        }
+        // "Supprimer un virement" of both category windows opens the removal list.
+        // (The last ones: the fixture's own TForm2 is not wired.)
+        for (const char* name : {"Form2", "Form3"})
+            s.main.findChildren<QDialog*>(name).last()->findChild<QPushButton*>("BitBtn1")->click();
+        QCOMPARE(s.dialogs.texts("exec"),
+                 QStringList({"Form2", "Form3", "Form4", "Form15", "Form15"}));
+        QVERIFY(s.dialogs.texts("error").isEmpty());
+    }
+};
+
+QTEST_MAIN(TestVirementCategorie)
+#include "tst_VirementCategorie.moc"
