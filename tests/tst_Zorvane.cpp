@@ -4,6 +4,7 @@
 #include "Fixture.h"
 #include "Money.h"
 
+#include <QDialog>
 #include <QLabel>
 #include <QRadioButton>
 #include <QtTest>
@@ -154,9 +155,19 @@ void TestZorvane::editingKeysKeepTheirMeaning() {
     TConver window(dialogs);
     type(window.Edit1, QStringLiteral("123"));
     QTest::keyClick(window.Edit1, Qt::Key_Left);
-    QTest::keyClick(window.Edit1, Qt::Key_Delete);
+    // The X11 desktop gives Delete and Escape a control character as their text.
+    QTest::sendKeyEvent(QTest::Click, window.Edit1, Qt::Key_Delete, QString(QChar(0x7f)),
+                        Qt::NoModifier);
     QCOMPARE(window.Edit1->text(), QStringLiteral("12"));
     QCOMPARE(window.Label1->text(), QStringLiteral("1,83 €"));
+
+    QDialog dialog;
+    auto* field = new AmountField(&dialog);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    field->setFocus();
+    QTest::sendKeyEvent(QTest::Click, field, Qt::Key_Escape, QString(QChar(0x1b)), Qt::NoModifier);
+    QVERIFY(!dialog.isVisible());
 }
 
 void TestZorvane::startsEmptyAndOnTop() {
