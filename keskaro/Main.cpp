@@ -1,5 +1,6 @@
 #include "Main.h"
 
+#include "AProposDe.h"
 #include "Accounts.h"
 #include "AmountField.h"
 #include "ClickableLabel.h"
@@ -15,16 +16,20 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDateEdit>
+#include <QDesktopServices>
 #include <QDir>
-#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMenuBar>
+#include <QProcess>
 #include <QPushButton>
 #include <QShortcut>
 #include <QStatusBar>
 #include <QStyle>
-#include <QThread>
+#include <QTimer>
+#include <QUrl>
 
 namespace {
 const QString SectionDerUtilisation = QStringLiteral("DateDerUtilisation");
@@ -62,6 +67,7 @@ TForm1::TForm1(Dialogs& dialogs, Options options, QWidget* parent)
     buildControls();
     buildMenus();
     setTabOrder();
+    connectOptions();
     FormCreate();
 }
 
@@ -95,7 +101,8 @@ void TForm1::buildControls() {
     DateTime1->setMinimumDate(QDate(2001, 1, 1));
     DateTime1->setGeometry(392, 32, 82, 21);
 
-    Label4 = clickable(GroupBox1, "Label4", QStringLiteral("Compte à debiter (ou créditer):"), 8, 58);
+    Label4 =
+        clickable(GroupBox1, "Label4", QStringLiteral("Compte à debiter (ou créditer):"), 8, 58);
     ComboCompte = named(new QComboBox(GroupBox1), "ComboCompte");
     ComboCompte->setGeometry(8, 74, 161, 21);
 
@@ -154,8 +161,9 @@ void TForm1::buildMenus() {
     outils->setObjectName(QStringLiteral("Outils1"));
     Viremententrecatgorie1 =
         action(outils, "Viremententrecatgorie1", QStringLiteral("Vi&rement entre catégorie"));
-    Virementautomatiqueentrecatgorie1 = action(outils, "Virementautomatiqueentrecatgorie1",
-                                               QStringLiteral("Vir&ement automatique entre catégorie"));
+    Virementautomatiqueentrecatgorie1 =
+        action(outils, "Virementautomatiqueentrecatgorie1",
+               QStringLiteral("Vir&ement automatique entre catégorie"));
     Virementautomatiquesuruncompte1 = action(outils, "Virementautomatiquesuruncompte1",
                                              QStringLiteral("Vire&ment automatique sur un compte"));
     outils->addSeparator();
@@ -167,8 +175,9 @@ void TForm1::buildMenus() {
     ConvertiseurFrancs1 =
         action(outils, "ConvertiseurFrancs1", QStringLiteral("&Convertiseur €/Francs"));
     outils->addSeparator();
-    VerifierauDemarrage1 = action(outils, "VerifierauDemarrage1",
-                                  QStringLiteral("&Verifier au demarrage du PC l'etat des comptes"));
+    VerifierauDemarrage1 =
+        action(outils, "VerifierauDemarrage1",
+               QStringLiteral("&Verifier au demarrage du PC l'etat des comptes"));
 
     QMenu* affichage = bar->addMenu(QStringLiteral("&Affichage"));
     affichage->setObjectName(QStringLiteral("Affichage1"));
@@ -206,9 +215,8 @@ void TForm1::setTabOrder() {
 
 void TForm1::connectCommand(QAction* action, std::function<void()> command) {
     action->setEnabled(true);
-    connect(action, &QAction::triggered, this, [this, command = std::move(command)]() {
-        guarded(m_dialogs, this, command);
-    });
+    connect(action, &QAction::triggered, this,
+            [this, command = std::move(command)]() { guarded(m_dialogs, this, command); });
 }
 
 void TForm1::connectLabel(ClickableLabel* target, bool onClick, std::function<void()> command) {
@@ -240,10 +248,10 @@ void TForm1::FormCreate() {
     store::Profile perso(store::Paths::persoIni());
     const QDate today = store::Clock::today();
     if (today < perso.readDate(SectionDerUtilisation, QStringLiteral("Date"), today))
-        m_dialogs.warning(this,
-                          QStringLiteral("La derniére fois que vous avez utilisé l'ordinateur\n\ril "
-                                         "avait une date plus ancienne que celle d'aujourd'hui.\n\r"
-                                         "Verifiez si la date est correct."));
+        m_dialogs.warning(
+            this, QStringLiteral("La derniére fois que vous avez utilisé l'ordinateur\n\ril "
+                                 "avait une date plus ancienne que celle d'aujourd'hui.\n\r"
+                                 "Verifiez si la date est correct."));
     if (QDir(store::Paths::dataFolder()).exists())
         guarded(m_dialogs, this,
                 [&]() { perso.writeDate(SectionDerUtilisation, QStringLiteral("Date"), today); });
@@ -251,12 +259,11 @@ void TForm1::FormCreate() {
         perso.readBool(SectionAfficherEuros, QStringLiteral("Afficher"), true));
 
     if (m_options.pauseAtStart) {
-        QElapsedTimer pause;
-        pause.start();
-        while (pause.elapsed() < 1000) {
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-            QThread::msleep(10);
-        }
+        // The splash stays up and keeps its keys (Esc ends the program); this window
+        // is not shown yet, so no input can reach it.
+        QEventLoop pause;
+        QTimer::singleShot(1000, &pause, &QEventLoop::quit);
+        pause.exec();
     }
 }
 
@@ -288,11 +295,17 @@ QStringList TForm1::debitKinds() const {
     return items;
 }
 
-bool TForm1::francDisplay() const { return AfficherdescorrespondancesenFrancs1->isChecked(); }
+bool TForm1::francDisplay() const {
+    return AfficherdescorrespondancesenFrancs1->isChecked();
+}
 
-bool TForm1::alwaysOnTop() const { return Toujoursaupremierplan1->isChecked(); }
+bool TForm1::alwaysOnTop() const {
+    return Toujoursaupremierplan1->isChecked();
+}
 
-void TForm1::reloadAccounts() { FileListBox1Change(); }
+void TForm1::reloadAccounts() {
+    FileListBox1Change();
+}
 
 void TForm1::setCategories(const QStringList& names) {
     ComboCategorie->clear();
@@ -305,8 +318,9 @@ void TForm1::RefreshComboDes() {
     QStringList items = store::Settings::allDescriptions();
     QCollator collator;
     collator.setCaseSensitivity(Qt::CaseInsensitive);
-    std::stable_sort(items.begin(), items.end(),
-                     [&](const QString& a, const QString& b) { return collator.compare(a, b) < 0; });
+    std::stable_sort(items.begin(), items.end(), [&](const QString& a, const QString& b) {
+        return collator.compare(a, b) < 0;
+    });
     ComboDescription->clear();
     ComboDescription->addItems(items);
     if (ComboDescription->count() > 0)
@@ -376,4 +390,92 @@ void TForm1::EditMontantKeyUp() {
                               store::EuroToFranc(EditMontant->text(), sep));
 }
 
-void TForm1::Quitter1Click() { close(); }
+void TForm1::Quitter1Click() {
+    close();
+}
+
+void TForm1::connectOptions() {
+    Form18 = new TForm18(m_dialogs, this);
+    registerTopWindow(this);
+
+    // The menu turns a check item's mark itself; these handlers set the mark from the
+    // state they switch.
+    Toujoursaupremierplan1->setEnabled(true);
+    connect(Toujoursaupremierplan1, &QAction::triggered, this,
+            [this]() { guarded(m_dialogs, this, [this]() { Toujoursaupremierplan1Click(); }); });
+    AfficherdescorrespondancesenFrancs1->setEnabled(true);
+    connect(AfficherdescorrespondancesenFrancs1, &QAction::triggered, this, [this](bool checked) {
+        AfficherdescorrespondancesenFrancs1->setChecked(!checked);
+        guarded(m_dialogs, this, [this]() { AfficherdescorrespondancesenFrancs1Click(); });
+    });
+    connectCommand(AideKeskaro1, [this]() { AideKeskaro1Click(); });
+    connectCommand(ConvertiseurFrancs1, [this]() { ConvertiseurFrancs1Click(); });
+    connectCommand(Recherchedopration1, [this]() { Recherchedopration1Click(); });
+    connectCommand(Aproposde1, [this]() { Aproposde1Click(); });
+}
+
+namespace {
+void setStaysOnTop(QWidget& window, bool on) {
+    if (window.windowFlags().testFlag(Qt::WindowStaysOnTopHint) == on)
+        return;
+    // Changing a window's flags hides it: show it again where it was.
+    const bool visible = window.isVisible();
+    window.setWindowFlag(Qt::WindowStaysOnTopHint, on);
+    if (visible)
+        window.show();
+}
+} // namespace
+
+void TForm1::registerTopWindow(QWidget* window) {
+    if (!window || m_topWindows.contains(window))
+        return;
+    m_topWindows.append(window);
+    setStaysOnTop(*window, alwaysOnTop());
+}
+
+void TForm1::Toujoursaupremierplan1Click() {
+    const bool on = !windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+    for (const QPointer<QWidget>& window : std::as_const(m_topWindows)) {
+        if (window)
+            setStaysOnTop(*window, on);
+    }
+    Toujoursaupremierplan1->setChecked(on);
+}
+
+void TForm1::AfficherdescorrespondancesenFrancs1Click() {
+    const bool on = !francDisplay();
+    AfficherdescorrespondancesenFrancs1->setChecked(on);
+    if (!on)
+        LabelMontant->clear();
+    // Saved before the echo, so that an amount that is no number yet cannot keep the
+    // choice from being remembered.
+    store::Profile(store::Paths::persoIni())
+        .writeBool(SectionAfficherEuros, QStringLiteral("Afficher"), on);
+    if (on)
+        EditMontantKeyUp();
+}
+
+void TForm1::AideKeskaro1Click() {
+    // Without the page there is nothing to open, and nothing to say.
+    const QString page = store::Paths::helpPage();
+    if (QFileInfo(page).isFile())
+        QDesktopServices::openUrl(QUrl::fromLocalFile(page));
+}
+
+void TForm1::ConvertiseurFrancs1Click() {
+    // Only the copy beside Keskaro, by its full path: a program of that name found
+    // elsewhere on the search path is never started.
+    const QString program = store::Paths::program(QStringLiteral("Zorvane"));
+    const QFileInfo info(program);
+    if (info.isFile() && info.isExecutable())
+        QProcess::startDetached(info.absoluteFilePath(), {});
+}
+
+void TForm1::Recherchedopration1Click() {
+    m_dialogs.information(this,
+                          QStringLiteral("Cette option n'est pas disponible pour le moment."));
+}
+
+void TForm1::Aproposde1Click() {
+    Form18->ShowModal();
+}
