@@ -13,12 +13,14 @@ QChar keskaroAmountKey(QChar key) {
 
 void AmountField::keyPressEvent(QKeyEvent* event) {
     const QString text = event->text();
-    // Keys without a character (arrows, Delete) and shortcuts keep their usual meaning.
-    if (!m_filter || text.size() != 1 || (event->modifiers() & Qt::ControlModifier)) {
+    const QChar typed = text.size() == 1 ? text.at(0) : QChar();
+    // Keys that type no character keep their usual meaning: arrows, shortcuts, and
+    // Delete or Escape, whose text is a control character on some desktops.
+    const bool typesCharacter = typed.isPrint() || typed == u'\b' || typed == u'\r';
+    if (!m_filter || !typesCharacter || (event->modifiers() & Qt::ControlModifier)) {
         QLineEdit::keyPressEvent(event);
         return;
     }
-    const QChar typed = text.at(0);
     const QChar passed = m_filter(typed);
     if (passed.isNull()) {
         event->accept();

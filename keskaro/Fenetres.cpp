@@ -16,6 +16,7 @@
 #include "etatCompte.h"
 
 #include <QComboBox>
+#include <initializer_list>
 
 void createWindows(TForm1& main, Dialogs& dialogs) {
     // Created once, in this order: some copy the main window's lists as they are made.
@@ -32,6 +33,12 @@ void createWindows(TForm1& main, Dialogs& dialogs) {
     auto* form14 = new TForm14(main, dialogs, &main);
     auto* form15 = new TForm15(main, dialogs, &main);
     auto* form17 = new TForm17(main, dialogs, &main);
+
+    // "Toujours au premier plan" switches these with the main window.
+    for (QWidget* window : std::initializer_list<QWidget*>{form2, form3, form4, form5, form6, form7,
+                                                           form8, form9, form10, form12, form14,
+                                                           form15, form17})
+        main.registerTopWindow(window);
 
     form2->setRemovalWindow(form15);
     form3->setRemovalWindow(form15);

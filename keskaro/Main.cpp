@@ -1,5 +1,6 @@
 #include "Main.h"
 
+#include "AProposDe.h"
 #include "Accounts.h"
 #include "AmountField.h"
 #include "ClickableLabel.h"
@@ -17,16 +18,20 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDateEdit>
+#include <QDesktopServices>
 #include <QDir>
-#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMenuBar>
+#include <QProcess>
 #include <QPushButton>
 #include <QShortcut>
 #include <QStatusBar>
 #include <QStyle>
-#include <QThread>
+#include <QTimer>
+#include <QUrl>
 
 namespace {
 const QString SectionDerUtilisation = QStringLiteral("DateDerUtilisation");
@@ -64,6 +69,7 @@ TForm1::TForm1(Dialogs& dialogs, Options options, QWidget* parent)
     buildControls();
     buildMenus();
     setTabOrder();
+    connectOptions();
     FormCreate();
 }
 
@@ -250,12 +256,11 @@ void TForm1::FormCreate() {
         perso.readBool(SectionAfficherEuros, QStringLiteral("Afficher"), true));
 
     if (m_options.pauseAtStart) {
-        QElapsedTimer pause;
-        pause.start();
-        while (pause.elapsed() < 1000) {
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-            QThread::msleep(10);
-        }
+        // The splash stays up and keeps its keys (Esc ends the program); this window
+        // is not shown yet, so no input can reach it.
+        QEventLoop pause;
+        QTimer::singleShot(1000, &pause, &QEventLoop::quit);
+        pause.exec();
     }
 }
 
@@ -384,4 +389,90 @@ void TForm1::EditMontantKeyUp() {
 
 void TForm1::Quitter1Click() {
     close();
+}
+
+void TForm1::connectOptions() {
+    Form18 = new TForm18(m_dialogs, this);
+    registerTopWindow(this);
+
+    // The menu turns a check item's mark itself; these handlers set the mark from the
+    // state they switch.
+    Toujoursaupremierplan1->setEnabled(true);
+    connect(Toujoursaupremierplan1, &QAction::triggered, this,
+            [this]() { guarded(m_dialogs, this, [this]() { Toujoursaupremierplan1Click(); }); });
+    AfficherdescorrespondancesenFrancs1->setEnabled(true);
+    connect(AfficherdescorrespondancesenFrancs1, &QAction::triggered, this, [this](bool checked) {
+        AfficherdescorrespondancesenFrancs1->setChecked(!checked);
+        guarded(m_dialogs, this, [this]() { AfficherdescorrespondancesenFrancs1Click(); });
+    });
+    connectCommand(AideKeskaro1, [this]() { AideKeskaro1Click(); });
+    connectCommand(ConvertiseurFrancs1, [this]() { ConvertiseurFrancs1Click(); });
+    connectCommand(Recherchedopration1, [this]() { Recherchedopration1Click(); });
+    connectCommand(Aproposde1, [this]() { Aproposde1Click(); });
+}
+
+namespace {
+void setStaysOnTop(QWidget& window, bool on) {
+    if (window.windowFlags().testFlag(Qt::WindowStaysOnTopHint) == on)
+        return;
+    // Changing a window's flags hides it: show it again where it was.
+    const bool visible = window.isVisible();
+    window.setWindowFlag(Qt::WindowStaysOnTopHint, on);
+    if (visible)
+        window.show();
+}
+} // namespace
+
+void TForm1::registerTopWindow(QWidget* window) {
+    if (!window || m_topWindows.contains(window))
+        return;
+    m_topWindows.append(window);
+    setStaysOnTop(*window, alwaysOnTop());
+}
+
+void TForm1::Toujoursaupremierplan1Click() {
+    const bool on = !windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+    for (const QPointer<QWidget>& window : std::as_const(m_topWindows)) {
+        if (window)
+            setStaysOnTop(*window, on);
+    }
+    Toujoursaupremierplan1->setChecked(on);
+}
+
+void TForm1::AfficherdescorrespondancesenFrancs1Click() {
+    const bool on = !francDisplay();
+    AfficherdescorrespondancesenFrancs1->setChecked(on);
+    if (!on)
+        LabelMontant->clear();
+    // Saved before the echo, so that an amount that is no number yet cannot keep the
+    // choice from being remembered.
+    store::Profile(store::Paths::persoIni())
+        .writeBool(SectionAfficherEuros, QStringLiteral("Afficher"), on);
+    if (on)
+        EditMontantKeyUp();
+}
+
+void TForm1::AideKeskaro1Click() {
+    // Without the page there is nothing to open, and nothing to say.
+    const QString page = store::Paths::helpPage();
+    if (QFileInfo(page).isFile())
+        QDesktopServices::openUrl(QUrl::fromLocalFile(page));
+}
+
+void TForm1::ConvertiseurFrancs1Click() {
+    // Only the copy beside Keskaro, by its full path: a program of that name found
+    // elsewhere on the search path is never started.
+    const QString program = store::Paths::program(QStringLiteral("Zorvane"));
+    const QFileInfo info(program);
+    if (info.isFile() && info.isExecutable())
+        QProcess::startDetached(info.absoluteFilePath(), {});
+}
+
+void TForm1::Recherchedopration1Click() {
+    m_dialogs.information(this,
+                          QStringLiteral("Cette option n'est pas disponible pour le moment."));
+}
+
+void TForm1::Aproposde1Click() {
+    Form18->ShowModal();
 }

@@ -4,6 +4,7 @@
 #include "Table.h"
 
 #include <QMainWindow>
+#include <QPointer>
 #include <functional>
 #include <vector>
 
@@ -17,6 +18,7 @@ class QGroupBox;
 class QLabel;
 class QPushButton;
 class QStatusBar;
+class TForm18;
 
 // Keskaro's main window: operation entry, the lists that the other windows copy,
 // the franc display flag and the menus that open every other window.
@@ -48,6 +50,17 @@ public:
                           const QString& debit, const QString& categorie, const QDate& date);
     void EditMontantKeyUp();
     void Quitter1Click();
+
+    // Window options, help and about.
+    void Toujoursaupremierplan1Click();
+    void AfficherdescorrespondancesenFrancs1Click();
+    void AideKeskaro1Click();
+    void ConvertiseurFrancs1Click();
+    void Recherchedopration1Click();
+    void Aproposde1Click();
+    // Adds a window to those that "Toujours au premier plan" switches, in the state
+    // they are in now.
+    void registerTopWindow(QWidget* window);
 
     // Connects a menu item or a label to the window it opens and enables it.
     void connectCommand(QAction* action, std::function<void()> command);
@@ -91,10 +104,14 @@ public:
     QAction* AideKeskaro1 = nullptr;
     QAction* Aproposde1 = nullptr;
 
+    TForm18* Form18 = nullptr;
+
 private:
     void buildControls();
     void buildMenus();
     void setTabOrder();
+    void connectOptions();
     Dialogs& m_dialogs;
     Options m_options;
+    QList<QPointer<QWidget>> m_topWindows;
 };

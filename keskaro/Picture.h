@@ -19,5 +19,5 @@ QFont pictureTitleFont(int pixelSize);
 // The author's lines: a bold sans serif of 11 pixels.
 QFont pictureSmallFont();
 
-inline const QString KeskaroAuthorLine = QStringLiteral("L'équipe Keskaro, 2024");
+inline const QString KeskaroAuthorLine = QStringLiteral("L'équipe Keskaro, 2026");
 inline const QString KeskaroEmailLine = QStringLiteral("keskaro@example.org");

@@ -2,6 +2,7 @@
 #include "Application.h"
 #include "Dialogs.h"
 #include "Fenetres.h"
+#include "SplashFiche.h"
 
 #include <QApplication>
 
@@ -11,10 +12,22 @@ int main(int argc, char* argv[]) {
     QApplication::setApplicationName(QStringLiteral("Keskaro"));
     QApplication::setApplicationDisplayName(QStringLiteral("Gerer ses comptes"));
     QApplication::setApplicationVersion(QStringLiteral("1.0.0.0"));
+    QApplication::setDesktopFileName(QStringLiteral("keskaro"));
+
+    TSplashForm splash;
+    splash.show();
+    splash.activateWindow();
+    QApplication::processEvents();
 
     QtDialogs dialogs;
     TForm1 main(dialogs, TForm1::Options{});
     createWindows(main, dialogs);
+    // Keys typed while the other windows were made reach the splash now.
+    QApplication::processEvents();
+    splash.close();
+    if (splash.endRequested())
+        return 0;
+
     main.show();
     return app.exec();
 }

@@ -1,0 +1,39 @@
+# Writes the desktop launchers at install time, when the install prefix is known:
+# one beside the programs and one in the applications folder under the prefix, so
+# that an install never writes outside its prefix.
+# Expects SOURCE_DIR, STAGING_DIR, BIN_DIR (relative to the prefix) and APPLICATIONS_DIR.
+
+function(desktop_string out value)
+    # Inside a desktop file a string value escapes its backslashes.
+    string(REPLACE "\\" "\\\\" value "${value}")
+    set(${out} "${value}" PARENT_SCOPE)
+endfunction()
+
+function(desktop_exec out program)
+    # The program is quoted as one argument; inside the quotes ", `, $ and \ are
+    # escaped, and a field code never starts from a % of the path.
+    string(REPLACE "\\" "\\\\" program "${program}")
+    string(REPLACE "\"" "\\\"" program "${program}")
+    string(REPLACE "`" "\\`" program "${program}")
+    string(REPLACE "$" "\\$" program "${program}")
+    string(REPLACE "%" "%%" program "${program}")
+    desktop_string(program "\"${program}\"")
+    set(${out} "${program}" PARENT_SCOPE)
+endfunction()
+
+cmake_path(SET programFolder NORMALIZE "${CMAKE_INSTALL_PREFIX}/${BIN_DIR}/")
+if(IS_ABSOLUTE "${APPLICATIONS_DIR}")
+    message(FATAL_ERROR "Le dossier des lanceurs doit être relatif au préfixe d'installation.")
+endif()
+file(MAKE_DIRECTORY "${STAGING_DIR}")
+set(staging "${STAGING_DIR}")
+
+foreach(program Keskaro Zorvane)
+    string(TOLOWER "${program}" name)
+    desktop_exec(DESKTOP_EXEC "${programFolder}${program}")
+    desktop_string(DESKTOP_ICON "${programFolder}${name}.svg")
+    configure_file("${SOURCE_DIR}/${name}.desktop.in" "${staging}/${name}.desktop" @ONLY)
+    file(INSTALL "${staging}/${name}.desktop" DESTINATION "${CMAKE_INSTALL_PREFIX}/${BIN_DIR}")
+    file(INSTALL "${staging}/${name}.desktop"
+         DESTINATION "${CMAKE_INSTALL_PREFIX}/${APPLICATIONS_DIR}")
+endforeach()

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QDialog>
+
+class ClickableLabel;
+class Dialogs;
+class QLabel;
+
+// The about box: Keskaro's picture with its name, version and author.
+class TForm18 : public QDialog {
+    Q_OBJECT
+public:
+    TForm18(Dialogs& dialogs, QWidget* parent);
+    int ShowModal();
+
+    ClickableLabel* Image1 = nullptr;
+    QLabel* Label1 = nullptr;
+    QLabel* Label2 = nullptr;
+    QLabel* Label3 = nullptr;
+    QLabel* Label4 = nullptr;
+
+private:
+    Dialogs& m_dialogs;
+};

@@ -1,0 +1,242 @@
+#include "AProposDe.h"
+#include "AmountField.h"
+#include "ClickableLabel.h"
+#include "Conventions.h"
+#include "Fixture.h"
+#include "Main.h"
+#include "Paths.h"
+#include "Profile.h"
+#include "SplashFiche.h"
+
+#include <QAction>
+#include <QDesktopServices>
+#include <QDialog>
+#include <QDir>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <QtTest>
+
+// Stands in for the desktop's handler of file: links.
+class UrlRecorder : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public slots:
+    void open(const QUrl& url) { opened << url; }
+};
+
+class TestOptionsKeskaro : public QObject {
+    Q_OBJECT
+private slots:
+    void alwaysOnTopTwice();
+    void francDisplaySwitch_data();
+    void francDisplaySwitch();
+    void helpPage();
+    void converter();
+    void searchIsNotAvailable();
+    void aboutBoxCloses_data();
+    void aboutBoxCloses();
+    void splashEscapeAsksToEnd();
+};
+
+namespace {
+bool onTop(const QWidget& w) {
+    return w.windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+}
+
+void writeExecutable(const QString& path, const QByteArray& text) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(text);
+    file.close();
+    QVERIFY(file.setPermissions(file.permissions() | QFileDevice::ExeOwner));
+}
+} // namespace
+
+void TestOptionsKeskaro::alwaysOnTopTwice() {
+    TempProgramFolder folder;
+    ScriptedDialogs dialogs;
+    TForm1 main(dialogs, TForm1::Options{false});
+    QDialog other(&main);
+    main.registerTopWindow(&other);
+    main.show();
+    QVERIFY(!main.Toujoursaupremierplan1->isChecked());
+    QVERIFY(!onTop(main) && !onTop(other));
+
+    main.Toujoursaupremierplan1->trigger();
+    QVERIFY(main.Toujoursaupremierplan1->isChecked());
+    QVERIFY(main.alwaysOnTop());
+    QVERIFY(onTop(main));
+    QVERIFY(onTop(other));
+    QVERIFY(main.isVisible()); // changing its flags must not leave it hidden
+    QVERIFY(!onTop(*main.Form18));
+
+    // A window registered while the option is on follows it at once.
+    QDialog late(&main);
+    main.registerTopWindow(&late);
+    QVERIFY(onTop(late));
+
+    main.Toujoursaupremierplan1->trigger();
+    QVERIFY(!main.Toujoursaupremierplan1->isChecked());
+    QVERIFY(!main.alwaysOnTop());
+    for (const QWidget* w : {static_cast<QWidget*>(&main), static_cast<QWidget*>(&other),
+                             static_cast<QWidget*>(&late)})
+        QVERIFY2(!onTop(*w), qPrintable(w->objectName()));
+    QVERIFY(main.isVisible());
+    QVERIFY(dialogs.boxes.isEmpty());
+}
+
+void TestOptionsKeskaro::francDisplaySwitch_data() {
+    QTest::addColumn<QChar>("sep");
+    QTest::newRow(",") << QChar(u',');
+    QTest::newRow(".") << QChar(u'.');
+}
+
+void TestOptionsKeskaro::francDisplaySwitch() {
+    QFETCH(QChar, sep);
+    store::ScopedConventions conventions(sep);
+    TempProgramFolder folder;
+    ScriptedDialogs dialogs;
+    const QString francs = QStringLiteral("Montant (FF):65") + sep + QStringLiteral("60");
+    const auto saved = []() {
+        return store::Profile(store::Paths::persoIni())
+            .readString(QStringLiteral("AfficherLesEuros"), QStringLiteral("Afficher"));
+    };
+    {
+        TForm1 main(dialogs, TForm1::Options{false});
+        QVERIFY(main.francDisplay());
+        QTest::keyClicks(main.EditMontant, QStringLiteral("10"));
+        QCOMPARE(main.LabelMontant->text(), francs);
+
+        main.AfficherdescorrespondancesenFrancs1->trigger();
+        QVERIFY(!main.francDisplay());
+        QVERIFY(!main.AfficherdescorrespondancesenFrancs1->isChecked());
+        QVERIFY(main.LabelMontant->text().isEmpty());
+        QCOMPARE(saved(), QStringLiteral("0"));
+
+        // Back on: the amount being typed shows its francs without a key.
+        main.AfficherdescorrespondancesenFrancs1->trigger();
+        QVERIFY(main.francDisplay());
+        QCOMPARE(main.LabelMontant->text(), francs);
+        QCOMPARE(saved(), QStringLiteral("1"));
+
+        main.AfficherdescorrespondancesenFrancs1->trigger();
+        QCOMPARE(saved(), QStringLiteral("0"));
+    }
+    // After a restart the choice is kept: typing shows no francs.
+    TForm1 again(dialogs, TForm1::Options{false});
+    QVERIFY(!again.francDisplay());
+    QVERIFY(!again.AfficherdescorrespondancesenFrancs1->isChecked());
+    QTest::keyClicks(again.EditMontant, QStringLiteral("10"));
+    QVERIFY(!again.LabelMontant->text().contains(QStringLiteral("FF")));
+    QVERIFY(dialogs.boxes.isEmpty());
+}
+
+void TestOptionsKeskaro::helpPage() {
+    TempProgramFolder folder;
+    ScriptedDialogs dialogs;
+    UrlRecorder desktop;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &desktop, "open");
+    TForm1 main(dialogs, TForm1::Options{false});
+    QVERIFY(main.AideKeskaro1->isEnabled());
+
+    // No help page: nothing is opened and nothing is said.
+    main.AideKeskaro1->trigger();
+    QVERIFY(desktop.opened.isEmpty());
+    QVERIFY(dialogs.boxes.isEmpty());
+
+    QVERIFY(QDir(folder.path()).mkpath(QStringLiteral("Aide")));
+    QFile page(folder.file(QStringLiteral("Aide/Aide.htm")));
+    QVERIFY(page.open(QIODevice::WriteOnly));
+    page.close();
+    main.AideKeskaro1->trigger();
+    QCOMPARE(desktop.opened, QList<QUrl>{QUrl::fromLocalFile(page.fileName())});
+    QVERIFY(dialogs.boxes.isEmpty());
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+}
+
+void TestOptionsKeskaro::converter() {
+    TempProgramFolder folder;
+    ScriptedDialogs dialogs;
+    TForm1 main(dialogs, TForm1::Options{false});
+    QVERIFY(main.ConvertiseurFrancs1->isEnabled());
+
+    // A program of the same name on the search path must never be the one started.
+    QTemporaryDir elsewhere;
+    const QString decoyMark = elsewhere.filePath(QStringLiteral("decoy-started"));
+    writeExecutable(elsewhere.filePath(QStringLiteral("Zorvane")),
+                    "#!/bin/sh\ntouch '" + decoyMark.toUtf8() + "'\n");
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", elsewhere.path().toUtf8() + ':' + path);
+
+    main.ConvertiseurFrancs1->trigger(); // missing beside Keskaro: nothing visible
+    QVERIFY(dialogs.boxes.isEmpty());
+
+    const QString mark = folder.file(QStringLiteral("started"));
+    writeExecutable(folder.file(QStringLiteral("Zorvane")),
+                    "#!/bin/sh\ntouch '" + mark.toUtf8() + "'\n");
+    main.ConvertiseurFrancs1->trigger();
+    QTRY_VERIFY(QFile::exists(mark));
+    QVERIFY(dialogs.boxes.isEmpty());
+    QVERIFY(!QFile::exists(decoyMark));
+    qputenv("PATH", path);
+}
+
+void TestOptionsKeskaro::searchIsNotAvailable() {
+    TempProgramFolder folder;
+    ScriptedDialogs dialogs;
+    TForm1 main(dialogs, TForm1::Options{false});
+    main.Recherchedopration1->trigger();
+    QCOMPARE(dialogs.texts(QStringLiteral("information")),
+             QStringList{QStringLiteral("Cette option n'est pas disponible pour le moment.")});
+}
+
+void TestOptionsKeskaro::aboutBoxCloses_data() {
+    QTest::addColumn<QString>("how");
+    QTest::newRow("Esc") << "esc";
+    QTest::newRow("click") << "click";
+    QTest::newRow("double-click") << "double";
+}
+
+void TestOptionsKeskaro::aboutBoxCloses() {
+    QFETCH(QString, how);
+    TempProgramFolder folder;
+    ScriptedDialogs dialogs;
+    TForm1 main(dialogs, TForm1::Options{false});
+    bool closed = false;
+    dialogs.onExec = [&](QDialog& dialog) {
+        auto& about = static_cast<TForm18&>(dialog);
+        about.show();
+        if (!QTest::qWaitForWindowExposed(&about))
+            return -1;
+        // A click on a text over the picture counts as a click on the picture.
+        if (how == u"esc")
+            QTest::keyClick(&about, Qt::Key_Escape);
+        else if (how == u"click")
+            QTest::mouseClick(about.Label1, Qt::LeftButton);
+        else
+            QTest::mouseDClick(about.Image1, Qt::LeftButton);
+        closed = !about.isVisible();
+        return about.result();
+    };
+    main.Aproposde1->trigger();
+    QCOMPARE(dialogs.texts(QStringLiteral("exec")), QStringList{QStringLiteral("Form18")});
+    QVERIFY(closed);
+    QCOMPARE(main.Form18->windowTitle(), QStringLiteral("A propos de Keskaro"));
+    QCOMPARE(main.Form18->size(), QSize(400, 271));
+}
+
+void TestOptionsKeskaro::splashEscapeAsksToEnd() {
+    TSplashForm splash;
+    splash.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&splash));
+    QCOMPARE(splash.size(), QSize(400, 271));
+    QTest::keyClick(&splash, Qt::Key_Space);
+    QVERIFY(!splash.endRequested());
+    QTest::keyClick(&splash, Qt::Key_Escape);
+    QVERIFY(splash.endRequested());
+}
+
+QTEST_MAIN(TestOptionsKeskaro)
+#include "tst_OptionsKeskaro.moc"

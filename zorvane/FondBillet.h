@@ -1,0 +1,6 @@
+#pragma once
+
+#include <QPixmap>
+
+// The converter's background: a pale banknote with euro signs and the word EURO.
+QPixmap fondBillet();

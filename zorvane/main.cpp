@@ -1,0 +1,19 @@
+#include "Application.h"
+#include "ConvertisseurEuro.h"
+#include "Dialogs.h"
+
+#include <QApplication>
+
+int main(int argc, char* argv[]) {
+    QApplication app(argc, argv);
+    setUpApplication(app);
+    QApplication::setApplicationName(QStringLiteral("Zorvane"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Convertisseur € FF"));
+    QApplication::setApplicationVersion(QStringLiteral("1.0.0.0"));
+    QApplication::setDesktopFileName(QStringLiteral("zorvane"));
+
+    QtDialogs dialogs;
+    TConver window(dialogs);
+    window.show();
+    return app.exec();
+}
