@@ -12,3 +12,14 @@ void setUpApplication(QApplication& app) {
                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QApplication::installTranslator(translator);
 }
+
+namespace {
+QString& title() {
+    static QString value;
+    return value;
+}
+} // namespace
+
+void setApplicationTitle(const QString& value) { title() = value; }
+
+QString applicationTitle() { return title(); }

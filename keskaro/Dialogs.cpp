@@ -1,5 +1,7 @@
 #include "Dialogs.h"
 
+#include "Application.h"
+
 #include <QApplication>
 #include <QDialog>
 #include <QInputDialog>
@@ -10,7 +12,7 @@
 namespace {
 // The boxes carry the application title, as the desktop's message boxes do.
 QString boxTitle() {
-    return QApplication::applicationDisplayName();
+    return applicationTitle();
 }
 } // namespace
 

@@ -10,7 +10,7 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     setUpApplication(app);
     QApplication::setApplicationName(QStringLiteral("Keskaro"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Gerer ses comptes"));
+    setApplicationTitle(QStringLiteral("Gerer ses comptes"));
     QApplication::setApplicationVersion(QStringLiteral("1.0.0.0"));
     QApplication::setDesktopFileName(QStringLiteral("keskaro"));
 

@@ -11,7 +11,7 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     setUpApplication(app);
     QApplication::setApplicationName(QStringLiteral("Veglinor"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Verifier les comptes"));
+    setApplicationTitle(QStringLiteral("Verifier les comptes"));
     QApplication::setApplicationVersion(QStringLiteral("1.0.0.0"));
 
     // The check runs before any window is made: most log-ons end here, unseen.
