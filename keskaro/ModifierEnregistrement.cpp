@@ -1,3 +1,4 @@
+#include "DatePicker.h"
 #include "ModifierEnregistrement.h"
 
 #include "AmountField.h"
@@ -74,7 +75,7 @@ void TForm9::buildControls() {
 
     x = after({Label2, EditMontant}, 392);
     Label3 = label(GroupBox1, "Label3", QStringLiteral("Date opération:"), x, 16);
-    DateTime1 = named(new QDateEdit(GroupBox1), "DateTime1");
+    DateTime1 = named(new DatePicker(GroupBox1), "DateTime1");
     DateTime1->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
     DateTime1->setCalendarPopup(true);
     DateTime1->setMinimumDate(EarliestDate);

@@ -1,3 +1,4 @@
+#include "DatePicker.h"
 #include "ReleveDoperation.h"
 
 #include "Balances.h"
@@ -157,10 +158,10 @@ void TForm6::buildControls() {
     ComboCompte = named(new QComboBox(this), "ComboCompte");
     ComboCompte->setGeometry(after(Label3), 8, 161, 21);
     Label1 = label(this, "Label1", QStringLiteral("Du:"), after(ComboCompte) + 12, 12);
-    DateTimeDebut = named(new QDateEdit(this), "DateTimeDebut");
+    DateTimeDebut = named(new DatePicker(this), "DateTimeDebut");
     DateTimeDebut->setGeometry(after(Label1), 8, 100, 21);
     Label2 = label(this, "Label2", QStringLiteral("au"), after(DateTimeDebut) + 6, 12);
-    DateTimeFin = named(new QDateEdit(this), "DateTimeFin");
+    DateTimeFin = named(new DatePicker(this), "DateTimeFin");
     DateTimeFin->setGeometry(after(Label2), 8, 100, 21);
     for (QDateEdit* picker : {DateTimeDebut, DateTimeFin}) {
         picker->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));

@@ -1,3 +1,4 @@
+#include "DatePicker.h"
 #include "SuppVirementAutomatiqueCateg.h"
 
 #include "Conventions.h"
@@ -26,7 +27,7 @@ template <typename W> W* named(W* widget, const char* name) {
 }
 
 QDateEdit* datePicker(QWidget* parent, const char* name) {
-    auto* picker = named(new QDateEdit(parent), name);
+    auto* picker = named(new DatePicker(parent), name);
     picker->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
     picker->setCalendarPopup(true);
     return picker;

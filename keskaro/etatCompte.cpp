@@ -1,3 +1,4 @@
+#include "DatePicker.h"
 #include "etatCompte.h"
 
 #include "Balances.h"
@@ -57,7 +58,7 @@ QLabel* labelBefore(QWidget* parent, const char* name, const QString& text, int 
 }
 
 QDateEdit* datePicker(QWidget* parent, const char* name, int x, int y) {
-    auto* d = named(new QDateEdit(parent), name);
+    auto* d = named(new DatePicker(parent), name);
     d->setDisplayFormat(store::conventions().shortDateFormat);
     d->setCalendarPopup(true);
     d->setGeometry(x, y, std::max(81, d->sizeHint().width()), 21);
