@@ -2,6 +2,7 @@
 
 #include <QDate>
 #include <QString>
+#include <utility>
 
 namespace store {
 
@@ -13,6 +14,11 @@ struct Soldes {
 // Balance of one account table of the database "Compte" between two days (both
 // included), deferred debits of the end date's month left out.
 Soldes CalculTotalDuAu(const QString& tableName, const QDate& debut, const QDate& fin);
+
+// The balances at two end dates from the same start date (a statement's start and end
+// balances), each equal to CalculTotalDuAu's, in one pass over the table.
+std::pair<Soldes, Soldes> CalculTotalDuAu(const QString& tableName, const QDate& debut,
+                                          const QDate& fin1, const QDate& fin2);
 
 // The same figures computed by walking the rows one by one through a Table cursor.
 // Slow; kept to check the aggregate against the rule.

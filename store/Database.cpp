@@ -5,8 +5,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
-#include <map>
 #include <SQLiteCpp/SQLiteCpp.h>
+#include <map>
 #include <sqlite3.h>
 
 namespace store {
@@ -52,7 +52,8 @@ void Databases::registerDatabase(const QString& name, const QString& folder) {
 QString Databases::folder(const QString& name) {
     const auto it = registry().constFind(name.toLower());
     if (it == registry().constEnd())
-        throw EngineError(QStringLiteral("La base de données « %1 » n'est pas déclarée.").arg(name));
+        throw EngineError(
+            QStringLiteral("La base de données « %1 » n'est pas déclarée.").arg(name));
     return *it;
 }
 
@@ -63,14 +64,17 @@ EngineError sqliteError(const SQLite::Exception& e, const QString& filePath) {
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
         return EngineError(
-            QStringLiteral("La table « %1 » est occupée par un autre programme. Réessayez dans un instant.")
+            QStringLiteral(
+                "La table « %1 » est occupée par un autre programme. Réessayez dans un instant.")
                 .arg(file));
     case SQLITE_READONLY:
         return EngineError(
-            QStringLiteral("La table « %1 » est en lecture seule : rien n'a été modifié.").arg(file));
+            QStringLiteral("La table « %1 » est en lecture seule : rien n'a été modifié.")
+                .arg(file));
     case SQLITE_FULL:
         return EngineError(
-            QStringLiteral("Le disque est plein : la table « %1 » n'a pas été modifiée.").arg(file));
+            QStringLiteral("Le disque est plein : la table « %1 » n'a pas été modifiée.")
+                .arg(file));
     case SQLITE_NOTADB:
     case SQLITE_CORRUPT:
         return EngineError(
@@ -80,7 +84,8 @@ EngineError sqliteError(const SQLite::Exception& e, const QString& filePath) {
         return EngineError(QStringLiteral("Impossible d'ouvrir la table « %1 ».").arg(file));
     case SQLITE_IOERR:
         return EngineError(
-            QStringLiteral("Erreur de lecture ou d'écriture sur la table « %1 » (%2).").arg(file, detail));
+            QStringLiteral("Erreur de lecture ou d'écriture sur la table « %1 » (%2).")
+                .arg(file, detail));
     default:
         return EngineError(QStringLiteral("Erreur sur la table « %1 » : %2").arg(file, detail));
     }
@@ -97,6 +102,9 @@ Connection::Connection(const QString& filePath) : m_path(filePath) {
                                              QString::fromUtf8(info.getColumn(2).getText())));
         }
         m_db->exec("PRAGMA synchronous=FULL");
+        // Reads map the file instead of copying it page by page through read calls:
+        // a balance scans a whole account table. Writes still go through the journal.
+        m_db->exec("PRAGMA mmap_size=268435456");
     } catch (const SQLite::Exception& e) {
         throw sqliteError(e, filePath);
     }
@@ -129,7 +137,9 @@ const FieldDef* Connection::field(const QString& name) const {
     return nullptr;
 }
 
-EngineError Connection::error(const SQLite::Exception& e) const { return sqliteError(e, m_path); }
+EngineError Connection::error(const SQLite::Exception& e) const {
+    return sqliteError(e, m_path);
+}
 
 Transaction::Transaction(Connection& connection) : m_connection(connection) {
     try {
