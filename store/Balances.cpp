@@ -5,70 +5,100 @@
 #include "Table.h"
 
 #include <SQLiteCpp/SQLiteCpp.h>
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <sqlite3.h>
+#include <string>
+#include <vector>
 
 namespace store {
 
-Soldes CalculTotalDuAu(const QString& tableName, const QDate& debut, const QDate& fin) {
+namespace {
+
+// One end date of a balance: its day and the first day of its month, as stored texts.
+struct EndDate {
+    std::string day;
+    std::string monthStart;
+    Soldes soldes;
+};
+
+// Text comparison as SQLite makes it between two texts (bytes, then length).
+int compareText(const char* text, int size, const std::string& other) {
+    const int common = std::min<int>(size, static_cast<int>(other.size()));
+    const int c = std::memcmp(text, other.data(), common);
+    return c != 0 ? c : size - static_cast<int>(other.size());
+}
+
+// Adds up the balances at every end date in one pass over the rows in their natural
+// order, so that each sum is made in the same order as a walk over the table. A row
+// counts when its Date is a text between the start day and the end day, unless it is
+// a deferred debit dated in the end date's month; only Val "X" counts as validated.
+// The tests run in C++ on each row's fields: one pass serves every end date, and no
+// comparison goes through the DATE column's numeric affinity.
+void addUpBalances(const QString& tableName, const QDate& debut, std::vector<EndDate>& ends) {
     Table compteCal(DatabaseCompte, tableName);
     compteCal.open();
     Connection& connection = compteCal.connection();
-    // NOT INDEXED keeps the rows in their natural order, so that the sum is added up in
-    // the same order as a walk over the table gives. The unary + compares the stored
-    // day texts as texts: the DATE column's numeric affinity would otherwise try to read
-    // both sides as numbers on every row. A deferred debit is left out when it falls in
-    // the end date's month, that is on or after its first day.
-    static const char* const sql = "SELECT TOTAL(Prix), TOTAL(CASE WHEN Val='X' THEN Prix END) "
-                                   "FROM Operations NOT INDEXED "
-                                   "WHERE +Date>=? AND +Date<=? AND NOT (Type IS ? AND +Date>=?)";
-    Soldes result;
-    try {
-        SQLite::Statement query(connection.db(), sql);
-        query.bind(1, isoDate(debut).toStdString());
-        query.bind(2, isoDate(fin).toStdString());
-        query.bind(3, TypeDiffere.toStdString());
-        query.bind(4, isoDate(QDate(fin.year(), fin.month(), 1)).toStdString());
-        if (query.executeStep()) {
-            result.solde = query.getColumn(0).getDouble();
-            result.soldeValide = query.getColumn(1).getDouble();
+    const std::string start = isoDate(debut).toStdString();
+    const std::string differe = TypeDiffere.toStdString();
+    // The C interface reads the fields in place; this loop runs once per row.
+    sqlite3_stmt* raw = nullptr;
+    const int prepared = sqlite3_prepare_v2(
+        connection.db().getHandle(), "SELECT Date, Type, Val, Prix FROM Operations NOT INDEXED", -1,
+        &raw, nullptr);
+    const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> query(raw, sqlite3_finalize);
+    if (prepared != SQLITE_OK)
+        throw connection.error(SQLite::Exception(connection.db().getHandle(), prepared));
+    int step;
+    while ((step = sqlite3_step(raw)) == SQLITE_ROW) {
+        if (sqlite3_column_type(raw, 0) != SQLITE_TEXT ||
+            sqlite3_column_type(raw, 3) == SQLITE_NULL)
+            continue;
+        const char* day = reinterpret_cast<const char*>(sqlite3_column_text(raw, 0));
+        const int daySize = sqlite3_column_bytes(raw, 0);
+        if (compareText(day, daySize, start) < 0)
+            continue;
+        const double prix = sqlite3_column_double(raw, 3);
+        const bool deferred =
+            sqlite3_column_type(raw, 1) == SQLITE_TEXT &&
+            sqlite3_column_bytes(raw, 1) == static_cast<int>(differe.size()) &&
+            std::memcmp(sqlite3_column_text(raw, 1), differe.data(), differe.size()) == 0;
+        const bool validated = sqlite3_column_type(raw, 2) == SQLITE_TEXT &&
+                               sqlite3_column_bytes(raw, 2) == 1 &&
+                               sqlite3_column_text(raw, 2)[0] == 'X';
+        for (EndDate& end : ends) {
+            if (compareText(day, daySize, end.day) > 0)
+                continue;
+            if (deferred && compareText(day, daySize, end.monthStart) >= 0)
+                continue;
+            end.soldes.solde += prix;
+            if (validated)
+                end.soldes.soldeValide += prix;
         }
-    } catch (const SQLite::Exception& e) {
-        throw connection.error(e);
     }
-    return result;
+    if (step != SQLITE_DONE)
+        throw connection.error(SQLite::Exception(connection.db().getHandle(), step));
+}
+
+EndDate endDate(const QDate& fin) {
+    return {
+        isoDate(fin).toStdString(), isoDate(QDate(fin.year(), fin.month(), 1)).toStdString(), {}};
+}
+
+} // namespace
+
+Soldes CalculTotalDuAu(const QString& tableName, const QDate& debut, const QDate& fin) {
+    std::vector<EndDate> ends{endDate(fin)};
+    addUpBalances(tableName, debut, ends);
+    return ends[0].soldes;
 }
 
 std::pair<Soldes, Soldes> CalculTotalDuAu(const QString& tableName, const QDate& debut,
                                           const QDate& fin1, const QDate& fin2) {
-    Table compteCal(DatabaseCompte, tableName);
-    compteCal.open();
-    Connection& connection = compteCal.connection();
-    // Each pair of sums takes the rows up to its own end date, less the deferred debits
-    // of that date's month, as the one-date form does.
-    static const char* const sql =
-        "SELECT TOTAL(CASE WHEN +Date<=?2 AND NOT (Type IS ?4 AND +Date>=?5) THEN Prix END),"
-        "       TOTAL(CASE WHEN Val='X' AND +Date<=?2 AND NOT (Type IS ?4 AND +Date>=?5) "
-        "                  THEN Prix END),"
-        "       TOTAL(CASE WHEN +Date<=?3 AND NOT (Type IS ?4 AND +Date>=?6) THEN Prix END),"
-        "       TOTAL(CASE WHEN Val='X' AND +Date<=?3 AND NOT (Type IS ?4 AND +Date>=?6) "
-        "                  THEN Prix END) "
-        "FROM Operations NOT INDEXED WHERE +Date>=?1 AND +Date<=max(?2,?3)";
-    std::pair<Soldes, Soldes> result;
-    try {
-        SQLite::Statement query(connection.db(), sql);
-        query.bind(1, isoDate(debut).toStdString());
-        query.bind(2, isoDate(fin1).toStdString());
-        query.bind(3, isoDate(fin2).toStdString());
-        query.bind(4, TypeDiffere.toStdString());
-        query.bind(5, isoDate(QDate(fin1.year(), fin1.month(), 1)).toStdString());
-        query.bind(6, isoDate(QDate(fin2.year(), fin2.month(), 1)).toStdString());
-        if (query.executeStep()) {
-            result.first = {query.getColumn(0).getDouble(), query.getColumn(1).getDouble()};
-            result.second = {query.getColumn(2).getDouble(), query.getColumn(3).getDouble()};
-        }
-    } catch (const SQLite::Exception& e) {
-        throw connection.error(e);
-    }
-    return result;
+    std::vector<EndDate> ends{endDate(fin1), endDate(fin2)};
+    addUpBalances(tableName, debut, ends);
+    return {ends[0].soldes, ends[1].soldes};
 }
 
 Soldes CalculTotalDuAuRowByRow(const QString& tableName, const QDate& debut, const QDate& fin) {
