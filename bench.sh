@@ -40,6 +40,7 @@ measure() {
     data="$(data_for "$n")"
     run="$BUILD_DIR/run/N$n"
     rm -rf "$run" && mkdir -p "$(dirname "$run")" && cp -a "$data" "$run"
+    sync # a copy still being written back makes the first scans slower
     "$BENCH" run "$run" --runs "$RUNS" --tsv "$BUILD_DIR/results-N$n.tsv" 2> >(grep -v propagateSizeHints >&2)
     rm -rf "$run"
 }

@@ -103,9 +103,6 @@ Connection::Connection(const QString& filePath) : m_path(filePath) {
                                              QString::fromUtf8(info.getColumn(2).getText())));
         }
         m_db->exec("PRAGMA synchronous=FULL");
-        // Reads map the file instead of copying it page by page through read calls:
-        // a balance scans a whole account table. Writes still go through the journal.
-        m_db->exec("PRAGMA mmap_size=268435456");
     } catch (const SQLite::Exception& e) {
         throw sqliteError(e, filePath);
     }
