@@ -93,8 +93,9 @@ EngineError sqliteError(const SQLite::Exception& e, const QString& filePath) {
 
 Connection::Connection(const QString& filePath) : m_path(filePath) {
     try {
-        m_db = std::make_unique<SQLite::Database>(filePath.toStdString(), SQLite::OPEN_READWRITE,
-                                                  BusyTimeoutMs);
+        // One thread uses a connection: no lock around every call into SQLite.
+        m_db = std::make_unique<SQLite::Database>(
+            filePath.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_NOMUTEX, BusyTimeoutMs);
         // Reads only: opening a file must never change it, even a foreign one.
         SQLite::Statement info(*m_db, "PRAGMA table_info(\"Operations\")");
         while (info.executeStep()) {

@@ -1,0 +1,420 @@
+// Keskaro's benchmark: a lifetime of generated data, each figure the median of several
+// runs in one process, held against the bare scan of the same tables.
+//
+//   keskaro-bench generate <program folder> <N> <seed>
+//   keskaro-bench run <program folder> [--runs R] [--tsv file] [--only key,key]
+//   keskaro-bench scaling <results.tsv>...
+//   keskaro-bench start|memory <program folder>   (child processes of "run")
+
+#include "Registry.h"
+#include "generate.h"
+
+#include "Accounts.h"
+#include "Application.h"
+#include "Balances.h"
+#include "Conventions.h"
+#include "Database.h"
+#include "Dialogs.h"
+#include "EngineError.h"
+#include "Fenetres.h"
+#include "Main.h"
+#include "Money.h"
+#include "Paths.h"
+#include "Table.h"
+#include "TableModel.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTableView>
+#include <QTextStream>
+#include <QThread>
+#include <SQLiteCpp/SQLiteCpp.h>
+#include <sys/resource.h>
+
+namespace {
+
+using bench::Floor;
+using bench::Measurement;
+
+// Answers nothing and shows nothing: the start must not wait on a box.
+class SilentDialogs : public Dialogs {
+public:
+    void information(QWidget*, const QString&) override {}
+    void warning(QWidget*, const QString&) override {}
+    void error(QWidget*, const QString&) override {}
+    Answer question(QWidget*, const QString&) override { return Answer::No; }
+    Answer confirm(QWidget*, const QString&) override { return Answer::Cancel; }
+    QString input(QWidget*, const QString&, const QString&, const QString&, bool* ok) override {
+        if (ok)
+            *ok = false;
+        return {};
+    }
+    int exec(QDialog&) override { return 0; }
+    bool choosePrinter(QWidget*, QPrinter&) override { return false; }
+};
+
+std::function<double()> timed(std::function<void()> work) {
+    return [work = std::move(work)]() {
+        QElapsedTimer timer;
+        timer.start();
+        work();
+        return timer.nsecsElapsed() / 1e6;
+    };
+}
+
+void useProgramFolder(const QString& folder) {
+    store::Paths::setProgramFolder(folder);
+    store::Databases::registerDatabase(store::DatabaseCompte, store::Paths::compteFolder());
+}
+
+// The dates the statement opens on when today is the last generated day: the same
+// day a month before (the 28th at most) up to today.
+struct Statement {
+    QDate today = bench::GenerateOptions().last;
+    QDate debut =
+        QDate(today.addMonths(-1).year(), today.addMonths(-1).month(), std::min(today.day(), 28));
+    QDate fin = today;
+    QDate origin{2000, 1, 1};
+};
+
+QString statementFilter(const QDate& d1, const QDate& d2) {
+    return QStringLiteral("Date>='") + store::shortDateText(d1) + QStringLiteral("'and Date<='") +
+           store::shortDateText(d2) + QStringLiteral("' and Type<>'interne'");
+}
+
+// Reads every field of the current row as the grid shows it.
+qsizetype readRow(const store::Table& table) {
+    qsizetype size = 0;
+    for (const char* field : {"Val", "Date", "Description", "Categorie", "Prix", "Type"})
+        size += table.fieldText(QString::fromLatin1(field)).size();
+    return size;
+}
+
+double sumEveryTable(const QStringList& files) {
+    double total = 0;
+    for (const QString& file : files) {
+        SQLite::Database db(file.toStdString(), SQLite::OPEN_READONLY);
+        total += db.execAndGet("SELECT sum(Prix) FROM Operations").getDouble();
+    }
+    return total;
+}
+
+// Keskaro's main window and every other window, as its main block makes them, less the
+// pause; shown offscreen.
+struct KeskaroWindows {
+    SilentDialogs dialogs;
+    TForm1 main{dialogs, TForm1::Options{false}};
+    KeskaroWindows() {
+        createWindows(main, dialogs);
+        main.show();
+        QCoreApplication::processEvents();
+    }
+};
+
+// A child process: runs this program again in one of its child modes and reads the
+// figure it prints; or, with timeToLine, the time until its first line.
+double child(const QString& mode, const QString& folder, bool timeToLine) {
+    QProcess process;
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    QElapsedTimer timer;
+    timer.start();
+    process.start(QCoreApplication::applicationFilePath(), {mode, folder});
+    while (!process.canReadLine() && process.waitForReadyRead(60000)) {
+    }
+    const double elapsed = timer.nsecsElapsed() / 1e6;
+    const QString line = QString::fromUtf8(process.readLine()).trimmed();
+    process.waitForFinished(60000);
+    if (line.isEmpty())
+        throw store::EngineError(QStringLiteral("%1: the child process gave no figure").arg(mode));
+    return timeToLine ? elapsed : line.toDouble();
+}
+
+int runStart(const QString& folder) {
+    useProgramFolder(folder);
+    KeskaroWindows windows;
+    QTextStream(stdout) << "shown" << Qt::endl;
+    return 0;
+}
+
+// Peak memory of Keskaro with a statement grid showing every row of the largest account.
+int runMemory(const QString& folder) {
+    useProgramFolder(folder);
+    KeskaroWindows windows;
+    const Statement s;
+    store::Table compteAff(QStringLiteral("compte"),
+                           bench::benchAccounts().first() + QStringLiteral(".DB"));
+    compteAff.setFiltered(true);
+    compteAff.setFilter(statementFilter(s.origin, s.fin));
+    compteAff.setIndexFieldNames(QStringLiteral("Date"));
+    compteAff.open();
+    QDialog statement(&windows.main);
+    statement.resize(559, 552);
+    auto* grid = new QTableView(&statement);
+    grid->setGeometry(0, 40, 559, 440);
+    const QStringList fields = {QStringLiteral("Val"),         QStringLiteral("Date"),
+                                QStringLiteral("Description"), QStringLiteral("Categorie"),
+                                QStringLiteral("Prix"),        QStringLiteral("Type")};
+    store::TableModel model(compteAff, fields, fields);
+    grid->setModel(&model);
+    statement.show();
+    QCoreApplication::processEvents();
+    grid->scrollToBottom();
+    QCoreApplication::processEvents();
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    QTextStream(stdout) << usage.ru_maxrss / 1024.0 << Qt::endl; // kilobytes on Linux
+    return 0;
+}
+
+int runBench(const QString& folder, int runs, const QString& tsv, const QStringList& only) {
+    useProgramFolder(folder);
+    const QStringList accounts = store::ListeComptes(store::Paths::compteFolder());
+    QStringList files;
+    for (const QString& name : store::accountFiles(store::Paths::compteFolder()))
+        files << QDir(store::Paths::compteFolder()).filePath(name);
+    const QString largest = bench::benchAccounts().first();
+    const QString largestTable = largest + QStringLiteral(".DB");
+    const QString largestFile = store::resolveTableFile(store::Paths::compteFolder(), largestTable);
+    const Statement s;
+    int operations = 0;
+    int largestRows = 0;
+    for (const QString& file : files) {
+        SQLite::Database db(file.toStdString(), SQLite::OPEN_READONLY);
+        const int rows = db.execAndGet("SELECT count(*) FROM Operations").getInt();
+        operations += rows;
+        if (file == largestFile)
+            largestRows = rows;
+    }
+
+    bench::Registry registry(runs, 20);
+    volatile double sink = 0; // keeps the work from being optimised away
+
+    registry.add({.key = QStringLiteral("floor-all"),
+                  .label = QStringLiteral("floor: sum(Prix) over every account table"),
+                  .sample = timed([&] { sink = sink + sumEveryTable(files); })});
+    registry.add({.key = QStringLiteral("floor-account"),
+                  .label = QStringLiteral("floor: sum(Prix) over %1").arg(largest),
+                  .sample = timed([&] { sink = sink + sumEveryTable({largestFile}); })});
+
+    // The statement as it opens: the grid's table opened on the month, both balances
+    // (RaffTotal, in one pass over the table), then the month's rows read as the grid
+    // shows them.
+    registry.add(
+        {.key = QStringLiteral("statement"),
+         .label = QStringLiteral("statement refresh (balances + month rows)"),
+         .target = 30,
+         .floor = Floor::Account,
+         .sample = timed([&] {
+             store::Table compteAff(QStringLiteral("compte"), largestTable);
+             compteAff.setFiltered(true);
+             compteAff.setFilter(statementFilter(s.debut, s.fin));
+             compteAff.setIndexFieldNames(QStringLiteral("Date"));
+             compteAff.open();
+             sink =
+                 sink + store::CalculTotalDuAu(largestTable, s.origin, {s.debut, s.fin})[1].solde;
+             for (compteAff.first(); !compteAff.eof(); compteAff.next())
+                 sink = sink + readRow(compteAff);
+         })});
+    registry.add({.key = QStringLiteral("balances"),
+                  .label = QStringLiteral("statement balances as 2 x CalculTotalDuAu"),
+                  .floor = Floor::Account,
+                  .versus = QStringLiteral("balances-rows"),
+                  .sample = timed([&] {
+                      sink = sink + store::CalculTotalDuAu(largestTable, s.origin, s.debut).solde;
+                      sink = sink + store::CalculTotalDuAu(largestTable, s.origin, s.fin).solde;
+                  })});
+    registry.add(
+        {.key = QStringLiteral("balances-rows"),
+         .label = QStringLiteral("the same balances, row by row"),
+         .floor = Floor::Account,
+         .floorLimit = 1e9, // the rule as written; only the ratio above matters
+         .runs = 3,
+         .sample = timed([&] {
+             sink = sink + store::CalculTotalDuAuRowByRow(largestTable, s.origin, s.debut).solde;
+             sink = sink + store::CalculTotalDuAuRowByRow(largestTable, s.origin, s.fin).solde;
+         })});
+    // The statement from 01/01/2000 to today: open, count, show the first screenful.
+    registry.add({.key = QStringLiteral("list"),
+                  .label = QStringLiteral("all-time list (open, count, first 50 rows)"),
+                  .floor = Floor::Account,
+                  .sample = timed([&] {
+                      store::Table compteAff(QStringLiteral("compte"), largestTable);
+                      compteAff.setFiltered(true);
+                      compteAff.setFilter(statementFilter(s.origin, s.fin));
+                      compteAff.setIndexFieldNames(QStringLiteral("Date"));
+                      compteAff.open();
+                      sink = sink + compteAff.recordCount();
+                      compteAff.first();
+                      for (int i = 0; i < 50 && !compteAff.eof(); ++i, compteAff.next())
+                          sink = sink + readRow(compteAff);
+                  })});
+
+    // ---- Slots for the features built in other branches. Each is filled by giving its
+    // ---- measurement a sample, e.g. .sample = timed([&] { ... }), and nothing else.
+    // Account state: every category's balance at a date over all accounts and the
+    // internal-transfer table; and the same walked row by row once per category.
+    registry.add({.key = QStringLiteral("state"),
+                  .label = QStringLiteral("account state refresh, 40 categories"),
+                  .target = 50,
+                  .floor = Floor::AllAccounts,
+                  .versus = QStringLiteral("state-rows"),
+                  .minFactor = 20});
+    registry.add({.key = QStringLiteral("state-rows"),
+                  .label = QStringLiteral("the same, row by row per category"),
+                  .floor = Floor::AllAccounts,
+                  .floorLimit = 1e9,
+                  .runs = 3});
+    // Veglinor's whole process on the data, from start to its decision, no window shown.
+    registry.add({.key = QStringLiteral("veglinor"),
+                  .label = QStringLiteral("Veglinor, start to decision"),
+                  .target = 150,
+                  .floor = Floor::AllAccounts});
+
+    registry.add({.key = QStringLiteral("start"),
+                  .label = QStringLiteral("Keskaro start to main window (in process)"),
+                  .target = 400,
+                  .sample = [] {
+                      QElapsedTimer timer;
+                      timer.start();
+                      KeskaroWindows windows;
+                      return timer.nsecsElapsed() / 1e6;
+                  }});
+    registry.add({.key = QStringLiteral("start-process"),
+                  .label = QStringLiteral("Keskaro start to main window (new process)"),
+                  .target = 400,
+                  .runs = 5,
+                  .cpu = false,
+                  .sample = [&] { return child(QStringLiteral("start"), folder, true); }});
+    registry.add({.key = QStringLiteral("memory"),
+                  .label = QStringLiteral("peak memory, statement showing all rows"),
+                  .unit = QStringLiteral("MB"),
+                  .target = 150,
+                  .runs = 3,
+                  .cpu = false,
+                  .sample = [&] { return child(QStringLiteral("memory"), folder, false); }});
+
+    // Writes come last: they change the data that the reads above measured.
+    registry.add(
+        {.key = QStringLiteral("add"),
+         .label = QStringLiteral("add one operation (durable commit)"),
+         .target = 15,
+         .sample = timed([&] {
+             store::Table compte(store::DatabaseCompte, largestTable);
+             compte.open();
+             compte.append();
+             compte.setFieldValue(QStringLiteral("Description"), QStringLiteral("Boulangerie"));
+             compte.setFieldValue(QStringLiteral("Prix"), -4.35);
+             compte.setFieldValue(QStringLiteral("Type"), store::TypeImmediat);
+             compte.setFieldValue(QStringLiteral("Categorie"), QStringLiteral("Alimentation"));
+             compte.setFieldValue(QStringLiteral("Date"), s.today);
+             compte.post();
+             compte.close();
+         })});
+    // Slots: a 10-year monthly series written on an account and removed again (one
+    // occurrence's "remove the whole series"), and a category renamed over every account.
+    registry.add({.key = QStringLiteral("series-write"),
+                  .label = QStringLiteral("write a 10-year monthly series"),
+                  .target = 50});
+    registry.add({.key = QStringLiteral("series-remove"),
+                  .label = QStringLiteral("remove that series"),
+                  .target = 50});
+    registry.add({.key = QStringLiteral("rename"),
+                  .label = QStringLiteral("rename a category over all accounts"),
+                  .target = 200});
+
+    if (!only.isEmpty())
+        registry.keepOnly(only);
+    QTextStream out(stdout);
+    out << "Measuring (" << runs << " runs per figure, median) ..." << Qt::endl;
+    registry.run(out);
+    out << "\n";
+    const QString title =
+        QStringLiteral("Keskaro benchmark: N = %1 operations in %2 accounts (%3: %4 rows), "
+                       "%5 cores, Qt %6, SQLite %7")
+            .arg(operations)
+            .arg(accounts.size())
+            .arg(largest)
+            .arg(largestRows)
+            .arg(QThread::idealThreadCount())
+            .arg(QString::fromLatin1(qVersion()), QString::fromLatin1(SQLite::VERSION));
+    registry.printTable(out, title);
+    out << "\n"
+        << registry.summary({QStringLiteral("statement"), QStringLiteral("list"),
+                             QStringLiteral("state"), QStringLiteral("add"),
+                             QStringLiteral("series-write"), QStringLiteral("rename"),
+                             QStringLiteral("veglinor"), QStringLiteral("start-process"),
+                             QStringLiteral("memory")},
+                            QStringLiteral("summary N=%1: ").arg(operations))
+        << Qt::endl;
+    if (!tsv.isEmpty())
+        registry.writeTsv(tsv, operations);
+    return 0;
+}
+
+int usage() {
+    QTextStream(stderr)
+        << "usage: keskaro-bench generate <folder> <N> <seed>\n"
+           "       keskaro-bench run <folder> [--runs R] [--tsv file] [--only key,key]\n"
+           "       keskaro-bench scaling <results.tsv>...\n";
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    setUpApplication(app);
+    QStringList args = QCoreApplication::arguments().mid(1);
+    if (args.isEmpty())
+        return usage();
+    const QString mode = args.takeFirst();
+    try {
+        if (mode == QStringLiteral("generate") && args.size() == 3) {
+            bench::GenerateOptions options;
+            options.operations = args[1].toInt();
+            options.seed = args[2].toULongLong();
+            QElapsedTimer timer;
+            timer.start();
+            const bench::GeneratedData data = bench::generate(args[0], options);
+            QTextStream(stdout) << "Generated " << options.operations << " operations in "
+                                << data.accounts.size() << " accounts, " << options.transfers
+                                << " internal transfers, in " << timer.elapsed() / 1000.0 << " s\n";
+            return 0;
+        }
+        if (mode == QStringLiteral("run") && !args.isEmpty()) {
+            int runs = 7;
+            QString tsv;
+            QStringList only;
+            for (int i = 1; i + 1 < args.size(); i += 2) {
+                if (args[i] == QStringLiteral("--runs"))
+                    runs = std::max(1, args[i + 1].toInt());
+                else if (args[i] == QStringLiteral("--tsv"))
+                    tsv = args[i + 1];
+                else if (args[i] == QStringLiteral("--only"))
+                    only = args[i + 1].split(u',');
+            }
+            return runBench(args[0], runs, tsv, only);
+        }
+        if (mode == QStringLiteral("start") && args.size() == 1)
+            return runStart(args[0]);
+        if (mode == QStringLiteral("memory") && args.size() == 1)
+            return runMemory(args[0]);
+        if (mode == QStringLiteral("scaling") && !args.isEmpty()) {
+            QTextStream out(stdout);
+            bench::printScaling(out, args);
+            return 0;
+        }
+    } catch (const store::EngineError& e) {
+        QTextStream(stderr) << e.message() << Qt::endl;
+        return 1;
+    } catch (const SQLite::Exception& e) {
+        QTextStream(stderr) << e.what() << Qt::endl;
+        return 1;
+    }
+    return usage();
+}
