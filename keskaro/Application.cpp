@@ -20,6 +20,10 @@ QString& title() {
 }
 } // namespace
 
-void setApplicationTitle(const QString& value) { title() = value; }
+void setApplicationTitle(const QString& value) {
+    title() = value;
+}
 
-QString applicationTitle() { return title(); }
+QString applicationTitle() {
+    return title();
+}

@@ -1,4 +1,5 @@
 #include "ConfigVerifDemarrage.h"
+#include "Named.h"
 
 #include "AmountField.h"
 #include "Autostart.h"
@@ -19,11 +20,6 @@
 #include <algorithm>
 
 namespace {
-template <typename W> W* named(W* widget, const char* name) {
-    widget->setObjectName(QString::fromLatin1(name));
-    return widget;
-}
-
 QLabel* label(QWidget* parent, const char* name, const QString& text, int x, int y) {
     auto* l = named(new QLabel(text, parent), name);
     l->move(x, y);

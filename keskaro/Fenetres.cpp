@@ -35,9 +35,9 @@ void createWindows(TForm1& main, Dialogs& dialogs) {
     auto* form17 = new TForm17(main, dialogs, &main);
 
     // "Toujours au premier plan" switches these with the main window.
-    for (QWidget* window : std::initializer_list<QWidget*>{form2, form3, form4, form5, form6, form7,
-                                                           form8, form9, form10, form12, form14,
-                                                           form15, form17})
+    for (QWidget* window :
+         std::initializer_list<QWidget*>{form2, form3, form4, form5, form6, form7, form8, form9,
+                                         form10, form12, form14, form15, form17})
         main.registerTopWindow(window);
 
     form2->setRemovalWindow(form15);

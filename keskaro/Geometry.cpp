@@ -15,12 +15,16 @@ double scale() {
     return std::max(1.0, width / designWidth);
 }
 
-int px(int value) { return static_cast<int>(std::lround(value * scale())); }
+int px(int value) {
+    return static_cast<int>(std::lround(value * scale()));
+}
 
 QRect rect(int x, int y, int width, int height) {
     return QRect(px(x), px(y), px(width), px(height));
 }
 
-QSize size(int width, int height) { return QSize(px(width), px(height)); }
+QSize size(int width, int height) {
+    return QSize(px(width), px(height));
+}
 
 } // namespace Geometry

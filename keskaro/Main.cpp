@@ -1,4 +1,5 @@
 #include "Main.h"
+#include "Named.h"
 
 #include "AProposDe.h"
 #include "Accounts.h"
@@ -36,11 +37,6 @@
 namespace {
 const QString SectionDerUtilisation = QStringLiteral("DateDerUtilisation");
 const QString SectionAfficherEuros = QStringLiteral("AfficherLesEuros");
-
-template <typename W> W* named(W* widget, const char* name) {
-    widget->setObjectName(QString::fromLatin1(name));
-    return widget;
-}
 
 QLabel* label(QWidget* parent, const char* name, const QString& text, int x, int y) {
     auto* l = named(new QLabel(text, parent), name);

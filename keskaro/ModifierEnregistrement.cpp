@@ -1,5 +1,6 @@
-#include "DatePicker.h"
 #include "ModifierEnregistrement.h"
+#include "DatePicker.h"
+#include "Named.h"
 
 #include "AmountField.h"
 #include "Conventions.h"
@@ -23,11 +24,6 @@
 namespace {
 // The earliest date that the date picker offers.
 const QDate EarliestDate(2001, 1, 1);
-
-template <typename W> W* named(W* widget, const char* name) {
-    widget->setObjectName(QString::fromLatin1(name));
-    return widget;
-}
 
 QLabel* label(QWidget* parent, const char* name, const QString& text, int x, int y) {
     auto* l = named(new QLabel(text, parent), name);

@@ -1,5 +1,6 @@
-#include "DatePicker.h"
 #include "ReleveDoperation.h"
+#include "DatePicker.h"
+#include "Named.h"
 
 #include "Balances.h"
 #include "Conventions.h"
@@ -90,11 +91,6 @@ const QStringList GridTitles = {QStringLiteral("Val."),
                                 QStringLiteral("Valeur (€)"),
                                 QStringLiteral("Type")};
 const int GridWidths[] = {23, 74, 268, 77, 75};
-
-template <typename W> W* named(W* widget, const char* name) {
-    widget->setObjectName(QString::fromLatin1(name));
-    return widget;
-}
 
 QLabel* label(QWidget* parent, const char* name, const QString& text, int x, int y) {
     auto* l = named(new QLabel(text, parent), name);

@@ -1,4 +1,5 @@
 #include "SuppVirementAutomatique.h"
+#include "Named.h"
 
 #include "Dialogs.h"
 #include "EngineError.h"
@@ -15,11 +16,6 @@
 #include <QVBoxLayout>
 
 namespace {
-template <typename W> W* named(W* widget, const char* name) {
-    widget->setObjectName(QString::fromLatin1(name));
-    return widget;
-}
-
 enum Choix { Annuler, TouteLaDuree, APartirDeCetteDate, JustePourCetteDate };
 } // namespace
 

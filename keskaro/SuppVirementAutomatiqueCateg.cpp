@@ -1,5 +1,6 @@
-#include "DatePicker.h"
 #include "SuppVirementAutomatiqueCateg.h"
+#include "DatePicker.h"
+#include "Named.h"
 
 #include "Conventions.h"
 #include "Dialogs.h"
@@ -21,11 +22,6 @@
 #include <algorithm>
 
 namespace {
-template <typename W> W* named(W* widget, const char* name) {
-    widget->setObjectName(QString::fromLatin1(name));
-    return widget;
-}
-
 QDateEdit* datePicker(QWidget* parent, const char* name) {
     auto* picker = named(new DatePicker(parent), name);
     picker->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));

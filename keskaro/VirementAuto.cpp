@@ -1,5 +1,6 @@
-#include "DatePicker.h"
 #include "VirementAuto.h"
+#include "DatePicker.h"
+#include "Named.h"
 
 #include "AmountField.h"
 #include "Conventions.h"
@@ -24,11 +25,6 @@
 
 namespace {
 const QString DescriptionParDefaut = QStringLiteral("Virement automatique");
-
-template <typename W> W* named(W* widget, const char* name) {
-    widget->setObjectName(QString::fromLatin1(name));
-    return widget;
-}
 
 QDateEdit* datePicker(QWidget* parent, const char* name) {
     auto* picker = named(new DatePicker(parent), name);

@@ -1,5 +1,6 @@
-#include "DatePicker.h"
 #include "VirementAutoCat.h"
+#include "DatePicker.h"
+#include "Named.h"
 
 #include "AmountField.h"
 #include "Conventions.h"
@@ -20,11 +21,6 @@
 #include <QStyle>
 
 namespace {
-template <typename W> W* named(W* widget, const char* name) {
-    widget->setObjectName(QString::fromLatin1(name));
-    return widget;
-}
-
 QDateEdit* datePicker(QWidget* parent, const char* name) {
     auto* picker = named(new DatePicker(parent), name);
     picker->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));

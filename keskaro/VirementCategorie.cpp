@@ -1,4 +1,5 @@
 #include "VirementCategorie.h"
+#include "Named.h"
 
 #include "AmountField.h"
 #include "Conventions.h"
@@ -16,13 +17,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QStyle>
-
-namespace {
-template <typename W> W* named(W* widget, const char* name) {
-    widget->setObjectName(QString::fromLatin1(name));
-    return widget;
-}
-} // namespace
 
 TForm2::TForm2(MainContext& main, Dialogs& dialogs, QWidget* parent)
     : QDialog(parent), CompteCateg(store::DatabaseCompte, store::TableVirementsInternes),

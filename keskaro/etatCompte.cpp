@@ -1,5 +1,6 @@
-#include "DatePicker.h"
 #include "etatCompte.h"
+#include "DatePicker.h"
+#include "Named.h"
 
 #include "Balances.h"
 #include "Conventions.h"
@@ -42,11 +43,6 @@ constexpr int LineLeft = 16;
 // The layout gives outer heights: they count a dialog frame (caption and borders) of
 // this height, which the window manager adds around the client area.
 constexpr int FrameHeight = 25;
-
-template <typename W> W* named(W* widget, const char* name) {
-    widget->setObjectName(QString::fromLatin1(name));
-    return widget;
-}
 
 // A label that ends before the control on its right, starting at x when it fits there.
 QLabel* labelBefore(QWidget* parent, const char* name, const QString& text, int x, int y,
