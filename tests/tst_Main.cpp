@@ -1,4 +1,5 @@
 #include "AmountField.h"
+#include "Application.h"
 #include "Conventions.h"
 #include "DatePicker.h"
 #include "Fixture.h"
@@ -14,6 +15,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QtTest>
 
@@ -22,6 +24,7 @@ using namespace store;
 class TestMain : public QObject {
     Q_OBJECT
 private slots:
+    void standardButtonsInFrench();
     void startUpFillsTheLists();
     void clockWentBack();
     void missingAccountFolder();
@@ -49,6 +52,15 @@ QStringList items(QComboBox* combo) {
     return list;
 }
 } // namespace
+
+void TestMain::standardButtonsInFrench() {
+    setUpApplication(*qApp);
+    QMessageBox box;
+    box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    QCOMPARE(box.button(QMessageBox::Yes)->text().remove(u'&'), QStringLiteral("Oui"));
+    QCOMPARE(box.button(QMessageBox::No)->text().remove(u'&'), QStringLiteral("Non"));
+    QCOMPARE(box.button(QMessageBox::Cancel)->text().remove(u'&'), QStringLiteral("Annuler"));
+}
 
 void TestMain::startUpFillsTheLists() {
     TempProgramFolder folder;
