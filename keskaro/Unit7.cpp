@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
+#include <algorithm>
 
 TForm7::TForm7(MainContext& main, Dialogs& dialogs, TForm5& choix, QWidget* parent)
     : QDialog(parent), m_main(main), m_dialogs(dialogs), m_choix(choix) {
@@ -86,15 +87,26 @@ QStringList TForm7::entries() const {
     return names;
 }
 
-bool TForm7::nameTooLong(const QString& name) {
-    if (name.size() <= store::LargeurCategorie)
-        return false;
-    m_dialogs.error(this, QStringLiteral("Le nom d'une catégorie ne peut pas dépasser %1 "
-                                         "caractères.\n\r« %2 » en a %3.")
-                              .arg(store::LargeurCategorie)
-                              .arg(name)
-                              .arg(name.size()));
-    return true;
+bool TForm7::nameRefused(const QString& name) {
+    if (name.size() > store::LargeurCategorie) {
+        m_dialogs.error(this, QStringLiteral("Le nom d'une catégorie ne peut pas dépasser %1 "
+                                             "caractères.\n\r« %2 » en a %3.")
+                                  .arg(store::LargeurCategorie)
+                                  .arg(name)
+                                  .arg(name.size()));
+        return true;
+    }
+    // Categorie.ini keeps one name per line and drops blanks around it: such a name
+    // would come back changed, and its operations would no longer match it.
+    const bool control = std::any_of(name.cbegin(), name.cend(),
+                                     [](QChar c) { return c.category() == QChar::Other_Control; });
+    if (control || name.trimmed() != name) {
+        m_dialogs.error(this, QStringLiteral("Le nom d'une catégorie ne peut pas contenir de "
+                                             "caractère de contrôle, ni commencer ou finir "
+                                             "par un blanc."));
+        return true;
+    }
+    return false;
 }
 
 void TForm7::Ajouterunecategorie1Click() {
@@ -108,7 +120,7 @@ void TForm7::Ajouterunecategorie1Click() {
         m_dialogs.error(this, QStringLiteral("Ce nom existe déjà !"));
         return;
     }
-    if (nameTooLong(name))
+    if (nameRefused(name))
         return;
     addEntry(name, QString());
     m_modified = true;
@@ -135,7 +147,7 @@ void TForm7::Modifierlenomdecettecategorie1Click() {
             return;
         }
     }
-    if (name != initial && nameTooLong(name))
+    if (name != initial && nameRefused(name))
         return;
     ListBox1->item(row)->setText(name);
     m_records[recordAt(row)].current = name;

@@ -55,7 +55,7 @@ private:
     void SauvCategories();
     int recordAt(int row) const;
     int addEntry(const QString& name, const QString& original);
-    bool nameTooLong(const QString& name);
+    bool nameRefused(const QString& name); // tells why, when it refuses
     QString finalName(int record) const;
 
     MainContext& m_main;

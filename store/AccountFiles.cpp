@@ -26,7 +26,8 @@ void copyBytes(const QString& source, const QString& target) {
         throw EngineError(QStringLiteral("Impossible de lire le fichier « %1 » : %2")
                               .arg(native(source), in.errorString()));
     QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly))
+    // Unbuffered, so that a full disk fails the write instead of the commit silently.
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         throw EngineError(QStringLiteral("Impossible de créer le fichier « %1 » : %2")
                               .arg(native(target), out.errorString()));
     char block[2048];

@@ -89,7 +89,9 @@ void XdgAutostart::CreFicLien(const QString& target) {
             "Terminal=false\n")
             .arg(desktopExecValue(target));
     QSaveFile file(lienPath());
-    if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0 || !file.commit())
+    // Unbuffered, so that a full disk fails the write instead of the commit silently.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || file.write(text.toUtf8()) < 0 ||
+        !file.commit())
         throw EngineError(QStringLiteral("Impossible d'écrire le fichier « %1 » : %2")
                               .arg(QDir::toNativeSeparators(lienPath()), file.errorString()));
 }

@@ -131,7 +131,9 @@ void Profile::save(const Lines& lines) const {
         return EngineError(QStringLiteral("Impossible d'écrire le fichier « %1 » : %2")
                                .arg(QDir::toNativeSeparators(m_path), file.errorString()));
     };
-    if (!file.open(QIODevice::WriteOnly))
+    // Unbuffered: a buffered QSaveFile only meets a full disk while committing, and
+    // then replaces the file with what it managed to write.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         throw fail();
     if (file.write(bytes) != bytes.size())
         throw fail();

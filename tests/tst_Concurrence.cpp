@@ -1,5 +1,9 @@
 #include "Balances.h"
 #include "Fixture.h"
+#include "Paths.h"
+#include "Profile.h"
+#include "Reliability.h"
+#include "VerificationDemarrage.h"
 
 #include <QProcess>
 #include <QtTest>
@@ -12,6 +16,7 @@ class TestConcurrence : public QObject {
     Q_OBJECT
 private slots:
     void readerWhileAnotherProcessWrites();
+    void startupCheckWhileSeriesAreWritten();
 };
 
 void TestConcurrence::readerWhileAnotherProcessWrites() {
@@ -41,6 +46,45 @@ void TestConcurrence::readerWhileAnotherProcessWrites() {
     QCOMPARE(CalculTotalDuAu(QStringLiteral("Courant"), QDate(2000, 1, 1), QDate(2030, 1, 1)).solde,
              double(batches * perBatch));
     QVERIFY(reads > 0);
+}
+
+// Veglinor's whole check, run again and again while another process writes 10-year
+// series: it never fails, and every sum it reads is that of whole series.
+void TestConcurrence::startupCheckWhileSeriesAreWritten() {
+    TempProgramFolder folder;
+    const QString crasher = reliability::helper(QStringLiteral("keskaro_crasher"));
+    if (!QFileInfo::exists(crasher))
+        QSKIP("keskaro_crasher not built");
+    FixedToday today(QDate(2011, 1, 1));
+    folder.createAccount(QStringLiteral("Epargne"));
+    folder.addRows(QStringLiteral("Epargne"), {{{}, QDate(2002, 1, 1), "Dépôt", "Divers", 10}});
+    Profile perso(Paths::persoIni());
+    perso.writeString(VerifAuto::Section, VerifAuto::Seuil, QStringLiteral("1000000"));
+    perso.writeInteger(VerifAuto::Section, VerifAuto::Date, 0);
+    constexpr int series = 12;
+    constexpr double perSeries = 120 * 2.5; // one series: 120 months of 2,5
+    QProcess process;
+    process.start(crasher, {folder.path(), QStringLiteral("serie"), QStringLiteral("1"),
+                            QString::number(series)});
+    QVERIFY(process.waitForStarted());
+    int reads = 0;
+    double last = 0;
+    while (process.state() != QProcess::NotRunning || reads == 0) {
+        const VerifResult result = runStartupCheck();
+        QVERIFY2(result.outcome == VerifResult::Outcome::List, qPrintable(result.error));
+        QCOMPARE(result.below.size(), 2);
+        QCOMPARE(result.below[0].account, QStringLiteral("Courant"));
+        QCOMPARE(result.below[1].sum, 10.0);
+        const double sum = result.below[0].sum;
+        QCOMPARE(std::fmod(sum, perSeries), 0.0);
+        QVERIFY(sum >= last);
+        last = sum;
+        ++reads;
+        process.waitForFinished(1);
+    }
+    QCOMPARE(process.exitCode(), 0);
+    QCOMPARE(runStartupCheck().below[0].sum, series * perSeries);
+    qInfo("%d start-up checks read while %d series were written", reads, series);
 }
 
 QTEST_GUILESS_MAIN(TestConcurrence)

@@ -1,0 +1,168 @@
+#!/usr/bin/env bash
+# The installed programs under a virtual X server, driven with the keyboard as a user
+# would: an operation typed in the main window reaches the account table, the statement
+# ticks it off, every window opens from its menu and closes with Escape, Veglinor and
+# Zorvane show their windows. Each program runs on its own copy of the program folder.
+set -uo pipefail
+
+skip() { echo "SKIP: $*"; exit 77; }
+[ -n "${KESKARO_INSTALLED:-}" ] && [ -x "$KESKARO_INSTALLED/Keskaro" ] ||
+    skip "KESKARO_INSTALLED does not name an installed program folder (run ./test.sh)"
+for tool in Xvfb xdotool sqlite3; do
+    command -v "$tool" >/dev/null || skip "$tool is not installed (scripts/setup.sh installs it)"
+done
+
+work=$(mktemp -d)
+pids=()
+cleanup() {
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
+    wait 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+failures=0
+windows_seen=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+# Polls a command until it succeeds or the deadline (seconds) passes.
+until_true() {
+    local deadline=$((SECONDS + $1)); shift
+    until "$@"; do
+        [ $SECONDS -ge $deadline ] && return 1
+        sleep 0.1
+    done
+}
+
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+pids+=($!)
+until_true 20 test -s "$work/display" || skip "Xvfb did not start: $(cat "$work/xvfb.log")"
+export DISPLAY=":$(head -n1 "$work/display")"
+export QT_QPA_PLATFORM=xcb
+export LC_ALL=C.UTF-8 LANG=C.UTF-8 # "." is the decimal separator
+
+visible_window() { xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n1; }
+window_of() { # name pattern -> id, waiting for it
+    local id=""
+    local deadline=$((SECONDS + 15))
+    while [ -z "$id" ] && [ $SECONDS -lt $deadline ]; do
+        id=$(visible_window "$1")
+        [ -z "$id" ] && sleep 0.1
+    done
+    echo "$id"
+}
+gone() { [ -z "$(visible_window "$1")" ]; }
+keys() { local id=$1; shift; xdotool windowfocus --sync "$id" && xdotool key --delay 60 "$@"; }
+# Keys for an open menu: they go to the menu's grab, the focus stays where it is.
+press() { sleep 0.3; xdotool key --delay 60 "$@"; }
+# Opens a menu of the main window with Alt+letter, then presses the given keys in it.
+menu() { keys "$main" "$1"; shift; press "$@"; }
+
+fresh_folder() { # a copy of the installed program folder, Data included
+    local dir="$work/$1"
+    cp -a "$KESKARO_INSTALLED" "$dir"
+    echo "$dir"
+}
+
+start_keskaro() {
+    "$1/Keskaro" >"$work/keskaro.log" 2>&1 &
+    keskaro_pid=$!
+    pids+=($keskaro_pid)
+    main=$(window_of '^Keskaro')
+    [ -n "$main" ] || { fail "the main window never showed"; return 1; }
+}
+
+sql() { sqlite3 -batch "$1" "$2" 2>/dev/null; }
+
+# 1. Type an operation and find it in the table; tick it off in the statement.
+dir=$(fresh_folder operation)
+db="$dir/Data/Compte/Courant.DB"
+if start_keskaro "$dir"; then
+    xdotool windowfocus --sync "$main"
+    xdotool type --delay 40 "Courses e2e"
+    keys "$main" Tab Tab
+    xdotool type --delay 40 -- "-12.5"
+    keys "$main" Return
+    until_true 20 test "$(sql "$db" "SELECT count(*) FROM Operations WHERE Description='Courses e2e' AND Prix=-12.5")" = 1 ||
+        fail "the typed operation is not in Courant.DB: $(sql "$db" 'SELECT * FROM Operations')"
+
+    menu alt+a Down Return
+    statement=$(window_of "^Relevé d'operation")
+    if [ -z "$statement" ]; then
+        fail "the statement did not open from Affichage"
+    else
+        # The dates have the focus: a click puts it on the operation's row.
+        xdotool windowfocus --sync "$statement"
+        xdotool mousemove --window "$statement" 250 104 click 1
+        press space
+        until_true 20 test "$(sql "$db" "SELECT Val FROM Operations WHERE Description='Courses e2e'")" = X ||
+            fail "space did not tick the operation off"
+        keys "$statement" Escape
+        until_true 20 gone "^Relevé d'operation" || fail "the statement did not close"
+    fi
+fi
+
+# 2. Every window from its menu, then Escape.
+menus=(
+    "alt+o r|^Virement entre categorie"
+    "alt+o e|^Virement automatique entre catégorie"
+    "alt+o m|^Virement automatique( —|$)"
+    "alt+o s|^Modifier, ajouter un compte"
+    "alt+o u|^Modifier, ajouter une catégorie"
+    "alt+o v|^Configuration de la verification"
+    "alt+a e|^Etat du compte"
+    "alt+a Down Return|^Relevé d'operation"
+    "alt+i p|^A propos de Keskaro"
+)
+for entry in "${menus[@]}"; do
+    sequence=${entry%%|*}
+    title=${entry#*|}
+    read -r -a steps <<<"$sequence"
+    menu "${steps[@]}"
+    window=$(window_of "$title")
+    if [ -z "$window" ]; then
+        fail "$sequence did not open $title"
+        keys "$main" Escape Escape
+        continue
+    fi
+    keys "$window" Escape
+    if until_true 20 gone "$title"; then
+        windows_seen=$((windows_seen + 1))
+    else
+        fail "$title did not close with Escape"
+    fi
+done
+kill -0 "$keskaro_pid" 2>/dev/null || fail "Keskaro ended on its own"
+
+# Zorvane from the Outils menu: a window of its own process.
+menu alt+o c
+zorvane=$(window_of '^Convertisseur €/FF')
+if [ -z "$zorvane" ]; then
+    fail "Outils > Convertiseur did not start Zorvane"
+else
+    xdotool windowfocus --sync "$zorvane"
+    xdotool type --delay 40 "10"
+    xdotool windowkill "$zorvane"
+    windows_seen=$((windows_seen + 1))
+fi
+
+# Fichier > Quitter ends Keskaro.
+menu alt+f q
+until_true 20 bash -c "! kill -0 $keskaro_pid 2>/dev/null" || fail "Fichier > Quitter did not end Keskaro"
+
+# 3. Veglinor: an account below the threshold is listed in its window.
+dir=$(fresh_folder veglinor)
+printf '[VerifAuto]\r\nSeuil=1000\r\nDate=0\r\nEcran=1\r\n' >"$dir/Data/perso.ini"
+"$dir/Veglinor" >"$work/veglinor.log" 2>&1 &
+veglinor_pid=$!
+pids+=($veglinor_pid)
+[ -n "$(window_of '^Verification des soldes')" ] || fail "Veglinor showed no window"
+cmp -s "$dir/Data/perso.ini" <(printf '[VerifAuto]\r\nSeuil=1000\r\nDate=0\r\nEcran=1\r\n') ||
+    fail "Veglinor changed perso.ini"
+kill "$veglinor_pid" 2>/dev/null
+
+if [ $failures -gt 0 ]; then
+    echo "--- Keskaro's output"; cat "$work/keskaro.log"
+    exit 1
+fi
+echo "e2e: operation typed and ticked off, $windows_seen windows opened from their menus and closed"

@@ -1,0 +1,275 @@
+#include "Accounts.h"
+#include "Fixture.h"
+#include "Paths.h"
+#include "Profile.h"
+#include "Reliability.h"
+#include "Settings.h"
+#include "Table.h"
+
+#include <QDeadlineTimer>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QtTest>
+#include <csignal>
+
+using namespace store;
+
+// A second process writes through the store and is killed with SIGKILL at random
+// moments. After each kill every table opens and is sound, every write the process
+// reported as committed is there, and no write is found half done: a series has all
+// its occurrences, an account has all its categories swapped or none, the settings
+// file holds the whole old list or the whole new one.
+// KESKARO_KILLS sets the number of kills per kind (10 by default).
+class TestCrash : public QObject {
+    Q_OBJECT
+private slots:
+    void killedWhileWriting_data();
+    void killedWhileWriting();
+};
+
+namespace {
+constexpr int SeriesOccurrences = 120; // 01/2001 to 12/2010, monthly
+constexpr int SettingsItems = 200;
+const QStringList CategoryAccounts = {"C1", "C2", "C3", "C4"};
+
+int killCount() {
+    bool ok = false;
+    const int n = qEnvironmentVariableIntValue("KESKARO_KILLS", &ok);
+    return ok && n > 0 ? n : 10;
+}
+
+// The complete lines a killed process printed, "ready" left out.
+QStringList reportedLines(const QByteArray& output) {
+    QStringList lines = QString::fromUtf8(output).split(u'\n');
+    lines.removeLast(); // the text after the last line break, if any, is no report
+    lines.removeAll(QStringLiteral("ready"));
+    return lines;
+}
+
+SQLite::Database openDb(const QString& file) {
+    return SQLite::Database(file.toStdString(), SQLite::OPEN_READONLY);
+}
+
+// Counts of rows per series mark.
+QMap<QString, int> seriesCounts(const QString& file) {
+    SQLite::Database db = openDb(file);
+    SQLite::Statement q(db, "SELECT Type, count(*) FROM Operations WHERE Type LIKE 'VirAuto%' "
+                            "GROUP BY Type");
+    QMap<QString, int> counts;
+    while (q.executeStep())
+        counts.insert(QString::fromUtf8(q.getColumn(0).getText()), q.getColumn(1).getInt());
+    return counts;
+}
+
+int markNumber(const QString& mark) {
+    return mark.mid(7).toInt();
+}
+
+// Whether an account of the category test has A and B swapped, or -1 for a mix.
+int swappedState(const TempProgramFolder& folder, const QString& account) {
+    SQLite::Database db = openDb(QDir(folder.compte()).filePath(account + ".DB"));
+    const int a = db.execAndGet("SELECT count(*) FROM Operations WHERE Categorie='A'").getInt();
+    const int b = db.execAndGet("SELECT count(*) FROM Operations WHERE Categorie='B'").getInt();
+    if (a == 3 && b == 5)
+        return 0;
+    if (a == 5 && b == 3)
+        return 1;
+    return -1;
+}
+
+// What survives a kill, per kind; `next` is the number the next process starts from.
+struct Checker {
+    TempProgramFolder& folder;
+    QString kind;
+    int next = 1;
+    int journalsLeft = 0; // kills that left a write under way in a journal
+    QList<int> swapped{0, 0, 0, 0};
+
+    void prepare() {
+        if (kind == "categories") {
+            for (const QString& account : CategoryAccounts) {
+                folder.createAccount(account);
+                QList<TempProgramFolder::Row> rows;
+                for (int i = 0; i < 3; ++i)
+                    rows.append({{}, QDate(2002, 3, 1 + i), "a", "A", -1});
+                for (int i = 0; i < 5; ++i)
+                    rows.append({{}, QDate(2002, 4, 1 + i), "b", "B", -2});
+                rows.append({{}, QDate(2002, 5, 1), "c", "Autre", 3});
+                folder.addRows(account, rows);
+            }
+        } else if (kind == "settings") {
+            Profile(Paths::persoIni()).writeString("DateDerUtilisation", "Date", "01/01/2002");
+        }
+    }
+
+    void check(const QStringList& lines) {
+        // Every table opens through the store and is sound; opening rolled back what a
+        // killed write left in its journal.
+        for (const QString& file : reliability::tableFiles(folder.compte()))
+            journalsLeft += QFileInfo::exists(file + "-journal");
+        for (const QString& file : reliability::tableFiles(folder.compte()))
+            QCOMPARE(reliability::integrity(file), QStringLiteral("ok"));
+        for (const QString& account : ListeComptes(folder.compte())) {
+            Table table(DatabaseCompte, account);
+            table.open();
+            table.last();
+        }
+        if (kind == "operations")
+            checkOperations(lines);
+        else if (kind == "serie")
+            checkSeries(lines);
+        else if (kind == "categories")
+            checkCategories(lines);
+        else
+            checkSettings(lines);
+    }
+
+    int lastReported(const QStringList& lines) const {
+        return lines.isEmpty() ? next - 1 : lines.last().section(u' ', 1, 1).toInt();
+    }
+
+    void checkOperations(const QStringList& lines) {
+        SQLite::Database db = openDb(QDir(folder.compte()).filePath("Courant.DB"));
+        SQLite::Statement q(db, "SELECT Description FROM Operations ORDER BY rowid");
+        int expected = 1;
+        while (q.executeStep()) {
+            const QString description = QString::fromUtf8(q.getColumn(0).getText());
+            QCOMPARE(description, QStringLiteral("op%1").arg(expected));
+            ++expected;
+        }
+        const int found = expected - 1;
+        const int reported = lastReported(lines);
+        // Everything reported is there; at most the one write under way when the
+        // process died was committed without being reported.
+        QVERIFY2(found == reported || found == reported + 1,
+                 qPrintable(QStringLiteral("%1 rows, %2 reported").arg(found).arg(reported)));
+        next = found + 1;
+    }
+
+    void checkSeries(const QStringList& lines) {
+        const QMap<QString, int> compte =
+            seriesCounts(QDir(folder.compte()).filePath("Courant.DB"));
+        const QMap<QString, int> interne =
+            seriesCounts(QDir(folder.compte()).filePath("Categorie/Categorie.DB"));
+        for (auto it = compte.cbegin(); it != compte.cend(); ++it)
+            QVERIFY2(it.value() == SeriesOccurrences, qPrintable(it.key()));
+        for (auto it = interne.cbegin(); it != interne.cend(); ++it)
+            QVERIFY2(it.value() == 2 * SeriesOccurrences, qPrintable(it.key()));
+        for (const QString& line : lines) {
+            const QString mark = "VirAuto" + line.section(u' ', 3, 3);
+            QVERIFY2((line.section(u' ', 2, 2) == "compte" ? compte : interne).contains(mark),
+                     qPrintable(line));
+        }
+        // The counters were written before the rows: no series number is ever used twice.
+        Profile ini(Paths::compteIni());
+        const int nextCompte = ini.readInteger("VirAutomatique", "PNumero", -1);
+        const int nextInterne = ini.readInteger("VirAutomatiqueCat", "PNumero", -1);
+        if (!compte.isEmpty())
+            QVERIFY(nextCompte > markNumber(compte.lastKey()));
+        if (!interne.isEmpty())
+            QVERIFY(nextInterne > markNumber(interne.lastKey()));
+        next = lastReported(lines) + 1;
+    }
+
+    void checkCategories(const QStringList& lines) {
+        for (const QString& line : lines) {
+            const int index = CategoryAccounts.indexOf(line.section(u' ', 2, 2));
+            QVERIFY(index >= 0);
+            swapped[index] ^= 1;
+        }
+        const int last = lastReported(lines);
+        const int underWay = (last + 1) % 4; // the account of write last + 1
+        for (int i = 0; i < CategoryAccounts.size(); ++i) {
+            const int state = swappedState(folder, CategoryAccounts[i]);
+            QVERIFY2(state >= 0, qPrintable(CategoryAccounts[i] + " half rewritten"));
+            if (state != swapped[i]) {
+                QCOMPARE(i, underWay);
+                swapped[i] = state;
+                next = last + 2;
+            }
+        }
+        next = qMax(next, last + 1);
+    }
+
+    void checkSettings(const QStringList& lines) {
+        Profile perso(Paths::persoIni());
+        QCOMPARE(perso.readString("DateDerUtilisation", "Date"), QStringLiteral("01/01/2002"));
+        const QStringList items = perso.readList("Description", "NbDes", "Des");
+        const int last = lastReported(lines);
+        if (last == 0 && items.isEmpty()) {
+            next = 1;
+            return;
+        }
+        QCOMPARE(items.size(), SettingsItems);
+        static const QRegularExpression form(
+            QStringLiteral("^Description (\\d+) de l'écriture (\\d+)$"));
+        const int tag = form.match(items.first()).captured(2).toInt();
+        for (int i = 0; i < items.size(); ++i) {
+            const auto m = form.match(items[i]);
+            QVERIFY2(m.hasMatch() && m.captured(1).toInt() == i && m.captured(2).toInt() == tag,
+                     qPrintable(items[i]));
+        }
+        QVERIFY2(tag == last || tag == last + 1,
+                 qPrintable(QStringLiteral("list %1, %2 reported").arg(tag).arg(last)));
+        next = tag + 1;
+        // A killed replacement leaves no stray file beside the settings.
+        QCOMPARE(QDir(Paths::dataFolder()).entryList(QDir::Files), QStringList{"perso.ini"});
+    }
+};
+} // namespace
+
+void TestCrash::killedWhileWriting_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("maxDelayMs");
+    QTest::newRow("operations") << "operations" << 60;
+    QTest::newRow("10-year series") << "serie" << 200;
+    QTest::newRow("category rewrite") << "categories" << 80;
+    QTest::newRow("settings") << "settings" << 60;
+}
+
+void TestCrash::killedWhileWriting() {
+    QFETCH(QString, kind);
+    QFETCH(int, maxDelayMs);
+    const QString crasher = reliability::helper("keskaro_crasher");
+    if (!QFileInfo::exists(crasher))
+        QSKIP("keskaro_crasher not built");
+    TempProgramFolder folder;
+    Checker checker{folder, kind};
+    checker.prepare();
+    QRandomGenerator random(20240917u + qHash(kind));
+    const int kills = killCount();
+    int reports = 0;
+    for (int k = 0; k < kills; ++k) {
+        QProcess process;
+        process.start(crasher, {folder.path(), kind, QString::number(checker.next), "0"});
+        QVERIFY(process.waitForStarted());
+        QByteArray output;
+        QDeadlineTimer ready(10000);
+        while (!output.contains("ready\n") && !ready.hasExpired()) {
+            process.waitForReadyRead(int(ready.remainingTime()));
+            output += process.readAllStandardOutput();
+        }
+        QVERIFY(output.contains("ready\n"));
+        // The kill lands at a random moment of the writes; the process never ends by itself.
+        process.waitForFinished(int(random.bounded(maxDelayMs)));
+        QVERIFY2(process.state() == QProcess::Running, process.readAllStandardError().constData());
+        ::kill(pid_t(process.processId()), SIGKILL);
+        QVERIFY(process.waitForFinished(10000));
+        output += process.readAllStandardOutput();
+        QVERIFY2(process.readAllStandardError().isEmpty(), "the writer reported an error");
+        const QStringList lines = reportedLines(output);
+        reports += lines.size();
+        checker.check(lines);
+        if (QTest::currentTestFailed()) {
+            qWarning() << "kill" << k << "after" << lines;
+            return;
+        }
+    }
+    qInfo(
+        "%s: %d kills survived, %d committed writes checked, %d journals left by a write under way",
+        qPrintable(kind), kills, reports, checker.journalsLeft);
+}
+
+QTEST_GUILESS_MAIN(TestCrash)
+#include "tst_Crash.moc"

@@ -1,0 +1,242 @@
+#include "Accounts.h"
+#include "AmountField.h"
+#include "Conventions.h"
+#include "EngineError.h"
+#include "Fixture.h"
+#include "Main.h"
+#include "Paths.h"
+#include "Profile.h"
+#include "ReleveDoperation.h"
+#include "Reliability.h"
+#include "Table.h"
+#include "VerificationDemarrage.h"
+#include "etatCompte.h"
+
+#include <QComboBox>
+#include <QProcess>
+#include <QPushButton>
+#include <QRandomGenerator>
+#include <QTableView>
+#include <QtTest>
+
+using namespace store;
+
+// Damaged or foreign files in the data folder: each gets a clear French message or the
+// defaults, every window stays usable, and merely opening a file never changes it.
+class TestFichiersAbimes : public QObject {
+    Q_OBJECT
+private slots:
+    void damagedAccountFile_data();
+    void damagedAccountFile();
+    void readOnlyAccountFile();
+    void damagedSettings_data();
+    void damagedSettings();
+};
+
+namespace {
+QByteArray randomBytes(int size, quint32 seed) {
+    QRandomGenerator random(seed);
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (char& b : bytes)
+        b = char(random.bounded(256));
+    return bytes;
+}
+
+// A sound account table of many rows, as bytes.
+QByteArray fullAccount(const TempProgramFolder& folder) {
+    folder.createAccount("Modele");
+    QList<TempProgramFolder::Row> rows;
+    for (int i = 0; i < 600; ++i)
+        rows.append({{}, QDate(2002, 1, 1).addDays(i), QString(40, u'd'), "Divers", -1.5});
+    folder.addRows("Modele", rows);
+    const QString path = QDir(folder.compte()).filePath("Modele.DB");
+    const QByteArray bytes = reliability::readAll(path);
+    QFile::remove(path);
+    return bytes;
+}
+
+QByteArray sqliteWith(const QString& schema) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("x.db");
+    {
+        SQLite::Database db(path.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        db.exec(schema.toStdString());
+    }
+    return reliability::readAll(path);
+}
+
+bool isFrenchFileMessage(const QString& text) {
+    static const QRegularExpression form(
+        QStringLiteral("^(Le fichier|La table|Impossible|Erreur de lecture|Erreur sur la table)"));
+    return form.match(text).hasMatch() && text.contains(QStringLiteral("Abime.DB"));
+}
+} // namespace
+
+void TestFichiersAbimes::damagedAccountFile_data() {
+    QTest::addColumn<QString>("damage");
+    QTest::newRow("empty") << "empty";
+    QTest::newRow("truncated") << "truncated";
+    QTest::newRow("random bytes") << "random";
+    QTest::newRow("SQLite without Operations") << "foreign";
+    QTest::newRow("Operations with other columns") << "columns";
+    QTest::newRow("half the columns") << "half";
+}
+
+// One damaged account beside a sound one: the store refuses it with a French message,
+// the main window, the statement, the account state and the log-on check tell it and
+// go on, and no file of the data folder changes.
+void TestFichiersAbimes::damagedAccountFile() {
+    QFETCH(QString, damage);
+    ScopedConventions sep(u',');
+    FixedToday today(QDate(2003, 6, 1));
+    TempProgramFolder folder;
+    QByteArray bytes;
+    if (damage == "truncated") {
+        const QByteArray full = fullAccount(folder);
+        bytes = full.left(full.size() / 2);
+    } else if (damage == "random") {
+        bytes = randomBytes(20000, 7);
+    } else if (damage == "foreign") {
+        bytes = sqliteWith("CREATE TABLE Autre (x TEXT); INSERT INTO Autre VALUES ('a')");
+    } else if (damage == "columns") {
+        bytes = sqliteWith("CREATE TABLE Operations (a TEXT, b INTEGER)");
+    } else if (damage == "half") {
+        bytes = sqliteWith("CREATE TABLE Operations (Date DATE, Prix DOUBLE)");
+    }
+    const QString path = QDir(folder.compte()).filePath("Abime.DB");
+    QVERIFY(reliability::writeAll(path, bytes));
+    folder.addRows("Courant", {{{}, QDate(2003, 5, 20), "Salaire", "Divers", 100}});
+    const auto before = reliability::snapshot(folder.compte());
+
+    QCOMPARE(ListeComptes(folder.compte()), QStringList({"Abime", "Courant"}));
+    try {
+        Table table(DatabaseCompte, "Abime.DB");
+        table.open();
+        table.last();
+        table.fieldValue("Prix");
+        QFAIL("a damaged table was read as sound");
+    } catch (const EngineError& e) {
+        QVERIFY2(isFrenchFileMessage(e.message()), qPrintable(e.message()));
+    }
+
+    ScriptedDialogs dialogs;
+    TForm1 main(dialogs, TForm1::Options{false});
+    QCOMPARE(main.ComboCompte->currentText(), QStringLiteral("Abime"));
+    main.ComboDescription->setEditText("Courses");
+    main.EditMontant->setText("-12,5");
+    main.BitBtn1->click();
+    QCOMPARE(dialogs.texts("error").size(), 1);
+    QVERIFY2(isFrenchFileMessage(dialogs.texts("error").first()),
+             qPrintable(dialogs.texts("error").first()));
+
+    // The statement opens on the damaged account first, then goes to the sound one.
+    dialogs.clear();
+    TForm6 statement(main, dialogs, &main);
+    dialogs.onExec = [&](QDialog&) {
+        statement.ComboCompte->setCurrentIndex(statement.ComboCompte->findText("Courant"));
+        return 0;
+    };
+    statement.ShowModal();
+    QVERIFY(!dialogs.texts("error").isEmpty());
+    for (const QString& text : dialogs.texts("error"))
+        QVERIFY2(isFrenchFileMessage(text), qPrintable(text));
+    QCOMPARE(statement.CompteAff.recordCount(), 1);
+
+    // The account state sums every account: it tells the fault and stays usable.
+    dialogs.clear();
+    dialogs.onExec = {};
+    TForm8 state(main, dialogs, &main);
+    state.ShowModal();
+    QVERIFY(!dialogs.texts("error").isEmpty());
+    QVERIFY2(isFrenchFileMessage(dialogs.texts("error").first()),
+             qPrintable(dialogs.texts("error").first()));
+
+    const VerifResult check = runStartupCheck();
+    QCOMPARE(check.outcome, VerifResult::Outcome::Error);
+    QVERIFY2(isFrenchFileMessage(check.error), qPrintable(check.error));
+
+    QCOMPARE(reliability::snapshot(folder.compte()), before);
+}
+
+// A file that cannot be written (immutable, since root ignores permissions): reading
+// works, every write gets the French message and changes nothing.
+void TestFichiersAbimes::readOnlyAccountFile() {
+    ScopedConventions sep(u',');
+    FixedToday today(QDate(2003, 6, 1));
+    TempProgramFolder folder;
+    folder.addRows("Courant", {{{}, QDate(2003, 5, 20), "Salaire", "Divers", 100}});
+    const QString path = QDir(folder.compte()).filePath("Courant.DB");
+    if (QProcess::execute("chattr", {"+i", path}) != 0)
+        QSKIP("chattr +i is not available here: the read-only file case is skipped");
+    const auto unlock = qScopeGuard([&] { QProcess::execute("chattr", {"-i", path}); });
+    const auto before = reliability::snapshot(folder.compte());
+
+    ScriptedDialogs dialogs;
+    TForm1 main(dialogs, TForm1::Options{false});
+    main.ComboDescription->setEditText("Courses");
+    main.EditMontant->setText("-12,5");
+    main.BitBtn1->click();
+    QCOMPARE(dialogs.texts("error").size(), 1);
+    QVERIFY2(dialogs.texts("error").first().startsWith("La table") ||
+                 dialogs.texts("error").first().startsWith("Impossible"),
+             qPrintable(dialogs.texts("error").first()));
+
+    dialogs.clear();
+    TForm6 statement(main, dialogs, &main);
+    statement.ShowModal();
+    QCOMPARE(statement.CompteAff.recordCount(), 1);
+    QTest::keyClick(statement.DBGrid1, Qt::Key_Space); // ticking off is a write
+    QCOMPARE(dialogs.texts("error").size(), 1);
+    QCOMPARE(runStartupCheck().outcome, VerifResult::Outcome::Picture);
+    QCOMPARE(reliability::snapshot(folder.compte()), before);
+}
+
+void TestFichiersAbimes::damagedSettings_data() {
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("seuil"); // what the log-on check reads
+    QTest::addColumn<bool>("francs");   // the franc display at start
+    QTest::newRow("binary garbage") << randomBytes(5000, 11).replace('[', '(') << "0" << true;
+    static const char withNuls[] = "[VerifAuto]\0\0\x81\x8d\xff\r\rSeuil\0=3\n[AfficherLesEuros\n"
+                                   "Afficher=0\n";
+    QTest::newRow("garbage with NULs and sections")
+        << QByteArray(withNuls, sizeof(withNuls) - 1) << "0" << true;
+    QTest::newRow("very long lines")
+        << (QByteArray("[VerifAuto]\r\nX=") + QByteArray(1 << 20, 'x') +
+            "\r\nSeuil=150,5\r\n[AfficherLesEuros]\r\nAfficher=" + QByteArray(100000, '0') + "\r\n")
+        << "150,5" << false;
+    QTest::newRow("duplicate keys and sections")
+        << QByteArray(
+               "[verifauto]\r\nSeuil=150,5\r\nseuil=999\r\n[AfficherLesEuros]\r\n"
+               "Afficher=0\r\n[VERIFAUTO]\r\nSeuil=7\r\n[AfficherLesEuros]\r\nAfficher=1\r\n")
+        << "150,5" << false;
+}
+
+// A damaged perso.ini: the log-on check reads defaults from it and never changes it;
+// Keskaro starts with the defaults, notes the day of use and keeps the other lines.
+void TestFichiersAbimes::damagedSettings() {
+    QFETCH(QByteArray, content);
+    QFETCH(QString, seuil);
+    QFETCH(bool, francs);
+    ScopedConventions sep(u',');
+    FixedToday today(QDate(2003, 6, 1));
+    TempProgramFolder folder;
+    QVERIFY(reliability::writeAll(Paths::persoIni(), content));
+
+    const VerifSettings settings = VerifSettings::read();
+    QCOMPARE(settings.seuil, seuil);
+    QCOMPARE(settings.date, 2);
+    QVERIFY(runStartupCheck().outcome != VerifResult::Outcome::Error);
+    QCOMPARE(reliability::readAll(Paths::persoIni()), content);
+
+    ScriptedDialogs dialogs;
+    TForm1 main(dialogs, TForm1::Options{false});
+    QVERIFY(dialogs.boxes.isEmpty());
+    QCOMPARE(main.francDisplay(), francs);
+    Profile perso(Paths::persoIni());
+    QCOMPARE(perso.readString("DateDerUtilisation", "Date"), QStringLiteral("01/06/2003"));
+    QCOMPARE(VerifSettings::read().seuil, seuil);
+    QVERIFY(reliability::readAll(Paths::persoIni()).size() >= content.size());
+}
+
+QTEST_MAIN(TestFichiersAbimes)
+#include "tst_FichiersAbimes.moc"

@@ -1,0 +1,282 @@
+#include "Accounts.h"
+#include "AmountField.h"
+#include "ChoixCompte.h"
+#include "ConfigVerifDemarrage.h"
+#include "Conventions.h"
+#include "ConvertisseurEuro.h"
+#include "Fixture.h"
+#include "Guard.h"
+#include "Main.h"
+#include "ModifierAjouterCompte.h"
+#include "ModifierEnregistrement.h"
+#include "ModifierMenuDescription.h"
+#include "Money.h"
+#include "Paths.h"
+#include "Profile.h"
+#include "ReleveDoperation.h"
+#include "Reliability.h"
+#include "Settings.h"
+#include "Unit7.h"
+#include "VerificationDemarrage.h"
+#include "VirementAuto.h"
+#include "VirementAutoCat.h"
+#include "VirementCategorie.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTableView>
+#include <QtTest>
+
+using namespace store;
+
+// The same bad texts typed into every amount field, and awkward texts into every name
+// field: each gets the message the rules give, or a clear French one, and nothing is
+// written, not even in part.
+class TestSaisiesInvalides : public QObject {
+    Q_OBJECT
+private slots:
+    void amountFields_data();
+    void amountFields();
+    void nameFields_data();
+    void nameFields();
+};
+
+namespace {
+// The windows with an amount field, opened on a folder with one operation.
+struct Windows {
+    TempProgramFolder folder;
+    FixedToday today{QDate(2003, 6, 15)};
+    ScriptedDialogs dialogs;
+    std::unique_ptr<TForm1> main;
+    std::unique_ptr<TForm6> statement;
+    std::unique_ptr<TForm9> editor;
+    std::unique_ptr<TForm2> form2;
+    std::unique_ptr<TForm3> form3;
+    std::unique_ptr<TForm4> form4;
+    std::unique_ptr<TForm17> form17;
+    std::unique_ptr<TConver> zorvane;
+
+    Windows() {
+        folder.addRows("Courant", {{{}, QDate(2003, 6, 1), "Salaire", "Divers", 100}});
+        main = std::make_unique<TForm1>(dialogs, TForm1::Options{false});
+        statement = std::make_unique<TForm6>(*main, dialogs);
+        editor = std::make_unique<TForm9>(*main, dialogs, statement->CompteAff);
+        form2 = std::make_unique<TForm2>(*main, dialogs);
+        form3 = std::make_unique<TForm3>(*main, dialogs);
+        form4 = std::make_unique<TForm4>(*main, dialogs);
+        form17 = std::make_unique<TForm17>(*main, dialogs);
+        zorvane = std::make_unique<TConver>(dialogs);
+        dialogs.clear();
+    }
+};
+
+// What each message may say about a bad amount.
+bool isAmountMessage(const QString& text, const QString& typed) {
+    return text == notANumberMessage(typed) ||
+           text.startsWith(QStringLiteral("Vous n'avez pas indiqué de montant"));
+}
+} // namespace
+
+void TestSaisiesInvalides::amountFields_data() {
+    QTest::addColumn<QChar>("separator");
+    QTest::addColumn<QString>("typed");
+    const QStringList bad = {"",       " ",
+                             "-",      "+",
+                             ",",      ".",
+                             "-,",     ",-",
+                             "1,2,3",  "1.2.3",
+                             "1-2",    "--5",
+                             "5-",     "12,",
+                             ",,5",    "1e",
+                             "e5",     "abc",
+                             "12 €",   "1 000",
+                             "0x10",   "١٢",
+                             "１２",   "inf",
+                             "NaN",    "1e400",
+                             "-1e400", QString(400, u'9'),
+                             "5'",     "1;DROP TABLE Operations"};
+    for (const QChar sep : {QChar(u','), QChar(u'.')}) {
+        const QString name = sep == u',' ? QStringLiteral("comma ") : QStringLiteral("point ");
+        for (const QString& text : bad)
+            QTest::newRow(qPrintable(name + '"' + text.left(12) + '"')) << sep << text;
+        const QString other = sep == u',' ? QStringLiteral("12.5") : QStringLiteral("12,5");
+        QTest::newRow(qPrintable(name + "other separator")) << sep << other;
+    }
+}
+
+// Every amount field of every window: the text as it would be pasted (the key filter
+// is tested on its own), then the window's own command.
+void TestSaisiesInvalides::amountFields() {
+    QFETCH(QChar, separator);
+    QFETCH(QString, typed);
+    ScopedConventions sep(separator);
+    Windows w;
+    const auto before = reliability::snapshot(Paths::dataFolder());
+    const auto expectOneMessage = [&](const char* window) {
+        QVERIFY2(w.dialogs.boxes.size() == 1, window);
+        const ScriptedDialogs::Box box = w.dialogs.boxes.first();
+        QVERIFY2(box.kind == "error", window);
+        QVERIFY2(isAmountMessage(box.text, typed), qPrintable(window + (": " + box.text)));
+        QVERIFY2(reliability::snapshot(Paths::dataFolder()) == before, window);
+        w.dialogs.clear();
+    };
+
+    w.main->ComboDescription->setEditText("Courses");
+    w.main->EditMontant->setText(typed);
+    w.main->BitBtn1->click();
+    expectOneMessage("main window");
+
+    w.statement->FormActivate();
+    w.statement->DBGrid1->setCurrentIndex(w.statement->DBGrid1->model()->index(0, 0));
+    w.editor->FormActivate();
+    w.editor->EditMontant->setText(typed);
+    w.editor->BitBtn1->click();
+    expectOneMessage("operation editor");
+
+    w.form2->FormActivate();
+    w.form2->EditVal->setText(typed);
+    w.form2->BtnValider->click();
+    expectOneMessage("transfer between categories");
+
+    w.form3->FormActivate();
+    w.form3->DateTimeFin->setDate(QDate(2005, 1, 1));
+    w.form3->EditVal->setText(typed);
+    w.form3->BtnValider->click();
+    expectOneMessage("automatic transfers between categories");
+
+    w.form4->FormActivate();
+    w.form4->DateTimeFin->setDate(QDate(2005, 1, 1));
+    w.form4->EditVal->setText(typed);
+    w.form4->BtnValider->click();
+    expectOneMessage("automatic transfer on an account");
+
+    w.form17->FormActivate();
+    w.form17->Edit1->setText(typed);
+    w.form17->BitBtn1->click();
+    if (!typed.isEmpty())
+        expectOneMessage("start-up check set-up");
+    QCOMPARE(VerifSettings::read().seuil, QStringLiteral("0"));
+
+    // Zorvane converts at each key release: the message, and no result shown.
+    w.zorvane->Edit1->setText(typed);
+    w.zorvane->Edit1KeyUp();
+    if (!typed.isEmpty() && typed != "-" && typed != "+") {
+        QCOMPARE(w.dialogs.texts("error"), QStringList{notANumberMessage(typed)});
+        w.dialogs.clear();
+    }
+}
+
+void TestSaisiesInvalides::nameFields_data() {
+    QTest::addColumn<QString>("name");
+    QTest::newRow("apostrophe") << "l'Épargne";
+    QTest::newRow("double quotes") << "\"Livret\"";
+    QTest::newRow("filter syntax") << "x' or Type<>'";
+    QTest::newRow("plus") << "+";
+    QTest::newRow("minus") << "-";
+    QTest::newRow("slash") << "a/b";
+    QTest::newRow("backslash") << "a\\b";
+    QTest::newRow("parent folder") << "../Data";
+    QTest::newRow("drive") << "C:x";
+    QTest::newRow("wildcards") << "*?";
+    QTest::newRow("tab") << "a\tb";
+    QTest::newRow("line break") << "a\nb";
+    QTest::newRow("carriage return") << "a\r\nb";
+    QTest::newRow("control character") << QStringLiteral("a\u0001b");
+    QTest::newRow("1000 characters") << QString(1000, u'n');
+    QTest::newRow("outside Windows-1252") << "Ωmega ✓";
+    QTest::newRow("emoji") << "Vacances 🏖";
+    QTest::newRow("ini section") << "[Categorie]";
+    QTest::newRow("ini key") << "NbCat=0";
+    QTest::newRow("ini comment") << ";note";
+    QTest::newRow("blanks around") << "  Loisirs  ";
+}
+
+// Every name field: an account, a category, a description of the user's list and the
+// description of an operation. A name is refused with a French message, or kept whole:
+// what is saved reads back as what the window shows.
+void TestSaisiesInvalides::nameFields() {
+    QFETCH(QString, name);
+    ScopedConventions sep(u',');
+    Windows w;
+    // Whether the field refused the name; a refusal is one message, a French sentence.
+    const auto refused = [&](const char* field) -> bool {
+        const QStringList errors = w.dialogs.texts("error");
+        w.dialogs.clear();
+        if (errors.isEmpty())
+            return false;
+        if (errors.size() != 1 || errors.first().isEmpty() || !errors.first().front().isUpper())
+            QTest::qFail(qPrintable(field + (": " + errors.join(" | "))), __FILE__, __LINE__);
+        qInfo("%s refused: %s", field, qPrintable(errors.first()));
+        return true;
+    };
+
+    // Account: a file name of the data folder, or a French refusal and no file at all.
+    const auto filesBefore = QDir(Paths::compteFolder()).entryList(QDir::Files);
+    TForm12 accounts(*w.main, w.dialogs, w.main.get());
+    accounts.FormActivate();
+    w.dialogs.inputs.push_back({name, true});
+    guarded(w.dialogs, &accounts, [&] { accounts.Ajouterunecategorie1Click(); });
+    if (refused("account")) {
+        QCOMPARE(QDir(Paths::compteFolder()).entryList(QDir::Files), filesBefore);
+    } else {
+        QVERIFY(ListeComptes(Paths::compteFolder()).contains(name));
+        QVERIFY(w.main->accounts().contains(name));
+        w.main->AjouterOperation(name, "Ouverture", "10", TypeImmediat, "Divers",
+                                 QDate(2003, 6, 1));
+        QCOMPARE(w.folder.rowCount(name), 1);
+    }
+
+    // Category: saved in Categorie.ini as the main window then offers it.
+    TForm5 choix(*w.main, w.dialogs, w.main.get());
+    TForm7 categories(*w.main, w.dialogs, choix, w.main.get());
+    categories.FormActivate();
+    const QStringList categoriesBefore = Settings::categories();
+    w.dialogs.inputs.push_back({name, true});
+    guarded(w.dialogs, &categories, [&] { categories.Ajouterunecategorie1Click(); });
+    if (refused("category")) {
+        QCOMPARE(Settings::categories(), categoriesBefore);
+    } else {
+        w.dialogs.answers.push_back(Dialogs::Answer::Yes);
+        categories.reject();
+        QVERIFY(!refused("category save"));
+        QCOMPARE(Settings::categories(), w.main->categories());
+        QVERIFY(w.main->categories().contains(name));
+    }
+
+    // The user's description list: one more item, whole; a settings line keeps no line
+    // break and no blanks around its value.
+    TForm10 descriptions(*w.main, w.dialogs, w.main.get());
+    descriptions.FormActivate();
+    w.dialogs.inputs.push_back({name, true});
+    guarded(w.dialogs, &descriptions, [&] { descriptions.Ajouterunedescription1Click(); });
+    QString saved = name;
+    saved = saved.replace(u'\r', u' ').replace(u'\n', u' ').trimmed();
+    if (!refused("description list")) {
+        QCOMPARE(Settings::userDescriptions(), QStringList{saved});
+        descriptions.FormActivate();
+        QCOMPARE(descriptions.ListBox1->count(), 1);
+    }
+
+    // An operation's description: stored cut to its field, offered again.
+    w.main->ComboCompte->setCurrentIndex(w.main->ComboCompte->findText("Courant"));
+    w.main->ComboDescription->setEditText(name);
+    w.main->EditMontant->setText("-3,5");
+    w.main->BitBtn1->click();
+    if (!refused("operation description")) {
+        SQLite::Database db(QDir(Paths::compteFolder()).filePath("Courant.DB").toStdString());
+        QCOMPARE(QString::fromStdString(
+                     db.execAndGet("SELECT Description FROM Operations ORDER BY rowid DESC LIMIT 1")
+                         .getString()),
+                 name.left(50));
+        QVERIFY(Settings::allDescriptions().contains(saved));
+    }
+    for (const QString& file : reliability::tableFiles(Paths::compteFolder()))
+        QCOMPARE(reliability::integrity(file), QStringLiteral("ok"));
+}
+
+QTEST_MAIN(TestSaisiesInvalides)
+#include "tst_SaisiesInvalides.moc"
