@@ -1,5 +1,6 @@
 #include "ReleveDoperation.h"
 #include "DatePicker.h"
+#include "Geometry.h"
 #include "Named.h"
 
 #include "Balances.h"
@@ -94,7 +95,7 @@ const int GridWidths[] = {23, 74, 268, 77, 75};
 
 QLabel* label(QWidget* parent, const char* name, const QString& text, int x, int y) {
     auto* l = named(new QLabel(text, parent), name);
-    l->move(x, y);
+    l->move(x, Geometry::px(y));
     l->adjustSize();
     return l;
 }
@@ -146,31 +147,31 @@ template <typename Handler> void TForm6::run(Handler&& handler) {
 }
 
 void TForm6::buildControls() {
-    setFixedSize(559, 552);
+    setFixedSize(Geometry::size(559, 552));
 
     // Each control starts after its label, whatever the width of the label's text.
     const auto after = [](QWidget* previous) { return previous->geometry().right() + 5; };
-    Label3 = label(this, "Label3", QStringLiteral("Compte:"), 8, 12);
+    Label3 = label(this, "Label3", QStringLiteral("Compte:"), Geometry::px(8), 12);
     ComboCompte = named(new QComboBox(this), "ComboCompte");
-    ComboCompte->setGeometry(after(Label3), 8, 161, 21);
+    ComboCompte->setGeometry(after(Label3), Geometry::px(8), Geometry::px(161), Geometry::px(21));
     Label1 = label(this, "Label1", QStringLiteral("Du:"), after(ComboCompte) + 12, 12);
     DateTimeDebut = named(new DatePicker(this), "DateTimeDebut");
-    DateTimeDebut->setGeometry(after(Label1), 8, 100, 21);
+    DateTimeDebut->setGeometry(after(Label1), Geometry::px(8), Geometry::px(100), Geometry::px(21));
     Label2 = label(this, "Label2", QStringLiteral("au"), after(DateTimeDebut) + 6, 12);
     DateTimeFin = named(new DatePicker(this), "DateTimeFin");
-    DateTimeFin->setGeometry(after(Label2), 8, 100, 21);
+    DateTimeFin->setGeometry(after(Label2), Geometry::px(8), Geometry::px(100), Geometry::px(21));
     for (QDateEdit* picker : {DateTimeDebut, DateTimeFin}) {
         picker->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
         picker->setCalendarPopup(true);
     }
 
     LabelSolde = named(new QLabel(this), "LabelSolde");
-    LabelSolde->setGeometry(8, 38, 543, 17);
+    LabelSolde->setGeometry(Geometry::rect(8, 38, 543, 17));
     LabelSolde1 = named(new QLabel(this), "LabelSolde1");
-    LabelSolde1->setGeometry(8, 56, 543, 17);
+    LabelSolde1->setGeometry(Geometry::rect(8, 56, 543, 17));
 
     DBGrid1 = named(new QTableView(this), "DBGrid1");
-    DBGrid1->setGeometry(8, 78, 543, 384);
+    DBGrid1->setGeometry(Geometry::rect(8, 78, 543, 384));
     m_model = std::make_unique<store::TableModel>(CompteAff, GridFields, GridTitles);
     m_view = std::make_unique<StatementGridModel>();
     m_view->setSourceModel(m_model.get());
@@ -193,14 +194,15 @@ void TForm6::buildControls() {
     const QFontMetrics titleFont(titles->font());
     const QFontMetrics cellFont(DBGrid1->font());
     for (int column = 0; column < 5; ++column) {
-        int width = qMax(GridWidths[column], titleFont.horizontalAdvance(GridTitles[column]) + 10);
+        int width = qMax(Geometry::px(GridWidths[column]),
+                         titleFont.horizontalAdvance(GridTitles[column]) + 10);
         if (GridFields[column] == QStringLiteral("Date"))
             width = qMax(width, cellFont.horizontalAdvance(QStringLiteral("00/00/0000")) + 10);
         DBGrid1->setColumnWidth(column, width);
     }
     QHeaderView* indicator = DBGrid1->verticalHeader();
     indicator->setSectionResizeMode(QHeaderView::Fixed);
-    indicator->setDefaultSectionSize(18);
+    indicator->setDefaultSectionSize(Geometry::px(18));
     indicator->setFixedWidth(14);
     indicator->setDefaultAlignment(Qt::AlignCenter);
     DBGrid1->installEventFilter(this);
@@ -210,18 +212,18 @@ void TForm6::buildControls() {
     Supprimer1 = named(PopupMenu1->addAction(QStringLiteral("&Supprimer")), "Supprimer1");
 
     LabelSoldeF = named(new QLabel(this), "LabelSoldeF");
-    LabelSoldeF->setGeometry(8, 468, 543, 17);
+    LabelSoldeF->setGeometry(Geometry::rect(8, 468, 543, 17));
     LabelSoldeF1 = named(new QLabel(this), "LabelSoldeF1");
-    LabelSoldeF1->setGeometry(8, 486, 543, 17);
+    LabelSoldeF1->setGeometry(Geometry::rect(8, 486, 543, 17));
 
     BtnImprimer = named(new QPushButton(style()->standardIcon(QStyle::SP_FileIcon),
                                         QStringLiteral("&Imprimer"), this),
                         "BtnImprimer");
-    BtnImprimer->setGeometry(372, 515, 85, 27);
+    BtnImprimer->setGeometry(Geometry::rect(372, 515, 85, 27));
     BitBtn1 = named(new QPushButton(style()->standardIcon(QStyle::SP_DialogCloseButton),
                                     QStringLiteral("&Fermer"), this),
                     "BitBtn1");
-    BitBtn1->setGeometry(466, 515, 85, 27);
+    BitBtn1->setGeometry(Geometry::rect(466, 515, 85, 27));
     for (QPushButton* button : {BtnImprimer, BitBtn1}) {
         button->setAutoDefault(false);
         button->setFocusPolicy(Qt::StrongFocus);

@@ -1,6 +1,7 @@
 #include "AmountField.h"
 #include "Conventions.h"
 #include "Fixture.h"
+#include "Geometry.h"
 #include "Main.h"
 #include "ModifierEnregistrement.h"
 #include "ReleveDoperation.h"
@@ -153,8 +154,11 @@ void TestReleveDoperation::activationListsAndCounts() {
                                         "Categorie", "Valeur (€)", "Type"};
     for (int column = 0; column < expectedTitles.size(); ++column)
         QCOMPARE(model->headerData(column, Qt::Horizontal).toString(), expectedTitles[column]);
-    const int widths[] = {23, 74, 268, 77, 75};
-    // The given widths, widened only where a title or a date would be cut.
+    // The given widths at the desktop's font scale, widened only where a title or a date
+    // would be cut.
+    int widths[] = {23, 74, 268, 77, 75};
+    for (int& width : widths)
+        width = Geometry::px(width);
     const QFontMetrics font(titles->font());
     for (int column = 0; column < 5; ++column) {
         QVERIFY(titles->sectionSize(column) >= widths[column]);
