@@ -12,26 +12,34 @@
 #include "Accounts.h"
 #include "Application.h"
 #include "Balances.h"
+#include "Categories.h"
 #include "Conventions.h"
 #include "Database.h"
 #include "Dialogs.h"
 #include "EngineError.h"
+#include "EtatCategories.h"
 #include "Fenetres.h"
 #include "Main.h"
 #include "Money.h"
 #include "Paths.h"
+#include "Profile.h"
+#include "Settings.h"
 #include "Table.h"
 #include "TableModel.h"
+#include "VerificationDemarrage.h"
+#include "Virements.h"
 
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QTableView>
 #include <QTextStream>
 #include <QThread>
 #include <SQLiteCpp/SQLiteCpp.h>
+#include <optional>
 #include <sys/resource.h>
 
 namespace {
@@ -202,22 +210,22 @@ int runBench(const QString& folder, int runs, const QString& tsv, const QStringL
     // The statement as it opens: the grid's table opened on the month, both balances
     // (RaffTotal, in one pass over the table), then the month's rows read as the grid
     // shows them.
-    registry.add(
-        {.key = QStringLiteral("statement"),
-         .label = QStringLiteral("statement refresh (balances + month rows)"),
-         .target = 30,
-         .floor = Floor::Account,
-         .sample = timed([&] {
-             store::Table compteAff(QStringLiteral("compte"), largestTable);
-             compteAff.setFiltered(true);
-             compteAff.setFilter(statementFilter(s.debut, s.fin));
-             compteAff.setIndexFieldNames(QStringLiteral("Date"));
-             compteAff.open();
-             sink =
-                 sink + store::CalculTotalDuAu(largestTable, s.origin, {s.debut, s.fin})[1].solde;
-             for (compteAff.first(); !compteAff.eof(); compteAff.next())
-                 sink = sink + readRow(compteAff);
-         })});
+    registry.add({.key = QStringLiteral("statement"),
+                  .label = QStringLiteral("statement refresh (balances + month rows)"),
+                  .target = 30,
+                  .floor = Floor::Account,
+                  .sample = timed([&] {
+                      store::Table compteAff(QStringLiteral("compte"), largestTable);
+                      compteAff.setFiltered(true);
+                      compteAff.setFilter(statementFilter(s.debut, s.fin));
+                      compteAff.setIndexFieldNames(QStringLiteral("Date"));
+                      compteAff.open();
+                      sink =
+                          sink +
+                          store::CalculTotalDuAu(largestTable, s.origin, {s.debut, s.fin})[1].solde;
+                      for (compteAff.first(); !compteAff.eof(); compteAff.next())
+                          sink = sink + readRow(compteAff);
+                  })});
     registry.add({.key = QStringLiteral("balances"),
                   .label = QStringLiteral("statement balances as 2 x CalculTotalDuAu"),
                   .floor = Floor::Account,
@@ -256,22 +264,80 @@ int runBench(const QString& folder, int runs, const QString& tsv, const QStringL
     // ---- measurement a sample, e.g. .sample = timed([&] { ... }), and nothing else.
     // Account state: every category's balance at a date over all accounts and the
     // internal-transfer table; and the same walked row by row once per category.
+    // Account state as its window refreshes it: the account's balance, then every
+    // category's balance over all accounts and the internal-transfer table.
+    const QStringList categories = store::Settings::categories();
     registry.add({.key = QStringLiteral("state"),
                   .label = QStringLiteral("account state refresh, 40 categories"),
                   .target = 50,
                   .floor = Floor::AllAccounts,
                   .versus = QStringLiteral("state-rows"),
-                  .minFactor = 20});
-    registry.add({.key = QStringLiteral("state-rows"),
-                  .label = QStringLiteral("the same, row by row per category"),
-                  .floor = Floor::AllAccounts,
-                  .floorLimit = 1e9,
-                  .runs = 3});
-    // Veglinor's whole process on the data, from start to its decision, no window shown.
+                  .minFactor = 20,
+                  .sample = timed([&] {
+                      sink = sink + store::CalculTotalDuAu(largestTable, s.origin, s.today).solde;
+                      const std::vector<store::TotalCategorie> totals =
+                          store::CalculTotauxCategories(categories, s.today, s.debut, accounts);
+                      sink = sink + totals.back().solde;
+                  })});
+    // The row-by-row rule walks every table once per category, the same work for each:
+    // one category in ten is walked and the time multiplied by ten, which keeps a run
+    // of it within minutes at two million rows.
+    constexpr int categoryStride = 10;
+    registry.add(
+        {.key = QStringLiteral("state-rows"),
+         .label =
+             QStringLiteral("the same, row by row (1 category in %1, x%1)").arg(categoryStride),
+         .floor = Floor::AllAccounts,
+         .floorLimit = 1e9,
+         .runs = 1,
+         .sample = [&] {
+             QElapsedTimer timer;
+             timer.start();
+             sink = sink + store::CalculTotalDuAuRowByRow(largestTable, s.origin, s.today).solde;
+             const double account = timer.nsecsElapsed() / 1e6;
+             timer.restart();
+             for (qsizetype i = 0; i < categories.size(); i += categoryStride)
+                 sink = sink +
+                        store::CalculTotalCatAu(categories[i], s.today, s.debut, accounts).solde;
+             return account + timer.nsecsElapsed() / 1e6 * categoryStride;
+         }});
+    // Veglinor's whole process on the data, from start to its decision, no window shown:
+    // a copy of the program in the folder (it reads the data next to itself) and a
+    // threshold so low that no account falls below it, the picture turned off, so that it
+    // decides "nothing to show" and ends.
+#ifdef VEGLINOR_PROGRAM
+    const QString veglinor = QDir(folder).filePath(QStringLiteral("Veglinor"));
+    {
+        store::Profile perso(store::Paths::persoIni());
+        perso.writeBool(store::VerifAuto::Section, store::VerifAuto::Ecran, false);
+        perso.writeString(store::VerifAuto::Section, store::VerifAuto::Seuil,
+                          QStringLiteral("-1000000000"));
+        QFile::remove(veglinor);
+        if (!QFile::copy(QStringLiteral(VEGLINOR_PROGRAM), veglinor))
+            throw store::EngineError(QStringLiteral("cannot copy %1").arg(VEGLINOR_PROGRAM));
+    }
     registry.add({.key = QStringLiteral("veglinor"),
                   .label = QStringLiteral("Veglinor, start to decision"),
                   .target = 150,
-                  .floor = Floor::AllAccounts});
+                  .floor = Floor::AllAccounts,
+                  .floorLimit = 1e9, // a whole process; only the target matters
+                  .cpu = false,
+                  .sample = [&] {
+                      QProcess process;
+                      QElapsedTimer timer;
+                      timer.start();
+                      process.start(veglinor, {});
+                      process.waitForFinished(60000);
+                      const double elapsed = timer.nsecsElapsed() / 1e6;
+                      if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+                          throw store::EngineError(QStringLiteral("Veglinor failed"));
+                      return elapsed;
+                  }});
+#else
+    registry.add({.key = QStringLiteral("veglinor"),
+                  .label = QStringLiteral("Veglinor, start to decision"),
+                  .target = 150});
+#endif
 
     registry.add({.key = QStringLiteral("start"),
                   .label = QStringLiteral("Keskaro start to main window (in process)"),
@@ -313,17 +379,54 @@ int runBench(const QString& folder, int runs, const QString& tsv, const QStringL
              compte.post();
              compte.close();
          })});
-    // Slots: a 10-year monthly series written on an account and removed again (one
-    // occurrence's "remove the whole series"), and a category renamed over every account.
+    // A 10-year monthly series written on the largest account, then removed again as
+    // "remove the whole series" does; each removal takes the series written just before.
+    const QString seriesCategory = categories.value(0);
+    std::optional<int> written;
+    const auto writeSeries = [&] {
+        written = store::AjouterSerieVirementCompte(largest, QStringLiteral("Loyer"), -650.0,
+                                                    seriesCategory, QDate(2016, 1, 5),
+                                                    QDate(2025, 12, 5), 1);
+    };
     registry.add({.key = QStringLiteral("series-write"),
                   .label = QStringLiteral("write a 10-year monthly series"),
-                  .target = 50});
+                  .target = 50,
+                  .sample = [&] {
+                      if (written) // a write without its removal: put the data back first
+                          store::SupprimerVirementAuto(largest, store::marqueSerie(*written), {});
+                      return timed(writeSeries)();
+                  }});
     registry.add({.key = QStringLiteral("series-remove"),
                   .label = QStringLiteral("remove that series"),
-                  .target = 50});
+                  .target = 50,
+                  .sample = [&] {
+                      if (!written)
+                          writeSeries();
+                      const QString marque = store::marqueSerie(*written);
+                      written.reset();
+                      return timed([&] {
+                          if (store::SupprimerVirementAuto(largest, marque, {}) != 120)
+                              throw store::EngineError(QStringLiteral("series not removed"));
+                      })();
+                  }});
+    // One category renamed over every account, as the category list saves it; the next
+    // run gives the name back, so each run changes the same rows.
+    const QString renamed = categories.value(1);
+    const QString newName = renamed + QStringLiteral(" (2)");
+    bool isRenamed = false;
     registry.add({.key = QStringLiteral("rename"),
                   .label = QStringLiteral("rename a category over all accounts"),
-                  .target = 200});
+                  .target = 200,
+                  .sample = timed([&] {
+                      store::CategoryMapping mapping;
+                      if (isRenamed)
+                          mapping.insert(newName, renamed);
+                      else
+                          mapping.insert(renamed, newName);
+                      for (const QString& account : accounts)
+                          sink = sink + store::RemplaceCategorie(account, mapping);
+                      isRenamed = !isRenamed;
+                  })});
 
     if (!only.isEmpty())
         registry.keepOnly(only);

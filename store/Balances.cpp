@@ -1,5 +1,6 @@
 #include "Balances.h"
 
+#include "Database.h"
 #include "Money.h"
 #include "Paths.h"
 #include "Table.h"
@@ -7,7 +8,6 @@
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <algorithm>
 #include <cstring>
-#include <memory>
 #include <sqlite3.h>
 #include <string>
 #include <vector>
@@ -30,44 +30,35 @@ int compareText(const char* text, int size, const std::string& other) {
     return c != 0 ? c : size - static_cast<int>(other.size());
 }
 
-// Adds up the balances at every end date in one pass over the rows in their natural
-// order, so that each sum is made in the same order as a walk over the table. A row
-// counts when its Date is a text between the start day and the end day, unless it is
-// a deferred debit dated in the end date's month; only Val "X" counts as validated.
-// The tests run in C++ on each row's fields: one pass serves every end date, and no
-// comparison goes through the DATE column's numeric affinity.
-void addUpBalances(const QString& tableName, const QDate& debut, std::vector<EndDate>& ends) {
-    Table compteCal(DatabaseCompte, tableName);
-    compteCal.open();
-    Connection& connection = compteCal.connection();
-    const std::string start = isoDate(debut).toStdString();
-    const std::string differe = TypeDiffere.toStdString();
-    // The C interface reads the fields in place; this loop runs once per row.
-    sqlite3_stmt* raw = nullptr;
-    const int prepared = sqlite3_prepare_v2(
-        connection.db().getHandle(), "SELECT Date, Type, Val, Prix FROM Operations NOT INDEXED", -1,
-        &raw, nullptr);
-    const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> query(raw, sqlite3_finalize);
-    if (prepared != SQLITE_OK)
-        throw connection.error(SQLite::Exception(connection.db().getHandle(), prepared));
-    int step;
-    while ((step = sqlite3_step(raw)) == SQLITE_ROW) {
-        if (sqlite3_column_type(raw, 0) != SQLITE_TEXT ||
-            sqlite3_column_type(raw, 3) == SQLITE_NULL)
-            continue;
-        const char* day = reinterpret_cast<const char*>(sqlite3_column_text(raw, 0));
-        const int daySize = sqlite3_column_bytes(raw, 0);
-        if (compareText(day, daySize, start) < 0)
-            continue;
-        const double prix = sqlite3_column_double(raw, 3);
+// Adds up the balances at every end date over the rows in their natural order, so that
+// each sum is made in the same order as a walk over the table. A row counts when its
+// Date is a text between the start day and the end day, unless it is a deferred debit
+// dated in the end date's month; only Val "X" counts as validated. The tests run in C++
+// on each row's fields as SQLite hands them over inside one statement: one pass serves
+// every end date, and no comparison goes through the DATE column's numeric affinity.
+class BalanceVisitor : public RowVisitor {
+public:
+    BalanceVisitor(const QDate& debut, std::vector<EndDate>& ends)
+        : m_start(isoDate(debut).toStdString()), m_ends(ends) {}
+
+    // Date, Type, Val, Prix
+    void visit(int, sqlite3_value** values) noexcept override {
+        if (sqlite3_value_type(values[0]) != SQLITE_TEXT ||
+            sqlite3_value_type(values[3]) == SQLITE_NULL)
+            return;
+        const char* day = reinterpret_cast<const char*>(sqlite3_value_text(values[0]));
+        const int daySize = sqlite3_value_bytes(values[0]);
+        if (compareText(day, daySize, m_start) < 0)
+            return;
+        const double prix = sqlite3_value_double(values[3]);
         const bool deferred =
-            sqlite3_column_type(raw, 1) == SQLITE_TEXT &&
-            sqlite3_column_bytes(raw, 1) == static_cast<int>(differe.size()) &&
-            std::memcmp(sqlite3_column_text(raw, 1), differe.data(), differe.size()) == 0;
-        const bool validated = sqlite3_column_type(raw, 2) == SQLITE_TEXT &&
-                               sqlite3_column_bytes(raw, 2) == 1 &&
-                               sqlite3_column_text(raw, 2)[0] == 'X';
-        for (EndDate& end : ends) {
+            sqlite3_value_type(values[1]) == SQLITE_TEXT &&
+            sqlite3_value_bytes(values[1]) == static_cast<int>(m_differe.size()) &&
+            std::memcmp(sqlite3_value_text(values[1]), m_differe.data(), m_differe.size()) == 0;
+        const bool validated = sqlite3_value_type(values[2]) == SQLITE_TEXT &&
+                               sqlite3_value_bytes(values[2]) == 1 &&
+                               sqlite3_value_text(values[2])[0] == 'X';
+        for (EndDate& end : m_ends) {
             if (compareText(day, daySize, end.day) > 0)
                 continue;
             if (deferred && compareText(day, daySize, end.monthStart) >= 0)
@@ -77,8 +68,20 @@ void addUpBalances(const QString& tableName, const QDate& debut, std::vector<End
                 end.soldes.soldeValide += prix;
         }
     }
-    if (step != SQLITE_DONE)
-        throw connection.error(SQLite::Exception(connection.db().getHandle(), step));
+
+private:
+    const std::string m_start;
+    const std::string m_differe = TypeDiffere.toStdString();
+    std::vector<EndDate>& m_ends;
+};
+
+void addUpBalances(const QString& tableName, const QDate& debut, std::vector<EndDate>& ends) {
+    Table compteCal(DatabaseCompte, tableName);
+    compteCal.open();
+    BalanceVisitor visitor(debut, ends);
+    visitRows(compteCal.connection(),
+              "SELECT keskaro_visit(?1, Date, Type, Val, Prix) FROM Operations NOT INDEXED",
+              visitor);
 }
 
 EndDate endDate(const QDate& fin) {

@@ -17,6 +17,18 @@ QHash<QString, QString>& registry() {
     return folders;
 }
 
+// The aggregate keskaro_visit: hands each row's values to the visitor bound as its
+// first argument. A statement without a visitor bound visits nothing.
+void visitStep(sqlite3_context*, int count, sqlite3_value** values) {
+    if (auto* visitor =
+            static_cast<RowVisitor*>(sqlite3_value_pointer(values[0], "keskaro_row_visitor")))
+        visitor->visit(count - 1, values + 1);
+}
+
+void visitFinal(sqlite3_context* context) {
+    sqlite3_result_null(context);
+}
+
 std::map<QString, std::weak_ptr<Connection>>& openConnections() {
     static std::map<QString, std::weak_ptr<Connection>> connections;
     return connections;
@@ -103,6 +115,11 @@ Connection::Connection(const QString& filePath) : m_path(filePath) {
                                              QString::fromUtf8(info.getColumn(2).getText())));
         }
         m_db->exec("PRAGMA synchronous=FULL");
+        const int registered = sqlite3_create_function_v2(m_db->getHandle(), "keskaro_visit", -1,
+                                                          SQLITE_UTF8 | SQLITE_DIRECTONLY, nullptr,
+                                                          nullptr, visitStep, visitFinal, nullptr);
+        if (registered != SQLITE_OK)
+            throw SQLite::Exception(m_db->getHandle(), registered);
     } catch (const SQLite::Exception& e) {
         throw sqliteError(e, filePath);
     }
@@ -114,6 +131,33 @@ Connection::Connection(const QString& filePath) : m_path(filePath) {
 }
 
 Connection::~Connection() = default;
+
+SQLite::Statement& Connection::rowStatement() {
+    if (!m_rowStatement) {
+        QStringList columns;
+        for (const FieldDef& f : m_fields)
+            columns << u'"' + QString(f.name).replace(u'"', QStringLiteral("\"\"")) + u'"';
+        m_rowStatement = std::make_unique<SQLite::Statement>(
+            *m_db,
+            ("SELECT " + columns.join(u',') + " FROM Operations WHERE rowid=?").toStdString());
+    }
+    return *m_rowStatement;
+}
+
+void visitRows(Connection& connection, const char* sql, RowVisitor& visitor) {
+    sqlite3* db = connection.db().getHandle();
+    sqlite3_stmt* raw = nullptr;
+    int result = sqlite3_prepare_v2(db, sql, -1, &raw, nullptr);
+    const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> statement(raw, sqlite3_finalize);
+    if (result == SQLITE_OK)
+        result = sqlite3_bind_pointer(raw, 1, &visitor, "keskaro_row_visitor", nullptr);
+    if (result == SQLITE_OK) {
+        while ((result = sqlite3_step(raw)) == SQLITE_ROW) {
+        }
+    }
+    if (result != SQLITE_DONE)
+        throw connection.error(SQLite::Exception(db, result));
+}
 
 std::shared_ptr<Connection> Connection::acquire(const QString& filePath) {
     const QString key = QFileInfo(filePath).canonicalFilePath();

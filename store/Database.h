@@ -6,9 +6,12 @@
 #include <memory>
 #include <vector>
 
+struct sqlite3_value;
+
 namespace SQLite {
 class Database;
 class Exception;
+class Statement;
 } // namespace SQLite
 
 namespace store {
@@ -44,12 +47,17 @@ public:
 
     // The French error for a failed SQLite call on this file.
     EngineError error(const SQLite::Exception& e) const;
+    // "SELECT <every field> FROM Operations WHERE rowid=?", prepared once for the
+    // connection. The caller resets it after each use: a statement left stepping would
+    // hold the file's read lock.
+    SQLite::Statement& rowStatement();
 
 private:
     explicit Connection(const QString& filePath);
     QString m_path;
     std::unique_ptr<SQLite::Database> m_db;
     std::vector<FieldDef> m_fields;
+    std::unique_ptr<SQLite::Statement> m_rowStatement; // before m_db goes
 };
 
 // A write transaction on one connection: rolled back by the destructor unless committed.
@@ -69,6 +77,20 @@ private:
 
 // The French error for a failed SQLite call on the given file.
 EngineError sqliteError(const SQLite::Exception& e, const QString& filePath);
+
+// Rows handed to C++ from inside one statement, in the order they come, without
+// leaving SQLite one step at a time: visitRows runs a statement such as
+// "SELECT keskaro_visit(?1, Date, Prix) FROM Operations NOT INDEXED" with ?1 bound to
+// the visitor, whose visit() gets the other arguments of each row.
+class RowVisitor {
+public:
+    virtual ~RowVisitor() = default;
+    // Must not throw: it runs inside SQLite.
+    virtual void visit(int count, sqlite3_value** values) noexcept = 0;
+};
+
+// Runs such a statement on the connection. Raises EngineError naming the file.
+void visitRows(Connection& connection, const char* sql, RowVisitor& visitor);
 
 // Busy timeout for files that another program may be writing.
 inline constexpr int BusyTimeoutMs = 5000;

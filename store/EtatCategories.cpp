@@ -1,11 +1,13 @@
 #include "EtatCategories.h"
 
 #include "Conventions.h"
+#include "Database.h"
 #include "Money.h"
 #include "Paths.h"
 #include "Table.h"
 
 #include <SQLiteCpp/SQLiteCpp.h>
+#include <sqlite3.h>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -27,6 +29,51 @@ void add(TotalCategorie& total, double prix, bool inPeriod) {
 struct StringHash {
     using is_transparent = void;
     size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+};
+using Totals = std::unordered_map<std::string, TotalCategorie, StringHash, std::equal_to<>>;
+
+// Compares a stored text with another as SQLite does (bytes, then length).
+int compareText(std::string_view text, const std::string& other) {
+    return text.compare(other);
+}
+
+// Adds each row that counts at `etat` to its category's total, as SQLite hands the rows
+// over inside one statement: rows from DebutCategories to `etat` (texts compared as they
+// are), a deferred debit of the month of `etat` left out, a missing category read as an
+// empty name and a missing amount as zero.
+class CategoryVisitor : public RowVisitor {
+public:
+    CategoryVisitor(Totals& totals, const QDate& debut, const QDate& etat)
+        : m_totals(totals), m_debut(isoDate(debut).toStdString()),
+          m_from(isoDate(DebutCategories).toStdString()), m_etat(isoDate(etat).toStdString()),
+          m_month(isoDate(QDate(etat.year(), etat.month(), 1)).toStdString()) {}
+
+    // Categorie, Prix, Date, Type
+    void visit(int, sqlite3_value** values) noexcept override {
+        if (sqlite3_value_type(values[2]) != SQLITE_TEXT)
+            return;
+        const std::string_view day = text(values[2]);
+        if (compareText(day, m_from) < 0 || compareText(day, m_etat) > 0)
+            return;
+        if (compareText(day, m_month) >= 0 && sqlite3_value_type(values[3]) == SQLITE_TEXT &&
+            text(values[3]) == m_differe)
+            return;
+        const auto found = m_totals.find(text(values[0]));
+        if (found == m_totals.end())
+            return;
+        add(found->second, sqlite3_value_double(values[1]), compareText(day, m_debut) > 0);
+    }
+
+private:
+    static std::string_view text(sqlite3_value* value) {
+        const auto* data = reinterpret_cast<const char*>(sqlite3_value_text(value));
+        return data ? std::string_view(data, static_cast<size_t>(sqlite3_value_bytes(value)))
+                    : std::string_view();
+    }
+
+    Totals& m_totals;
+    const std::string m_debut, m_from, m_etat, m_month;
+    const std::string m_differe = TypeDiffere.toStdString();
 };
 } // namespace
 
@@ -60,43 +107,18 @@ std::vector<TotalCategorie> CalculTotauxCategories(const QStringList& categories
     // One running total per distinct name; the rows are added in the order of the tables
     // and, inside a table, in natural order, so each sum is made of the same additions,
     // in the same order, as the row-by-row rule makes.
-    std::unordered_map<std::string, TotalCategorie, StringHash, std::equal_to<>> totals;
+    Totals totals;
     for (const QString& name : categories)
         totals.try_emplace(name.toStdString());
 
-    // The deferred-debit rule: a deferred row of the month of `etat` does not count.
-    static const char* const sql =
-        "SELECT IFNULL(Categorie,''), Prix, Date>? FROM Operations NOT INDEXED "
-        "WHERE Date>=? AND Date<=? AND NOT (IFNULL(Type,'')=? AND substr(Date,1,7)=?)";
-    const std::string debutText = isoDate(debut).toStdString();
-    const std::string fromText = isoDate(DebutCategories).toStdString();
-    const std::string etatText = isoDate(etat).toStdString();
-    const std::string differe = TypeDiffere.toStdString();
-    const std::string month = etat.toString(QStringLiteral("yyyy-MM")).toStdString();
-
+    CategoryVisitor visitor(totals, debut, etat);
     for (const QString& name : tablesOf(comptes)) {
         Table table(DatabaseCompte, name);
         table.open();
-        Connection& connection = table.connection();
-        try {
-            SQLite::Statement query(connection.db(), sql);
-            query.bind(1, debutText);
-            query.bind(2, fromText);
-            query.bind(3, etatText);
-            query.bind(4, differe);
-            query.bind(5, month);
-            while (query.executeStep()) {
-                const SQLite::Column categorie = query.getColumn(0);
-                const std::string_view key(static_cast<const char*>(categorie.getBlob()),
-                                           static_cast<size_t>(categorie.getBytes()));
-                const auto found = totals.find(key);
-                if (found == totals.end())
-                    continue;
-                add(found->second, query.getColumn(1).getDouble(), query.getColumn(2).getInt());
-            }
-        } catch (const SQLite::Exception& e) {
-            throw connection.error(e);
-        }
+        visitRows(table.connection(),
+                  "SELECT keskaro_visit(?1, Categorie, Prix, Date, Type) "
+                  "FROM Operations NOT INDEXED",
+                  visitor);
     }
 
     std::vector<TotalCategorie> result;

@@ -305,14 +305,14 @@ void Table::ensureRows() const {
 
 std::vector<QVariant> Table::fetchRow(qint64 rowId) const {
     const auto& defs = m_connection->fields();
-    QStringList columns;
-    for (const FieldDef& f : defs)
-        columns << quoted(f.name);
     std::vector<QVariant> values(defs.size());
     try {
-        SQLite::Statement query(
-            m_connection->db(),
-            ("SELECT " + columns.join(u',') + " FROM Operations WHERE rowid=?").toStdString());
+        // Prepared once per connection: a grid reads its rows one by one.
+        SQLite::Statement& query = m_connection->rowStatement();
+        const struct Reset {
+            SQLite::Statement& statement;
+            ~Reset() { statement.tryReset(); }
+        } reset{query};
         query.bind(1, static_cast<int64_t>(rowId));
         if (!query.executeStep())
             return values; // removed meanwhile by another program: an empty row

@@ -27,6 +27,7 @@ private slots:
     void valuesAndWidths();
     void refusedAmountPostsNothing();
     void navigationAndDelete();
+    void readRowsHoldNoLock();
     void findKeyAndSort();
     void foreignFiles_data();
     void foreignFiles();
@@ -202,6 +203,27 @@ void TestTable::refusedAmountPostsNothing() {
     }
     t.close();
     QCOMPARE(folder.rowCount(QStringLiteral("Courant")), 0);
+}
+
+// A row read through a cursor leaves the file free: another program can write at once,
+// and the next read sees what it wrote.
+void TestTable::readRowsHoldNoLock() {
+    TempProgramFolder folder;
+    folder.addRows(QStringLiteral("Courant"), sampleRows());
+    Table t(DatabaseCompte, QStringLiteral("Courant"));
+    t.open();
+    QCOMPARE(t.fieldText(QStringLiteral("Description")), QStringLiteral("Loyer"));
+    t.next();
+    QCOMPARE(t.fieldText(QStringLiteral("Description")), QStringLiteral("Salaire"));
+
+    SQLite::Database other(t.filePath().toStdString(), SQLite::OPEN_READWRITE); // no wait
+    other.exec("BEGIN EXCLUSIVE");
+    other.exec("UPDATE Operations SET Description='Prime' WHERE Description='Salaire'");
+    other.exec("COMMIT");
+
+    t.refresh();
+    QCOMPARE(t.fieldText(QStringLiteral("Description")), QStringLiteral("Prime"));
+    QCOMPARE(t.recordCount(), 5);
 }
 
 void TestTable::navigationAndDelete() {
