@@ -91,10 +91,9 @@ if start_keskaro "$dir"; then
     if [ -z "$statement" ]; then
         fail "the statement did not open from Affichage"
     else
-        # The dates have the focus: a click puts it on the operation's row.
+        # The start date has the focus: Tab twice reaches the grid, on its first row.
         xdotool windowfocus --sync "$statement"
-        xdotool mousemove --window "$statement" 250 104 click 1
-        press space
+        press Tab Tab space
         until_true 20 test "$(sql "$db" "SELECT Val FROM Operations WHERE Description='Courses e2e'")" = X ||
             fail "space did not tick the operation off"
         keys "$statement" Escape
