@@ -5,6 +5,7 @@
 #include "Accounts.h"
 #include "AmountField.h"
 #include "ClickableLabel.h"
+#include "ControleSaisie.h"
 #include "Conventions.h"
 #include "DatePicker.h"
 #include "Dialogs.h"
@@ -326,19 +327,10 @@ void TForm1::SauvDescPerso(const QString& text) {
 }
 
 void TForm1::BitBtn1Click() {
-    if (ComboDescription->currentText().isEmpty()) {
-        m_dialogs.error(this, QStringLiteral("Vous n'avez pas indiqué de référence"));
-        return;
-    }
-    if (EditMontant->text().isEmpty()) {
-        m_dialogs.error(this, QStringLiteral("Vous n'avez pas indiqué de montant"));
-        return;
-    }
-    if (ComboCategorie->currentText().isEmpty()) {
-        m_dialogs.error(this, QStringLiteral("Vous n'avez pas indiqué de catégorie"));
-        return;
-    }
     const QString description = ComboDescription->currentText();
+    if (!champsOperationRemplis(m_dialogs, this, description, EditMontant->text(),
+                                ComboCategorie->currentText()))
+        return;
     AjouterOperation(ComboCompte->currentText(), description, EditMontant->text(),
                      ComboDebit->currentText(), ComboCategorie->currentText(), DateTime1->date());
     SauvDescPerso(description);

@@ -1,4 +1,6 @@
 #include "ModifierEnregistrement.h"
+
+#include "ControleSaisie.h"
 #include "DatePicker.h"
 #include "Named.h"
 
@@ -170,18 +172,9 @@ void TForm9::EditMontantKeyUp() {
 
 void TForm9::BitBtn1Click() {
     const QString description = ComboDescription->currentText();
-    if (description.isEmpty()) {
-        m_dialogs.error(this, QStringLiteral("Vous n'avez pas indiqué de référence"));
+    if (!champsOperationRemplis(m_dialogs, this, description, EditMontant->text(),
+                                ComboCategorie->currentText()))
         return;
-    }
-    if (EditMontant->text().isEmpty()) {
-        m_dialogs.error(this, QStringLiteral("Vous n'avez pas indiqué de montant"));
-        return;
-    }
-    if (ComboCategorie->currentText().isEmpty()) {
-        m_dialogs.error(this, QStringLiteral("Vous n'avez pas indiqué de catégorie"));
-        return;
-    }
     if (!m_compteAff.isOpen() || m_compteAff.recNo() < 0)
         throw store::EngineError(QStringLiteral("Il n'y a aucune opération à modifier."));
     // The amount is read before anything is written, so a refused text changes nothing.

@@ -1,0 +1,20 @@
+#include "ControleSaisie.h"
+
+#include "Dialogs.h"
+
+bool champsOperationRemplis(Dialogs& dialogs, QWidget* parent, const QString& description,
+                            const QString& montant, const QString& categorie) {
+    if (description.isEmpty()) {
+        dialogs.error(parent, QStringLiteral("Vous n'avez pas indiqué de référence"));
+        return false;
+    }
+    if (montant.isEmpty()) {
+        dialogs.error(parent, QStringLiteral("Vous n'avez pas indiqué de montant"));
+        return false;
+    }
+    if (categorie.isEmpty()) {
+        dialogs.error(parent, QStringLiteral("Vous n'avez pas indiqué de catégorie"));
+        return false;
+    }
+    return true;
+}
