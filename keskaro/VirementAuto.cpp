@@ -139,13 +139,8 @@ void TForm4::FormCreate() {
 
 void TForm4::FormActivate() {
     LabelMontant->clear();
-    const auto refill = [](QComboBox* combo, const QStringList& items) {
-        combo->clear();
-        combo->addItems(items);
-        combo->setCurrentIndex(items.isEmpty() ? -1 : 0);
-    };
-    refill(ComboCompte, m_main.accounts());
-    refill(ComboCategorie, m_main.categories());
+    fillCombo(ComboCompte, m_main.accounts());
+    fillCombo(ComboCategorie, m_main.categories());
     EditVal->clear();
     ComboCompte->setFocus();
 }

@@ -122,11 +122,8 @@ void TForm3::FormCreate() {
 void TForm3::FormActivate() {
     LabelMontant->clear();
     const QStringList categories = m_main.categories();
-    for (QComboBox* combo : {ComboCategorie1, ComboCategorie}) {
-        combo->clear();
-        combo->addItems(categories);
-        combo->setCurrentIndex(categories.isEmpty() ? -1 : 0);
-    }
+    fillCombo(ComboCategorie1, categories);
+    fillCombo(ComboCategorie, categories);
     EditVal->clear();
     ComboCategorie->setFocus();
 }

@@ -81,11 +81,8 @@ int TForm2::ShowModal() {
 void TForm2::FormActivate() {
     LabelMontant->clear();
     const QStringList categories = m_main.categories();
-    for (QComboBox* combo : {ComboCategorie1, ComboCategorie}) {
-        combo->clear();
-        combo->addItems(categories);
-        combo->setCurrentIndex(categories.isEmpty() ? -1 : 0);
-    }
+    fillCombo(ComboCategorie1, categories);
+    fillCombo(ComboCategorie, categories);
     EditVal->clear();
     ComboCategorie->setFocus();
 }
