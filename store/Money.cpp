@@ -20,19 +20,26 @@ bool tryParseAmount(const QString& text, QChar decimalSeparator, double* value) 
     normal.reserve(n);
     if (i < n && (t[i] == u'-' || t[i] == u'+'))
         normal += t[i++];
+    const bool signed_ = i > 0;
     const qsizetype intStart = i;
     while (i < n && t[i].isDigit() && t[i].unicode() < 128)
         normal += t[i++];
-    if (i == intStart)
+    const bool intDigits = i > intStart;
+    // A missing side of the separator reads as nothing ("10," is 10, ",5" is 0,5), but
+    // the number needs a digit, and a sign goes straight before one ("-,5" is refused).
+    if (!intDigits && (signed_ || i == n || t[i] != decimalSeparator))
         return false;
     if (i < n && t[i] == decimalSeparator) {
-        normal += u'.';
+        normal += intDigits ? QStringLiteral(".") : QStringLiteral("0.");
         ++i;
         const qsizetype fracStart = i;
         while (i < n && t[i].isDigit() && t[i].unicode() < 128)
             normal += t[i++];
-        if (i == fracStart)
-            return false;
+        if (i == fracStart) {
+            if (!intDigits)
+                return false;
+            normal += u'0';
+        }
     }
     if (i < n && (t[i] == u'e' || t[i] == u'E')) {
         normal += u'e';
@@ -116,13 +123,8 @@ QString roundedFixed(double value, int decimals, QChar sep) {
     return result;
 }
 
-QString convert(const QString& text, QChar sep, bool dropTrailing, bool toFrancs) {
-    QString t = text;
-    if (t.isEmpty() || t == QStringLiteral("-"))
-        t = QStringLiteral("0");
-    if (dropTrailing && (t.endsWith(u'.') || t.endsWith(u',')))
-        t.chop(1);
-    const long double amount = parseAmount(t, sep);
+QString convert(const QString& text, QChar sep, bool toFrancs) {
+    const long double amount = amountForEcho(text, sep);
     const double result =
         static_cast<double>(toFrancs ? amount * FrancsParEuro : amount / FrancsParEuro);
     return formatConversion(result, sep);
@@ -150,21 +152,21 @@ QString formatGeneral(double value, QChar sep) {
     return s;
 }
 
-QString EuroToFranc(const QString& text, QChar sep, bool dropTrailingSeparator) {
-    return convert(text, sep, dropTrailingSeparator, true);
+QString EuroToFranc(const QString& text, QChar sep) {
+    return convert(text, sep, true);
 }
 
-QString FrancToEuro(const QString& text, QChar sep, bool dropTrailingSeparator) {
-    return convert(text, sep, dropTrailingSeparator, false);
+QString FrancToEuro(const QString& text, QChar sep) {
+    return convert(text, sep, false);
 }
 
 double amountForEcho(const QString& text, QChar sep) {
-    QString t = text;
-    if (t.isEmpty() || t == QStringLiteral("-"))
-        t = QStringLiteral("0");
-    if (t.endsWith(u'.') || t.endsWith(u','))
-        t.chop(1);
-    return parseAmount(t, sep);
+    // The text is read as an amount field's command reads it, so that the echo shows a
+    // value exactly when the command would write one; a trailing separator needs no
+    // dropping, since the reading takes "10," as 10.
+    if (text.isEmpty() || text == QStringLiteral("-"))
+        return 0;
+    return parseAmount(text, sep);
 }
 
 QChar EditMontantKeyPress(QChar key, QChar sep) {

@@ -18,8 +18,10 @@ inline const QString VirAutoPrefix = QStringLiteral("VirAuto");
 QString notANumberMessage(const QString& text);
 
 // Reads an amount typed with the given decimal separator: optional sign, digits,
-// optionally the separator and more digits, optionally an exponent. Blanks around
-// it are ignored. Returns false for anything else, and for a value out of range.
+// optionally the separator and more digits, optionally an exponent. Either side of the
+// separator may be missing ("10," reads 10, ",5" reads 0,5), not both, and a sign needs
+// a digit right after it. Blanks around it are ignored. Returns false for anything
+// else, and for a value out of range.
 bool tryParseAmount(const QString& text, QChar decimalSeparator, double* value);
 // Same, but raises EngineError with notANumberMessage().
 double parseAmount(const QString& text, QChar decimalSeparator);
@@ -31,11 +33,12 @@ QString formatFixed2(double value, QChar decimalSeparator);
 // Rounded to 15 significant digits, trailing zeros and separator dropped (12,5).
 QString formatGeneral(double value, QChar decimalSeparator);
 
-// The euro/franc conversion with its text steps. dropTrailingSeparator is the
-// step that Keskaro has and Zorvane does not.
-QString EuroToFranc(const QString& text, QChar decimalSeparator, bool dropTrailingSeparator = true);
-QString FrancToEuro(const QString& text, QChar decimalSeparator, bool dropTrailingSeparator = true);
-// Steps 1 and 2 of the conversion, then the number (used by the franc echo).
+// The euro/franc conversion: an empty text or a lone minus counts as 0, any other text
+// is read as an amount (raising EngineError when it is none), then converted and shown
+// in the "0.00" form.
+QString EuroToFranc(const QString& text, QChar decimalSeparator);
+QString FrancToEuro(const QString& text, QChar decimalSeparator);
+// The amount that the franc echo converts, read as above.
 double amountForEcho(const QString& text, QChar decimalSeparator);
 
 // The key filter of every amount field: the character to insert, or a null QChar

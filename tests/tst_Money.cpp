@@ -43,6 +43,10 @@ void TestMoney::conversion_data() {
                                          << "0,00";
         QTest::newRow(s + " 10 et séparateur") << sep << true << "10,"
                                                << "65,60";
+        QTest::newRow(s + " séparateur et 5") << sep << true << ",5"
+                                              << "3,28";
+        QTest::newRow(s + " -10 et séparateur") << sep << true << "-10,"
+                                                << "-65,60";
         QTest::newRow(s + " 1") << sep << true << "1"
                                 << "6,56";
         QTest::newRow(s + " -20") << sep << true << "-20"
@@ -77,6 +81,10 @@ void TestMoney::refusedConversion_data() {
     QTest::newRow("moins au milieu") << "1-2";
     QTest::newRow("deux virgules") << "1,2,3";
     QTest::newRow("lettre") << "12a";
+    // What the amount's command refuses, the echo refuses too.
+    QTest::newRow("deux virgules à la fin") << "10,,";
+    QTest::newRow("virgule après décimales") << "1,2,";
+    QTest::newRow("moins virgule seul") << "-,";
 }
 
 void TestMoney::refusedConversion() {
@@ -85,9 +93,7 @@ void TestMoney::refusedConversion() {
         EuroToFranc(input, u',');
         QFAIL("accepted");
     } catch (const EngineError& e) {
-        // The message quotes the text after the trailing separator was dropped.
-        QVERIFY(e.message().endsWith(
-            QStringLiteral("' n'est pas une valeur en virgule flottante correcte")));
+        QCOMPARE(e.message(), notANumberMessage(input));
     }
 }
 
@@ -104,7 +110,15 @@ void TestMoney::parse_data() {
     QTest::newRow("1,2,3") << "1,2,3" << false << 0.0;
     QTest::newRow("-,5") << "-,5" << false << 0.0;
     QTest::newRow("1-2") << "1-2" << false << 0.0;
-    QTest::newRow("séparateur final") << "10," << false << 0.0;
+    QTest::newRow("séparateur final") << "10," << true << 10.0;
+    QTest::newRow("négatif, séparateur final") << "-10," << true << -10.0;
+    QTest::newRow("séparateur en tête") << ",5" << true << 0.5;
+    QTest::newRow("séparateur en tête, exposant") << ",5e2" << true << 50.0;
+    QTest::newRow("plus virgule") << "+,5" << false << 0.0;
+    QTest::newRow("moins virgule seul") << "-," << false << 0.0;
+    QTest::newRow("deux séparateurs finaux") << "10,," << false << 0.0;
+    QTest::newRow("séparateur après décimales") << "1,2," << false << 0.0;
+    QTest::newRow("séparateur avant exposant") << ",e5" << false << 0.0;
     QTest::newRow("400 chiffres") << QString(400, u'9') << false << 0.0;
     QTest::newRow("vide") << "" << false << 0.0;
     QTest::newRow("chiffres arabes") << QString::fromUtf8("١٢") << false << 0.0;

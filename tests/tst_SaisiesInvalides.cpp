@@ -28,6 +28,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTableView>
 #include <QtTest>
 
@@ -41,6 +42,8 @@ class TestSaisiesInvalides : public QObject {
 private slots:
     void amountFields_data();
     void amountFields();
+    void amountsMissingASide_data();
+    void amountsMissingASide();
     void nameFields_data();
     void nameFields();
 };
@@ -74,6 +77,26 @@ struct Windows {
     }
 };
 
+// A log-on entry that goes nowhere: the set-up window is tested for its threshold only.
+class NoAutostart : public Autostart {
+public:
+    QString DossierStartUp() const override { return {}; }
+    void CreFicLien(const QString&) override {}
+    void SupprimerLien() override {}
+    QString lienPath() const override { return {}; }
+};
+
+// The amounts of a table file, in append order.
+QList<double> prices(const QString& file, const char* where = "1") {
+    SQLite::Database db(file.toStdString(), SQLite::OPEN_READONLY);
+    SQLite::Statement query(db, std::string("SELECT Prix FROM Operations WHERE ") + where +
+                                    " ORDER BY rowid");
+    QList<double> result;
+    while (query.executeStep())
+        result << query.getColumn(0).getDouble();
+    return result;
+}
+
 // What each message may say about a bad amount.
 bool isAmountMessage(const QString& text, const QString& typed) {
     return text == notANumberMessage(typed) ||
@@ -90,7 +113,7 @@ void TestSaisiesInvalides::amountFields_data() {
                              "-,",     ",-",
                              "1,2,3",  "1.2.3",
                              "1-2",    "--5",
-                             "5-",     "12,",
+                             "5-",     "-,5",
                              ",,5",    "1e",
                              "e5",     "abc",
                              "12 €",   "1 000",
@@ -168,6 +191,79 @@ void TestSaisiesInvalides::amountFields() {
         QCOMPARE(w.dialogs.texts("error"), QStringList{notANumberMessage(typed)});
         w.dialogs.clear();
     }
+}
+
+void TestSaisiesInvalides::amountsMissingASide_data() {
+    QTest::addColumn<QChar>("separator");
+    QTest::addColumn<QString>("typed"); // '#' stands for the desktop's separator
+    QTest::addColumn<double>("value");
+    for (const QChar sep : {QChar(u','), QChar(u'.')}) {
+        const QString name = sep == u',' ? QStringLiteral("comma ") : QStringLiteral("point ");
+        QTest::newRow(qPrintable(name + "10#")) << sep << "10#" << 10.0;
+        QTest::newRow(qPrintable(name + "#5")) << sep << "#5" << 0.5;
+        QTest::newRow(qPrintable(name + "-10#")) << sep << "-10#" << -10.0;
+        QTest::newRow(qPrintable(name + "#25 blanks")) << sep << " #25 " << 0.25;
+    }
+}
+
+// An amount with one side of the separator missing reads the same in every field: what
+// the franc echo shows is what the command writes.
+void TestSaisiesInvalides::amountsMissingASide() {
+    QFETCH(QChar, separator);
+    QFETCH(QString, typed);
+    QFETCH(double, value);
+    ScopedConventions sep(separator);
+    const QString text = typed.replace(u'#', separator);
+    Windows w;
+    const QString compte = Paths::compteFolder() + QStringLiteral("/Courant.DB");
+    const QString internes = Paths::compteFolder() + QStringLiteral("/Categorie/Categorie.DB");
+
+    w.main->ComboDescription->setEditText("Courses");
+    w.main->EditMontant->setText(text);
+    w.main->EditMontantKeyUp();
+    QCOMPARE(w.main->LabelMontant->text(),
+             "Montant (FF):" + EuroToFranc(formatGeneral(value, separator), separator));
+    w.main->BitBtn1->click();
+    QCOMPARE(prices(compte, "Description='Courses'"), QList<double>{value});
+
+    w.statement->FormActivate();
+    w.statement->DBGrid1->setCurrentIndex(w.statement->DBGrid1->model()->index(0, 0));
+    w.editor->FormActivate();
+    w.editor->EditMontant->setText(text);
+    w.editor->BitBtn1->click();
+    QCOMPARE(prices(compte, "Description='Salaire'"), QList<double>{value});
+
+    w.form2->FormActivate();
+    w.form2->EditVal->setText(text);
+    w.form2->BtnValider->click();
+    QCOMPARE(prices(internes), QList<double>({-value, value}));
+
+    w.form3->FormActivate();
+    w.form3->DateTimeFin->setDate(QDate(2003, 7, 15));
+    w.form3->EditVal->setText(text);
+    w.form3->BtnValider->click();
+    QCOMPARE(prices(internes, "Type='VirAuto1'"), QList<double>({-value, value, -value, value}));
+
+    w.form4->FormActivate();
+    w.form4->DateTimeFin->setDate(QDate(2003, 7, 15));
+    w.form4->EditVal->setText(text);
+    w.form4->BtnValider->click();
+    QCOMPARE(prices(compte, "Type LIKE 'VirAuto%'"), QList<double>({value, value}));
+
+    // The threshold is kept as typed and read back by the log-on check.
+    TForm17 form17(*w.main, w.dialogs, nullptr, std::make_unique<NoAutostart>());
+    form17.FormActivate();
+    form17.Edit1->setText(text);
+    QVERIFY(form17.BitBtn1Click());
+    QCOMPARE(parseAmount(VerifSettings::read().seuil, separator), value);
+    QCOMPARE(runStartupCheck().outcome == VerifResult::Outcome::Error, false);
+
+    w.zorvane->FE->setChecked(true);
+    w.zorvane->Edit1->setText(text);
+    w.zorvane->Edit1KeyUp();
+    QCOMPARE(w.zorvane->Label1->text(),
+             FrancToEuro(formatGeneral(value, separator), separator) + QStringLiteral(" €"));
+    QCOMPARE(w.dialogs.boxes.size(), 0);
 }
 
 void TestSaisiesInvalides::nameFields_data() {

@@ -73,20 +73,20 @@ void TestZorvane::typing_data() {
     // The comma always becomes a period, which only a desktop with the period reads.
     QTest::addRow("comma as period .") << QChar(u'.') << true << "1,5"
                                        << "1.5"
-                                       << "9.84 FF" << QStringList{"1."};
+                                       << "9.84 FF" << QStringList();
     QTest::addRow("comma as period ,") << QChar(u',') << true << "1,5"
                                        << "1.5"
                                        << "6,56 FF" << QStringList{"1.", "1.5"};
     QTest::addRow("1.2.3 .") << QChar(u'.') << false << "1.2.3"
                              << "1.2.3"
-                             << "0.18 €" << QStringList{"1.", "1.2.", "1.2.3"};
+                             << "0.18 €" << QStringList{"1.2.", "1.2.3"};
     QTest::addRow("1.2.3 ,") << QChar(u',') << false << "1.2.3"
                              << "1.2.3"
                              << "0,15 €" << QStringList{"1.", "1.2", "1.2.", "1.2.3"};
-    // The converter reads the text as typed: a trailing separator is no number yet.
+    // A trailing separator reads as nothing after it.
     QTest::addRow("trailing separator") << QChar(u'.') << true << "12."
                                         << "12."
-                                        << "78.71 FF" << QStringList{"12."};
+                                        << "78.71 FF" << QStringList();
 }
 
 void TestZorvane::typing() {

@@ -97,11 +97,11 @@ TConver::TConver(Dialogs& dialogs, QWidget* parent) : QWidget(parent), m_dialogs
 }
 
 QString TConver::EuroToFranc(const QString& text) const {
-    return store::EuroToFranc(text, store::conventions().decimalSeparator, false);
+    return store::EuroToFranc(text, store::conventions().decimalSeparator);
 }
 
 QString TConver::FrancToEuro(const QString& text) const {
-    return store::FrancToEuro(text, store::conventions().decimalSeparator, false);
+    return store::FrancToEuro(text, store::conventions().decimalSeparator);
 }
 
 QChar TConver::Edit1KeyPress(QChar key) {

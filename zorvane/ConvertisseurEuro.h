@@ -16,7 +16,7 @@ public:
     explicit TConver(Dialogs& dialogs, QWidget* parent = nullptr);
 
     // The converter's own conversion: the text is read as typed, with the desktop's
-    // decimal separator (a trailing separator makes it no number).
+    // decimal separator; a text that is no number raises EngineError.
     QString EuroToFranc(const QString& text) const;
     QString FrancToEuro(const QString& text) const;
 
