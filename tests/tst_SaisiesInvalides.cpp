@@ -184,13 +184,13 @@ void TestSaisiesInvalides::amountFields() {
         expectOneMessage("start-up check set-up");
     QCOMPARE(VerifSettings::read().seuil, QStringLiteral("0"));
 
-    // Zorvane converts at each key release: the message, and no result shown.
+    // Zorvane converts at each key release: no result shown, and no box while typing.
+    w.dialogs.clear();
     w.zorvane->Edit1->setText(typed);
     w.zorvane->Edit1KeyUp();
-    if (!typed.isEmpty() && typed != "-" && typed != "+") {
-        QCOMPARE(w.dialogs.texts("error"), QStringList{notANumberMessage(typed)});
-        w.dialogs.clear();
-    }
+    QVERIFY(w.dialogs.boxes.isEmpty());
+    if (!typed.isEmpty() && typed != "-")
+        QCOMPARE(w.zorvane->Label1->text().trimmed(), QString());
 }
 
 void TestSaisiesInvalides::amountsMissingASide_data() {

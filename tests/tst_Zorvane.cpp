@@ -44,49 +44,65 @@ void TestZorvane::typing_data() {
     QTest::addColumn<QChar>("sep");
     QTest::addColumn<bool>("toFrancs");
     QTest::addColumn<QString>("keys");
-    QTest::addColumn<QString>("field");
-    QTest::addColumn<QString>("label");
-    QTest::addColumn<QStringList>("refused"); // the texts refused, key after key
+    QTest::addColumn<QString>("field"); // '#' stands for the desktop's separator
+    QTest::addColumn<QString>("label"); // empty: no result shown
 
     for (const QChar sep : {u',', u'.'}) {
         const auto row = [sep](const char* name) -> QTestData& {
             return QTest::addRow("%s %c", name, char(sep.unicode()));
         };
-        const auto n = [sep](QString text) { return text.replace(u'#', sep); };
         row("100 francs") << sep << false << "100"
-                          << "100" << n("15#24 €") << QStringList();
+                          << "100"
+                          << "15#24 €";
         row("10 euros") << sep << true << "10"
-                        << "10" << n("65#60 FF") << QStringList();
+                        << "10"
+                        << "65#60 FF";
         row("1000 francs") << sep << false << "1000"
-                           << "1000" << n("152#45 €") << QStringList();
+                           << "1000"
+                           << "152#45 €";
         row("lone minus") << sep << true << "-"
-                          << "-" << n("0#00 FF") << QStringList();
+                          << "-"
+                          << "0#00 FF";
         row("minus five") << sep << true << "-5"
-                          << "-5" << n("-32#80 FF") << QStringList();
+                          << "-5"
+                          << "-32#80 FF";
         row("backspace empties") << sep << false << "1234\b"
-                                 << "" << n("0#00 €") << QStringList();
+                                 << ""
+                                 << "0#00 €";
         row("backspace in the middle") << sep << true << "98\b7"
-                                       << "7" << n("45#92 FF") << QStringList();
+                                       << "7"
+                                       << "45#92 FF";
         row("letters dropped") << sep << false << "1a2+b"
-                               << "12" << n("1#83 €") << QStringList();
+                               << "12"
+                               << "1#83 €";
+        // Either mark types the desktop's separator.
+        row("comma key") << sep << true << "1,5"
+                         << "1#5"
+                         << "9#84 FF";
+        row("period key") << sep << true << "1.5"
+                          << "1#5"
+                          << "9#84 FF";
+        // Texts on their way to an amount read as far as they can.
+        row("trailing separator") << sep << true << "12."
+                                  << "12#"
+                                  << "78#71 FF";
+        row("leading separator") << sep << true << ",5"
+                                 << "#5"
+                                 << "3#28 FF";
+        // A text that reads as no amount shows no result, and no box.
+        row("two separators") << sep << false << "1.2.3"
+                              << "1#2#3"
+                              << "";
+        row("minus then separator") << sep << false << "-,"
+                                    << "-#"
+                                    << "";
+        row("result goes") << sep << true << "12,,"
+                           << "12##"
+                           << "";
+        row("result comes back") << sep << true << "12,,\b3"
+                                 << "3"
+                                 << "19#68 FF";
     }
-    // The comma always becomes a period, which only a desktop with the period reads.
-    QTest::addRow("comma as period .") << QChar(u'.') << true << "1,5"
-                                       << "1.5"
-                                       << "9.84 FF" << QStringList();
-    QTest::addRow("comma as period ,") << QChar(u',') << true << "1,5"
-                                       << "1.5"
-                                       << "6,56 FF" << QStringList{"1.", "1.5"};
-    QTest::addRow("1.2.3 .") << QChar(u'.') << false << "1.2.3"
-                             << "1.2.3"
-                             << "0.18 €" << QStringList{"1.2.", "1.2.3"};
-    QTest::addRow("1.2.3 ,") << QChar(u',') << false << "1.2.3"
-                             << "1.2.3"
-                             << "0,15 €" << QStringList{"1.", "1.2", "1.2.", "1.2.3"};
-    // A trailing separator reads as nothing after it.
-    QTest::addRow("trailing separator") << QChar(u'.') << true << "12."
-                                        << "12."
-                                        << "78.71 FF" << QStringList();
 }
 
 void TestZorvane::typing() {
@@ -95,7 +111,6 @@ void TestZorvane::typing() {
     QFETCH(QString, keys);
     QFETCH(QString, field);
     QFETCH(QString, label);
-    QFETCH(QStringList, refused);
 
     store::ScopedConventions conventions(sep);
     ScriptedDialogs dialogs;
@@ -104,13 +119,9 @@ void TestZorvane::typing() {
     dialogs.clear();
 
     type(window.Edit1, keys);
-    QCOMPARE(window.Edit1->text(), field);
-    QCOMPARE(window.Label1->text(), label);
-    QStringList expected;
-    for (const QString& text : refused)
-        expected << store::notANumberMessage(text);
-    QCOMPARE(dialogs.texts(QStringLiteral("error")), expected);
-    QCOMPARE(dialogs.boxes.size(), expected.size());
+    QCOMPARE(window.Edit1->text(), field.replace(u'#', sep));
+    QCOMPARE(window.Label1->text().trimmed(), label.replace(u'#', sep));
+    QCOMPARE(dialogs.boxes.size(), 0);
 }
 
 void TestZorvane::directionSwitch_data() {

@@ -3,6 +3,7 @@
 #include "AmountField.h"
 #include "Conventions.h"
 #include "Dialogs.h"
+#include "EngineError.h"
 #include "FondBillet.h"
 #include "Guard.h"
 #include "Money.h"
@@ -17,6 +18,9 @@
 #include <algorithm>
 
 namespace {
+// The result label before any conversion, and while the text reads as no amount.
+const QString NoResult(12, u' ');
+
 template <typename W> W* named(W* widget, const char* name) {
     widget->setObjectName(QString::fromLatin1(name));
     return widget;
@@ -62,7 +66,7 @@ TConver::TConver(Dialogs& dialogs, QWidget* parent) : QWidget(parent), m_dialogs
     Edit1->setGeometry(8, 8, 97, 22);
     Edit1->setKeyFilter([this](QChar key) { return Edit1KeyPress(key); });
 
-    Label1 = boldLabel(GroupBox1, "Label1", QString(12, u' '));
+    Label1 = boldLabel(GroupBox1, "Label1", NoResult);
     Label1->setGeometry(111, 8, 112, 22);
 
     EF = roundButton(GroupBox1, "EF", QStringLiteral("Euros->Francs"));
@@ -105,8 +109,9 @@ QString TConver::FrancToEuro(const QString& text) const {
 }
 
 QChar TConver::Edit1KeyPress(QChar key) {
-    if (key == u',')
-        key = u'.';
+    // Either mark types the desktop's separator, the only one the conversion reads.
+    if (key == u',' || key == u'.')
+        key = store::conventions().decimalSeparator;
     if (key == u'\b') // Backspace erases the whole amount at once
         Edit1->clear();
     const char16_t c = key.unicode();
@@ -130,9 +135,15 @@ void TConver::FEClick() {
 void TConver::Conversion() {
     guarded(m_dialogs, this, [this]() {
         const QString text = Edit1->text();
-        if (EF->isChecked())
-            Label1->setText(EuroToFranc(text) + QStringLiteral(" FF"));
-        else
-            Label1->setText(FrancToEuro(text) + QStringLiteral(" €"));
+        try {
+            if (EF->isChecked())
+                Label1->setText(EuroToFranc(text) + QStringLiteral(" FF"));
+            else
+                Label1->setText(FrancToEuro(text) + QStringLiteral(" €"));
+        } catch (const store::EngineError&) {
+            // A text on its way to an amount ("1,2," before "1,2,3" is refused, "-,")
+            // shows no result rather than a box in the middle of the typing.
+            Label1->setText(NoResult);
+        }
     });
 }
