@@ -26,9 +26,11 @@
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLayout>
 #include <QMenuBar>
 #include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QShortcut>
 #include <QStatusBar>
 #include <QStyle>
@@ -65,6 +67,9 @@ TForm1::TForm1(Dialogs& dialogs, Options options, QWidget* parent)
     Compte.setIndexFieldNames(QStringLiteral("Categorie"));
     buildControls();
     buildMenus();
+    // The border is fixed: the window takes the size of its menu bar, group and status
+    // bar, and the desktop cannot resize it.
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
     setTabOrder();
     connectOptions();
     FormCreate();
@@ -333,12 +338,16 @@ void TForm1::BitBtn1Click() {
         return;
     AjouterOperation(ComboCompte->currentText(), description, EditMontant->text(),
                      ComboDebit->currentText(), ComboCategorie->currentText(), DateTime1->date());
+    // The row is in: the fields are emptied even when remembering the description fails,
+    // so that pressing Enter again cannot add the same operation twice.
+    const auto emptyFields = qScopeGuard([this]() {
+        ComboDescription->setCurrentIndex(-1);
+        ComboDescription->clearEditText();
+        EditMontant->clear();
+        LabelMontant->clear();
+        ComboDescription->setFocus();
+    });
     SauvDescPerso(description);
-    ComboDescription->setCurrentIndex(-1);
-    ComboDescription->clearEditText();
-    EditMontant->clear();
-    LabelMontant->clear();
-    ComboDescription->setFocus();
 }
 
 void TForm1::AjouterOperation(const QString& compte, const QString& description,

@@ -17,6 +17,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QtTest>
 
 using namespace store;
@@ -35,6 +36,8 @@ private slots:
     void refusedAmount_data();
     void refusedAmount();
     void unreadableAccount();
+    void failedDescriptionWriteAddsOnce();
+    void windowHasAFixedSize();
     void descriptionsRemembered();
     void francEcho_data();
     void francEcho();
@@ -274,6 +277,55 @@ void TestMain::unreadableAccount() {
     QFile after(bad.fileName());
     QVERIFY(after.open(QIODevice::ReadOnly));
     QCOMPARE(after.readAll(), QByteArray("pas une table"));
+}
+
+// The row is written, then remembering its new description fails (perso.ini cannot be
+// written): the error shows, and a second Enter must not add the operation again.
+void TestMain::failedDescriptionWriteAddsOnce() {
+    TempProgramFolder folder;
+    ScriptedDialogs dialogs;
+    auto main = makeMain(dialogs);
+    main->show();
+    QVERIFY(QTest::qWaitForWindowExposed(main.get()));
+    QFile::remove(Paths::persoIni());
+    QVERIFY(QDir().mkpath(Paths::persoIni())); // a folder in its place: no write succeeds
+    main->ComboDescription->setFocus();
+    QTest::keyClicks(main->ComboDescription, QStringLiteral("Boulangerie"));
+    QTest::keyClicks(main->EditMontant, QStringLiteral("-3"));
+    QTest::keyClick(main->EditMontant, Qt::Key_Return);
+    const QStringList errors = dialogs.texts(QStringLiteral("error"));
+    QCOMPARE(errors.size(), 1);
+    QVERIFY2(errors.first().contains(QDir::toNativeSeparators(Paths::persoIni())),
+             qPrintable(errors.first()));
+    QCOMPARE(folder.rowCount(QStringLiteral("Courant")), 1);
+    QCOMPARE(main->ComboDescription->currentText(), QString());
+    QCOMPARE(main->EditMontant->text(), QString());
+
+    dialogs.clear();
+    QTest::keyClick(main->EditMontant, Qt::Key_Return);
+    QCOMPARE(dialogs.texts(QStringLiteral("error")),
+             QStringList(QStringLiteral("Vous n'avez pas indiqué de référence")));
+    QCOMPARE(folder.rowCount(QStringLiteral("Courant")), 1);
+}
+
+// A single fixed border: the window keeps its size whatever the desktop asks.
+void TestMain::windowHasAFixedSize() {
+    TempProgramFolder folder;
+    ScriptedDialogs dialogs;
+    auto main = makeMain(dialogs);
+    main->show();
+    QVERIFY(QTest::qWaitForWindowExposed(main.get()));
+    const QSize size = main->size();
+    QCOMPARE(main->minimumSize(), size);
+    QCOMPARE(main->maximumSize(), size);
+    main->resize(size + QSize(200, 150));
+    QCOMPARE(main->size(), size);
+    main->resize(size - QSize(100, 50));
+    QCOMPARE(main->size(), size);
+    // The whole group and the status bar show inside it.
+    QVERIFY(main->rect().contains(
+        main->GroupBox1->mapTo(main.get(), main->GroupBox1->rect().bottomRight())));
+    QVERIFY(main->StatusBar1->geometry().bottom() <= main->rect().bottom());
 }
 
 void TestMain::descriptionsRemembered() {
