@@ -20,6 +20,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QStyle>
 #include <algorithm>
 
@@ -180,6 +181,8 @@ void TForm9::BitBtn1Click() {
     // The amount is read before anything is written, so a refused text changes nothing.
     const double prix =
         store::parseAmount(EditMontant->text(), store::conventions().decimalSeparator);
+    // Remembered first: nothing is written when the description cannot be.
+    m_main.SauvDescPerso(description);
     const QString compte = ComboCompte->currentText();
     if (compte != m_compte) {
         store::OperationValues values;
@@ -189,22 +192,24 @@ void TForm9::BitBtn1Click() {
         values.categorie = ComboCategorie->currentText().left(25);
         values.date = DateTime1->date();
         store::moveOperation(m_compteAff, compte + QStringLiteral(".DB"), values);
-        m_main.SauvDescPerso(description);
-    } else {
-        m_main.SauvDescPerso(description);
-        m_compteAff.edit();
-        try {
-            m_compteAff.setFieldText(QStringLiteral("Description"), description.left(50));
-            m_compteAff.setFieldValue(QStringLiteral("Prix"), prix);
-            m_compteAff.setFieldText(QStringLiteral("Type"), ComboDebit->currentText().left(20));
-            m_compteAff.setFieldText(QStringLiteral("Categorie"),
-                                     ComboCategorie->currentText().left(25));
-            m_compteAff.setFieldValue(QStringLiteral("Date"), DateTime1->date());
-            m_compteAff.post();
-        } catch (...) {
-            m_compteAff.cancel();
-            throw;
-        }
+        // The operation has left the table and the cursor stands on another row: the
+        // editor closes whatever happens next, so that no second press acts on that row.
+        const auto close = qScopeGuard([this]() { accept(); });
+        reopenOwnAccount();
+        return;
+    }
+    m_compteAff.edit();
+    try {
+        m_compteAff.setFieldText(QStringLiteral("Description"), description.left(50));
+        m_compteAff.setFieldValue(QStringLiteral("Prix"), prix);
+        m_compteAff.setFieldText(QStringLiteral("Type"), ComboDebit->currentText().left(20));
+        m_compteAff.setFieldText(QStringLiteral("Categorie"),
+                                 ComboCategorie->currentText().left(25));
+        m_compteAff.setFieldValue(QStringLiteral("Date"), DateTime1->date());
+        m_compteAff.post();
+    } catch (...) {
+        m_compteAff.cancel();
+        throw;
     }
     reopenOwnAccount();
     accept();

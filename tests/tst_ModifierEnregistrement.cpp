@@ -4,6 +4,7 @@
 #include "Main.h"
 #include "ModifierEnregistrement.h"
 #include "Money.h"
+#include "Paths.h"
 #include "ReleveDoperation.h"
 #include "Settings.h"
 
@@ -97,6 +98,8 @@ private slots:
     void refusedAmountChangesNothing_data();
     void refusedAmountChangesNothing();
     void failingTargetKeepsTheOperation();
+    void failedDescriptionWriteChangesNothing_data();
+    void failedDescriptionWriteChangesNothing();
 };
 
 void TestModifierEnregistrement::activationShowsTheRow_data() {
@@ -293,6 +296,33 @@ void TestModifierEnregistrement::failingTargetKeepsTheOperation() {
     e.editor->BitBtn1Click();
     QCOMPARE(e.stored("Livret").size(), 1);
     QCOMPARE(e.stored("Courant").size(), 1);
+}
+
+void TestModifierEnregistrement::failedDescriptionWriteChangesNothing_data() {
+    QTest::addColumn<QString>("account");
+    QTest::newRow("same account") << "Courant";
+    QTest::newRow("moved") << "Epargne";
+}
+
+// A new description that perso.ini cannot take: the error shows and nothing is written,
+// however often "Modifier" is pressed; the statement stays on the operation.
+void TestModifierEnregistrement::failedDescriptionWriteChangesNothing() {
+    QFETCH(QString, account);
+    Editing e(sample());
+    QFile::remove(store::Paths::persoIni());
+    QVERIFY(QDir().mkpath(store::Paths::persoIni())); // a folder in its place
+    e.open("Loyer");
+    const QStringList before = e.stored("Courant");
+    e.editor->ComboDescription->setEditText("Loyer d'octobre");
+    e.editor->ComboCompte->setCurrentIndex(e.editor->ComboCompte->findText(account));
+    for (int press = 1; press <= 2; ++press) {
+        e.editor->BitBtn1->click();
+        QCOMPARE(e.dialogs.texts("error").size(), press);
+        QCOMPARE(e.stored("Courant"), before);
+        QCOMPARE(e.stored("Epargne"), QStringList());
+        QCOMPARE(e.editor->result(), 0);
+        QCOMPARE(e.statement->CompteAff.fieldText("Description"), QString("Loyer"));
+    }
 }
 
 QTEST_MAIN(TestModifierEnregistrement)
