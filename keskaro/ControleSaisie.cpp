@@ -18,3 +18,11 @@ bool champsOperationRemplis(Dialogs& dialogs, QWidget* parent, const QString& de
     }
     return true;
 }
+
+bool debutSerieAvantFin(Dialogs& dialogs, QWidget* parent, const QDate& debut, const QDate& fin) {
+    if (debut <= fin)
+        return true;
+    dialogs.warning(parent, QStringLiteral("La date de début est postérieure à la date de fin.\n"
+                                           "Aucun virement n'a été enregistré."));
+    return false;
+}

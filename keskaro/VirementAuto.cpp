@@ -3,6 +3,7 @@
 #include "Named.h"
 
 #include "AmountField.h"
+#include "ControleSaisie.h"
 #include "Conventions.h"
 #include "Dialogs.h"
 #include "Guard.h"
@@ -175,6 +176,8 @@ void TForm4::BtnValiderClick() {
         m_dialogs.error(this, QStringLiteral("La date de debut est la même que la\n\rdate fin."));
         return;
     }
+    if (!debutSerieAvantFin(m_dialogs, this, DateTimeDebut->date(), DateTimeFin->date()))
+        return;
     // Enter or a click may validate while the spin field still holds what was typed.
     SpinEdit1->interpretText();
     const double saisi = store::parseAmount(EditVal->text(), store::conventions().decimalSeparator);

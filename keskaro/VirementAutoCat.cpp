@@ -3,6 +3,7 @@
 #include "Named.h"
 
 #include "AmountField.h"
+#include "ControleSaisie.h"
 #include "Conventions.h"
 #include "Dialogs.h"
 #include "Guard.h"
@@ -141,6 +142,8 @@ void TForm3::BtnValiderClick() {
         m_dialogs.error(this, QStringLiteral("La date de debut est la même que la\n\rdate fin."));
         return;
     }
+    if (!debutSerieAvantFin(m_dialogs, this, DateTimeDebut->date(), DateTimeFin->date()))
+        return;
     if (EditVal->text().isEmpty()) {
         m_dialogs.error(this, QStringLiteral("Vous n'avez pas indiqué de montant."));
         return;

@@ -142,16 +142,48 @@ private slots:
         QVERIFY(s.counter().isEmpty());
     }
 
+    // A start after the end: a warning, nothing written, no number used, fields kept.
+    void startAfterEnd_data() {
+        QTest::addColumn<QString>("debut");
+        QTest::addColumn<QString>("fin");
+        QTest::addColumn<QString>("montant");
+        QTest::newRow("one day") << "02/03/2003"
+                                 << "01/03/2003"
+                                 << "5";
+        QTest::newRow("one year") << "01/03/2004"
+                                  << "01/03/2003"
+                                  << "-12,5";
+        QTest::newRow("months apart, no number") << "01/09/2003"
+                                                 << "01/03/2003"
+                                                 << "1,2,3";
+    }
     void startAfterEnd() {
+        QFETCH(QString, debut);
+        QFETCH(QString, fin);
+        QFETCH(QString, montant);
+        store::ScopedConventions conventions(u',');
         Setup s;
         s.form.EditDescription->setText("Loyer");
-        s.fill("02/03/2003", "01/03/2003", "5");
+        s.fill(qPrintable(debut), qPrintable(fin), montant);
+        s.form.LabelMontant->setText("(soit: 32,80 FF)");
+        s.form.BtnValider->click();
+        QCOMPARE(s.dialogs.texts("warning"),
+                 QStringList{"La date de début est postérieure à la date de fin.\n"
+                             "Aucun virement n'a été enregistré."});
+        QCOMPARE(s.dialogs.boxes.size(), 1);
+        QCOMPARE(s.folder.rowCount("Courant"), 0);
+        QVERIFY(s.counter().isEmpty());
+        QCOMPARE(s.form.EditVal->text(), montant);
+        QCOMPARE(s.form.LabelMontant->text(), QStringLiteral("(soit: 32,80 FF)"));
+        QCOMPARE(s.form.EditDescription->text(), QStringLiteral("Loyer"));
+
+        // Once the dates are put right, the series takes the first number.
+        s.dialogs.clear();
+        s.form.EditVal->setText("5");
+        s.form.DateTimeFin->setDate(s.form.DateTimeDebut->date().addMonths(1));
         s.form.BtnValider->click();
         QVERIFY(s.dialogs.boxes.isEmpty());
-        QCOMPARE(s.folder.rowCount("Courant"), 0);
-        QCOMPARE(s.counter(), QStringLiteral("1"));
-        QVERIFY(s.form.EditVal->text().isEmpty());
-        QCOMPARE(s.form.EditDescription->text(), QStringLiteral("Virement automatique"));
+        QCOMPARE(s.rows("Courant", "Description, Type").value(0), QStringLiteral("Loyer|VirAuto0"));
     }
 
     void monthsBroughtIntoRangeOnEnter() {

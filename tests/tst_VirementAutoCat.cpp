@@ -123,14 +123,46 @@ private slots:
         QCOMPARE(s.form.EditVal->text(), montant);
     }
 
-    void startAfterEndUsesANumber() {
+    // A start after the end: a warning, nothing written, no number used, fields kept.
+    void startAfterEnd_data() {
+        QTest::addColumn<QString>("debut");
+        QTest::addColumn<QString>("fin");
+        QTest::addColumn<QString>("montant");
+        QTest::newRow("one day") << "02/03/2002"
+                                 << "01/03/2002"
+                                 << "5";
+        QTest::newRow("one year, no amount") << "01/03/2003"
+                                             << "01/03/2002"
+                                             << "";
+        QTest::newRow("months apart, no number") << "01/09/2002"
+                                                 << "01/03/2002"
+                                                 << "1,2,3";
+    }
+    void startAfterEnd() {
+        QFETCH(QString, debut);
+        QFETCH(QString, fin);
+        QFETCH(QString, montant);
+        store::ScopedConventions conventions(u',');
         Setup s;
-        s.fill("02/03/2002", "01/03/2002", "5");
+        s.fill(qPrintable(debut), qPrintable(fin), montant);
+        s.form.LabelMontant->setText("(soit: 32,80 FF)");
+        s.form.BtnValider->click();
+        QCOMPARE(s.dialogs.texts("warning"),
+                 QStringList{"La date de début est postérieure à la date de fin.\n"
+                             "Aucun virement n'a été enregistré."});
+        QCOMPARE(s.dialogs.boxes.size(), 1);
+        QVERIFY(s.rows().isEmpty());
+        QVERIFY(s.counter().isEmpty());
+        QCOMPARE(s.form.EditVal->text(), montant);
+        QCOMPARE(s.form.LabelMontant->text(), QStringLiteral("(soit: 32,80 FF)"));
+
+        // Once the dates are put right, the series takes the first number.
+        s.dialogs.clear();
+        s.form.EditVal->setText("5");
+        s.form.DateTimeFin->setDate(s.form.DateTimeDebut->date().addMonths(1));
         s.form.BtnValider->click();
         QVERIFY(s.dialogs.boxes.isEmpty());
-        QVERIFY(s.rows().isEmpty());
-        QCOMPARE(s.counter(), QStringLiteral("1"));
-        QVERIFY(s.form.EditVal->text().isEmpty());
+        QCOMPARE(s.rows("Type").value(0), QStringLiteral("VirAuto0"));
     }
 
     // Enter validates while the spin field still holds what was typed.
