@@ -81,6 +81,14 @@ QString balanceLine(const QString& nom, const store::TotalCategorie& t, bool wit
            QStringLiteral("€).");
 }
 
+// The balance of an account at a date; with no account at all there is no table to
+// read, and the balance shows zero.
+double soldeCompte(const QString& compte, const QDate& etat) {
+    if (compte.isEmpty())
+        return 0;
+    return store::CalculTotalDuAu(compte + QStringLiteral(".DB"), DebutSolde, etat).solde;
+}
+
 // Previous month, same day capped at 28, so the date always exists.
 QDate sameDayLastMonth(const QDate& today) {
     const QDate month = QDate(today.year(), today.month(), 1).addMonths(-1);
@@ -219,9 +227,7 @@ void TForm8::Edit1Change() {
 void TForm8::RaffEtat() {
     const bool withFrancs = m_main.francDisplay();
     const QDate etat = DateTime1->date();
-    const store::Soldes soldes = store::CalculTotalDuAu(
-        ComboCompte->currentText() + QStringLiteral(".DB"), DebutSolde, etat);
-    const QString b = money(soldes.solde);
+    const QString b = money(soldeCompte(ComboCompte->currentText(), etat));
     QString text = QStringLiteral("Vous avez ") + b + QStringLiteral(" € sur ce compte.");
     if (withFrancs)
         text += QStringLiteral(" (Soit: ") + francs(b) + QStringLiteral(" FF)");
@@ -308,9 +314,7 @@ void TForm8::BtnImprimerClick() {
     QPrinter printer;
     if (!m_dialogs.choosePrinter(this, printer))
         return;
-    const store::Soldes soldes = store::CalculTotalDuAu(
-        ComboCompte->currentText() + QStringLiteral(".DB"), DebutSolde, DateTime1->date());
-    composePrint(soldes.solde);
+    composePrint(soldeCompte(ComboCompte->currentText(), DateTime1->date()));
     printer.setDocName(QString());
     // Laid out on the printer's pages beforehand, so that no page number is added.
     const std::unique_ptr<QTextDocument> pages(RichEdit1->document()->clone());

@@ -127,6 +127,7 @@ private slots:
     void layout();
     void everyPreviousLineGoes();
     void tallListScrollsInsideTheScreen();
+    void noAccountShowsZero();
     void refreshFailures();
     void initialExpression_data();
     void initialExpression();
@@ -346,19 +347,43 @@ void TestEtatCompte::tallListScrollsInsideTheScreen() {
     QVERIFY(lastTop >= 0 && lastTop + 16 <= form.ListeCategories->viewport()->height());
 }
 
+// With no account the account line shows zero; the categories, which the internal
+// transfers feed too, and the expression are computed as usual.
+void TestEtatCompte::noAccountShowsZero() {
+    store::ScopedConventions sep(u',');
+    Setup s({"A", "B"});
+    s.main.francs = true;
+    s.addTransfer({2001, 9, 5}, "A", "B", 100);
+    s.addTransfer({2001, 9, 20}, "A", "B", 50); // after the state's date
+    TForm8 form(s.main, s.dialogs);
+    form.DateTimeDebut->setDate(Debut);
+    form.Edit1->setText("B-A");
+    s.main.comptes.clear();
+    form.FormActivate();
+    QCOMPARE(s.dialogs.boxes.size(), 0);
+    QCOMPARE(form.ComboCompte->count(), 0);
+    QCOMPARE(form.LabelEtat->text(),
+             QStringLiteral("Vous avez 0,00 € sur ce compte. (Soit: 0,00 FF)"));
+    QCOMPARE(lineTexts(form),
+             QStringList({"- A: -100,00 € (soit: -655,96 FF)  debit: -100,00€,  credit: 0,00€.",
+                          "- B: 100,00 € (soit: 655,96 FF)  debit: 0,00€,  credit: 100,00€."}));
+    QVERIFY2(form.Label6->text().contains(QStringLiteral("200,00")),
+             qPrintable(form.Label6->text()));
+
+    // The date and the printing work on the same zero.
+    form.DateTime1->setDate(QDate(2001, 9, 30));
+    QCOMPARE(s.dialogs.boxes.size(), 0);
+    QVERIFY(lineTexts(form).first().startsWith(QStringLiteral("- A: -150,00 €")));
+    QTemporaryDir pdf;
+    QVERIFY(!printToPdf(form, s.dialogs, pdf.path()).isEmpty());
+    QVERIFY(documentLines(form).contains(
+        QStringLiteral("Solde du compte '' le 30/09/2001: 0,00 € (Soit: 0,00 FF)")));
+    QCOMPARE(s.dialogs.texts("error"), QStringList());
+}
+
 void TestEtatCompte::refreshFailures() {
     Setup s;
     TForm8 form(s.main, s.dialogs);
-    form.Edit1->setText("Salaire");
-    const QString before = form.Label6->text();
-    s.main.comptes.clear();
-    form.FormActivate();
-    QCOMPARE(s.dialogs.texts("error").size(), 1);
-    QCOMPARE(form.ComboCompte->count(), 0);
-    QCOMPARE(form.Label6->text(), before); // the expression is not evaluated
-
-    s.dialogs.clear();
-    s.main.comptes = {"Courant"};
     QVERIFY(QFile::remove(s.folder.file("Data/Compte/Categorie/Categorie.DB")));
     form.FormActivate();
     QCOMPARE(s.dialogs.texts("error").size(), 1);
