@@ -147,8 +147,6 @@ template <typename Handler> void TForm6::run(Handler&& handler) {
 }
 
 void TForm6::buildControls() {
-    setFixedSize(Geometry::size(559, 552));
-
     // Each control starts after its label, whatever the width of the label's text.
     const auto after = [](QWidget* previous) { return previous->geometry().right() + 5; };
     Label3 = label(this, "Label3", QStringLiteral("Compte:"), Geometry::px(8), 12);
@@ -166,12 +164,9 @@ void TForm6::buildControls() {
     }
 
     LabelSolde = named(new QLabel(this), "LabelSolde");
-    LabelSolde->setGeometry(Geometry::rect(8, 38, 543, 17));
     LabelSolde1 = named(new QLabel(this), "LabelSolde1");
-    LabelSolde1->setGeometry(Geometry::rect(8, 56, 543, 17));
 
     DBGrid1 = named(new QTableView(this), "DBGrid1");
-    DBGrid1->setGeometry(Geometry::rect(8, 78, 543, 384));
     m_model = std::make_unique<store::TableModel>(CompteAff, GridFields, GridTitles);
     m_view = std::make_unique<StatementGridModel>();
     m_view->setSourceModel(m_model.get());
@@ -200,6 +195,12 @@ void TForm6::buildControls() {
             width = qMax(width, cellFont.horizontalAdvance(QStringLiteral("00/00/0000")) + 10);
         DBGrid1->setColumnWidth(column, width);
     }
+    // The last column fits its title and the longest kind of operation it shows.
+    int typeWidth = titleFont.horizontalAdvance(GridTitles[5]);
+    for (const QString& kind :
+         {store::TypeImmediat, store::TypeDiffere, store::VirAutoPrefix + QStringLiteral("0000")})
+        typeWidth = qMax(typeWidth, cellFont.horizontalAdvance(kind));
+    DBGrid1->setColumnWidth(5, typeWidth + 10);
     QHeaderView* indicator = DBGrid1->verticalHeader();
     indicator->setSectionResizeMode(QHeaderView::Fixed);
     indicator->setDefaultSectionSize(Geometry::px(18));
@@ -207,23 +208,44 @@ void TForm6::buildControls() {
     indicator->setDefaultAlignment(Qt::AlignCenter);
     DBGrid1->installEventFilter(this);
 
+    // The grid shows every column without a horizontal scroll bar, room kept for the
+    // vertical one of a long list; the window grows with it, never below its given size.
+    const QStyle* gridStyle = DBGrid1->style();
+    int gridWidth = indicator->width() + 2 * DBGrid1->frameWidth() +
+                    gridStyle->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, DBGrid1);
+    if (gridStyle->styleHint(QStyle::SH_ScrollView_FrameOnlyAroundContents, nullptr, DBGrid1))
+        gridWidth +=
+            gridStyle->pixelMetric(QStyle::PM_ScrollView_ScrollBarSpacing, nullptr, DBGrid1);
+    for (int column = 0; column < GridFields.size(); ++column)
+        gridWidth += DBGrid1->columnWidth(column);
+    gridWidth = qMax(gridWidth, Geometry::px(543));
+    const int margin = Geometry::px(8);
+    setFixedSize(gridWidth + 2 * margin, Geometry::px(552));
+    DBGrid1->setGeometry(margin, Geometry::px(78), gridWidth, Geometry::px(384));
+    LabelSolde->setGeometry(margin, Geometry::px(38), gridWidth, Geometry::px(17));
+    LabelSolde1->setGeometry(margin, Geometry::px(56), gridWidth, Geometry::px(17));
+
     PopupMenu1 = named(new QMenu(this), "PopupMenu1");
     Editer1 = named(PopupMenu1->addAction(QStringLiteral("&Editer")), "Editer1");
     Supprimer1 = named(PopupMenu1->addAction(QStringLiteral("&Supprimer")), "Supprimer1");
 
     LabelSoldeF = named(new QLabel(this), "LabelSoldeF");
-    LabelSoldeF->setGeometry(Geometry::rect(8, 468, 543, 17));
+    LabelSoldeF->setGeometry(margin, Geometry::px(468), gridWidth, Geometry::px(17));
     LabelSoldeF1 = named(new QLabel(this), "LabelSoldeF1");
-    LabelSoldeF1->setGeometry(Geometry::rect(8, 486, 543, 17));
+    LabelSoldeF1->setGeometry(margin, Geometry::px(486), gridWidth, Geometry::px(17));
 
     BtnImprimer = named(new QPushButton(style()->standardIcon(QStyle::SP_FileIcon),
                                         QStringLiteral("&Imprimer"), this),
                         "BtnImprimer");
-    BtnImprimer->setGeometry(Geometry::rect(372, 515, 85, 27));
     BitBtn1 = named(new QPushButton(style()->standardIcon(QStyle::SP_DialogCloseButton),
                                     QStringLiteral("&Fermer"), this),
                     "BitBtn1");
-    BitBtn1->setGeometry(Geometry::rect(466, 515, 85, 27));
+    // The buttons keep to the grid's right edge.
+    const QSize buttonSize = Geometry::size(85, 27);
+    BitBtn1->setGeometry(
+        QRect(QPoint(margin + gridWidth - buttonSize.width(), Geometry::px(515)), buttonSize));
+    BtnImprimer->setGeometry(
+        BitBtn1->geometry().translated(-buttonSize.width() - Geometry::px(9), 0));
     for (QPushButton* button : {BtnImprimer, BitBtn1}) {
         button->setAutoDefault(false);
         button->setFocusPolicy(Qt::StrongFocus);
@@ -493,6 +515,12 @@ bool TForm6::eventFilter(QObject* watched, QEvent* event) {
             run([this, typed]() { DBGrid1KeyPress(typed); });
             return true;
         }
+        // Text typed in the grid does nothing: the view's search as you type would move
+        // the current row, and the next Space or Backspace would act on another operation.
+        const bool command =
+            key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+        if (!command && !key->text().isEmpty() && key->text().front().isPrint())
+            return true;
     }
     return QDialog::eventFilter(watched, event);
 }

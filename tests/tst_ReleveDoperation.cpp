@@ -16,6 +16,8 @@
 #include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QScrollBar>
 #include <QStandardPaths>
 #include <QTableView>
 #include <QTest>
@@ -95,11 +97,15 @@ private slots:
     void defaultDates_data();
     void defaultDates();
     void activationListsAndCounts();
+    void everyColumnShows_data();
+    void everyColumnShows();
     void balanceLabels_data();
     void balanceLabels();
     void datesAndAccountRefresh();
     void spaceTogglesTheMark_data();
     void spaceTogglesTheMark();
+    void typingDoesNotMoveTheRow_data();
+    void typingDoesNotMoveTheRow();
     void backspaceAsksBeforeDeleting_data();
     void backspaceAsksBeforeDeleting();
     void supprimerRecomputesBalances();
@@ -174,6 +180,52 @@ void TestReleveDoperation::activationListsAndCounts() {
     QVERIFY(mark.data(Qt::FontRole).value<QFont>().bold());
     QCOMPARE(mark.data(Qt::ForegroundRole).value<QColor>().green() > 0, true);
     QCOMPARE(mark.data(Qt::ForegroundRole).value<QColor>().red(), 0);
+}
+
+void TestReleveDoperation::everyColumnShows_data() {
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("pointSize"); // 0: the desktop's own font
+    QTest::newRow("short list") << 3 << 0;
+    QTest::newRow("long list") << 60 << 0;
+    QTest::newRow("long list, large font") << 60 << 14;
+}
+
+// Every column shows whole, without a horizontal scroll bar, and the longest kind of
+// operation fits in the last one.
+void TestReleveDoperation::everyColumnShows() {
+    QFETCH(int, rows);
+    QFETCH(int, pointSize);
+    const QFont desktopFont = QApplication::font();
+    const auto restoreFont = qScopeGuard([&]() { QApplication::setFont(desktopFont); });
+    if (pointSize > 0) {
+        QFont large = desktopFont;
+        large.setPointSize(pointSize);
+        QApplication::setFont(large);
+    }
+    QList<Row> list;
+    for (int i = 0; i < rows; ++i)
+        list << Row{
+            "",       QDate(2001, 9, 1 + i % 14),     QString("opération %1").arg(i), "Divers",
+            -1234.56, i % 2 ? Differe : "VirAuto1234"};
+    Statement s(list);
+    s.form->FormActivate();
+    s.form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(s.form.get()));
+    QTableView* grid = s.form->DBGrid1;
+    QCOMPARE(grid->model()->rowCount(), rows);
+    QCOMPARE(grid->verticalScrollBar()->isVisible(), rows > 20);
+    QVERIFY(!grid->horizontalScrollBar()->isVisible());
+    QCOMPARE(grid->horizontalScrollBar()->maximum(), 0);
+    QHeaderView* titles = grid->horizontalHeader();
+    const int last = titles->count() - 1;
+    QVERIFY(titles->sectionViewportPosition(last) + titles->sectionSize(last) <=
+            grid->viewport()->width());
+    QVERIFY(titles->sectionSize(last) > grid->fontMetrics().horizontalAdvance(Differe));
+    // The labels and the buttons follow the grid's width, inside the window.
+    QCOMPARE(s.form->LabelSoldeF->width(), grid->width());
+    QCOMPARE(s.form->BitBtn1->geometry().right(), grid->geometry().right());
+    QVERIFY(s.form->rect().contains(s.form->BitBtn1->geometry()));
+    QVERIFY(s.form->BtnImprimer->geometry().right() < s.form->BitBtn1->x());
 }
 
 void TestReleveDoperation::balanceLabels_data() {
@@ -273,6 +325,36 @@ void TestReleveDoperation::spaceTogglesTheMark() {
     QCOMPARE(s.form->LabelSoldeF->text(), balance);
     QCOMPARE(s.form->CompteAff.fieldText("Description"), QString("salaire"));
     QCOMPARE(s.form->DBGrid1->currentIndex().row(), 2);
+    QVERIFY(s.dialogs.boxes.isEmpty());
+}
+
+void TestReleveDoperation::typingDoesNotMoveTheRow_data() {
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QString>("typed");
+    QTest::newRow("letter in the descriptions") << 2 << "s";
+    QTest::newRow("capital letter") << 2 << "C";
+    QTest::newRow("word") << 2 << "salaire";
+    QTest::newRow("digit in the dates") << 1 << "1";
+    QTest::newRow("date") << 1 << "10/09";
+    QTest::newRow("letter in the categories") << 3 << "S";
+}
+
+// Letters and digits typed in the grid leave the current row where it is, so the next
+// Space ticks the operation the user chose.
+void TestReleveDoperation::typingDoesNotMoveTheRow() {
+    QFETCH(int, column);
+    QFETCH(QString, typed);
+    Statement s(sample());
+    s.form->FormActivate();
+    s.select("premier jour");
+    s.form->DBGrid1->setCurrentIndex(s.form->DBGrid1->model()->index(0, column));
+    QTest::keyClicks(s.form->DBGrid1, typed);
+    QCOMPARE(s.form->DBGrid1->currentIndex().row(), 0);
+    QCOMPARE(s.form->CompteAff.fieldText("Description"), QString("premier jour"));
+    QTest::keyClick(s.form->DBGrid1, Qt::Key_Space);
+    QCOMPARE(s.storedVal("premier jour"), QString("NULL"));
+    QCOMPARE(s.storedVal("carte"), QString(""));
+    QCOMPARE(s.storedVal("salaire"), QString(""));
     QVERIFY(s.dialogs.boxes.isEmpty());
 }
 
