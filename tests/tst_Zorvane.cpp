@@ -97,7 +97,7 @@ void TestZorvane::typing() {
     QFETCH(QString, label);
     QFETCH(QStringList, refused);
 
-    store::ScopedConventions conventions(sep);
+    ScopedConventions conventions(sep);
     ScriptedDialogs dialogs;
     TConver window(dialogs);
     (toFrancs ? window.EF : window.FE)->setChecked(true);
@@ -121,7 +121,7 @@ void TestZorvane::directionSwitch_data() {
 
 void TestZorvane::directionSwitch() {
     QFETCH(QChar, sep);
-    store::ScopedConventions conventions(sep);
+    ScopedConventions conventions(sep);
     ScriptedDialogs dialogs;
     TConver window(dialogs);
     window.show();
@@ -150,7 +150,7 @@ void TestZorvane::directionSwitch() {
 }
 
 void TestZorvane::editingKeysKeepTheirMeaning() {
-    store::ScopedConventions conventions(u',');
+    ScopedConventions conventions(u',');
     ScriptedDialogs dialogs;
     TConver window(dialogs);
     type(window.Edit1, QStringLiteral("123"));
