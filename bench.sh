@@ -12,9 +12,10 @@ cd "$(dirname "$0")"
 
 SEED="${BENCH_SEED:-1}"
 RUNS="${BENCH_RUNS:-7}"
-BUILD_DIR=build-bench BUILD_TYPE=Release CMAKE_ARGS="-DBUILD_TESTING=OFF" BUILD_TARGET=keskaro-bench \
-    source scripts/setup.sh >/dev/null
-BUILD_DIR=build-bench
+BUILD_DIR=build-bench BUILD_TYPE=Release CMAKE_ARGS="-DBUILD_TESTING=OFF" BUILD_TARGET=keskaro-bench
+source scripts/setup.sh
+install_packages "${RUN_PACKAGES[@]}"
+build_tree >/dev/null
 BENCH="$BUILD_DIR/bench/keskaro-bench"
 export QT_QPA_PLATFORM=offscreen
 export XDG_RUNTIME_DIR="${XDG_RUNTIME_DIR:-$PWD/$BUILD_DIR/runtime}"

@@ -1,9 +1,15 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, checks the install step in a throw-away program
-# folder, then runs the whole suite offscreen. Non-zero exit on any failure.
+# Installs what building and testing need, builds, checks the install step in a throw-away
+# program folder, then runs the whole suite offscreen. Non-zero exit on any failure.
+# With $CI set (and not "false"), compiler warnings are errors.
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/setup.sh
+install_packages "${RUN_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
+werror=OFF
+case "${CI:-false}" in false | 0 | "") ;; *) werror=ON ;; esac
+CMAKE_ARGS="-DKESKARO_WERROR=$werror ${CMAKE_ARGS:-}"
+build_tree
 TEST_HOME="$BUILD_DIR/programme-test"
 rm -rf "$TEST_HOME"
 cmake --install "$BUILD_DIR" --prefix "$TEST_HOME" >/dev/null

@@ -23,6 +23,7 @@
 #include "Money.h"
 #include "Paths.h"
 #include "Profile.h"
+#include "RowByRow.h"
 #include "Settings.h"
 #include "Table.h"
 #include "TableModel.h"
@@ -234,16 +235,16 @@ int runBench(const QString& folder, int runs, const QString& tsv, const QStringL
                       sink = sink + store::CalculTotalDuAu(largestTable, s.origin, s.debut).solde;
                       sink = sink + store::CalculTotalDuAu(largestTable, s.origin, s.fin).solde;
                   })});
-    registry.add(
-        {.key = QStringLiteral("balances-rows"),
-         .label = QStringLiteral("the same balances, row by row"),
-         .floor = Floor::Account,
-         .floorLimit = 1e9, // the rule as written; only the ratio above matters
-         .runs = 3,
-         .sample = timed([&] {
-             sink = sink + store::CalculTotalDuAuRowByRow(largestTable, s.origin, s.debut).solde;
-             sink = sink + store::CalculTotalDuAuRowByRow(largestTable, s.origin, s.fin).solde;
-         })});
+    registry.add({.key = QStringLiteral("balances-rows"),
+                  .label = QStringLiteral("the same balances, row by row"),
+                  .floor = Floor::Account,
+                  .floorLimit = 1e9, // the rule as written; only the ratio above matters
+                  .runs = 3,
+                  .sample = timed([&] {
+                      sink =
+                          sink + rowbyrow::CalculTotalDuAu(largestTable, s.origin, s.debut).solde;
+                      sink = sink + rowbyrow::CalculTotalDuAu(largestTable, s.origin, s.fin).solde;
+                  })});
     // The statement from 01/01/2000 to today: open, count, show the first screenful.
     registry.add({.key = QStringLiteral("list"),
                   .label = QStringLiteral("all-time list (open, count, first 50 rows)"),
@@ -293,12 +294,12 @@ int runBench(const QString& folder, int runs, const QString& tsv, const QStringL
          .sample = [&] {
              QElapsedTimer timer;
              timer.start();
-             sink = sink + store::CalculTotalDuAuRowByRow(largestTable, s.origin, s.today).solde;
+             sink = sink + rowbyrow::CalculTotalDuAu(largestTable, s.origin, s.today).solde;
              const double account = timer.nsecsElapsed() / 1e6;
              timer.restart();
              for (qsizetype i = 0; i < categories.size(); i += categoryStride)
                  sink = sink +
-                        store::CalculTotalCatAu(categories[i], s.today, s.debut, accounts).solde;
+                        rowbyrow::CalculTotalCatAu(categories[i], s.today, s.debut, accounts).solde;
              return account + timer.nsecsElapsed() / 1e6 * categoryStride;
          }});
     // Veglinor's whole process on the data, from start to its decision, no window shown:

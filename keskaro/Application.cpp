@@ -1,4 +1,5 @@
 #include "Application.h"
+#include "KeskaroVersion.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
@@ -6,6 +7,7 @@
 #include <QTranslator>
 
 void setUpApplication(QApplication& app) {
+    QApplication::setApplicationVersion(QStringLiteral(KESKARO_VERSION));
     // Standard buttons read Oui/Non/Annuler whatever the desktop's language.
     auto* translator = new QTranslator(&app);
     if (translator->load(QLocale(QLocale::French), QStringLiteral("qtbase"), QStringLiteral("_"),

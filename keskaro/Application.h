@@ -2,8 +2,8 @@
 
 class QApplication;
 
-// What every Keskaro program sets on its application object: French standard texts,
-// the desktop font, and the program folder's own paths.
+// What every Keskaro program sets on its application object: the version, French standard
+// texts, the desktop font, and the program folder's own paths.
 void setUpApplication(QApplication& app);
 
 class QString;

@@ -1,4 +1,5 @@
 #include "PictureLabels.h"
+#include "KeskaroVersion.h"
 
 #include <QLabel>
 
@@ -39,7 +40,8 @@ PictureLabels addPictureLabels(QWidget* picture) {
     PictureLabels labels;
     labels.Label1 =
         whiteLabel(picture, "Label1", QStringLiteral("Keskaro"), titleFont(19), 119, 16);
-    labels.Label2 = whiteLabel(picture, "Label2", QStringLiteral("V1.0"), titleFont(16), 172, 40);
+    labels.Label2 = whiteLabel(picture, "Label2", QStringLiteral(KESKARO_VERSION_SHORT),
+                               titleFont(16), 172, 40);
     labels.Label4 = whiteLabel(picture, "Label4", AuthorMail, smallBoldFont(), 161, 194);
     labels.Label3 = whiteLabel(picture, "Label3", AuthorLine, smallBoldFont(), 142, 212);
     return labels;

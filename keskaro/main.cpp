@@ -11,7 +11,6 @@ int main(int argc, char* argv[]) {
     setUpApplication(app);
     QApplication::setApplicationName(QStringLiteral("Keskaro"));
     setApplicationTitle(QStringLiteral("Gerer ses comptes"));
-    QApplication::setApplicationVersion(QStringLiteral("1.0.0.0"));
     QApplication::setDesktopFileName(QStringLiteral("keskaro"));
 
     TSplashForm splash;

@@ -1,28 +1,54 @@
 #!/usr/bin/env bash
-# Shared by run.sh and test.sh: installs the missing Debian packages, then configures
-# and builds in build/. Sourced, so it leaves BUILD_DIR set.
+# Shared by run.sh, test.sh, bench.sh and .ci/run. Sourced; it defines:
+#   RUN_PACKAGES, TEST_PACKAGES   the Debian packages that building and running need, and
+#                                 those that only the tests and CI use;
+#   install_packages PACKAGE...   installs the missing ones with apt-get;
+#   build_tree                    configures and builds in $BUILD_DIR (default build/).
 set -euo pipefail
 
-PACKAGES=(cmake g++ make pkg-config
-          qt6-base-dev qt6-base-dev-tools qt6-translations-l10n libgl-dev
-          libsqlite3-dev libsqlitecpp-dev sqlite3
-          fonts-dejavu-core fonts-liberation poppler-utils
-          xvfb xauth xdotool)
+RUN_PACKAGES=(cmake g++ make pkg-config
+              qt6-base-dev qt6-base-dev-tools qt6-translations-l10n libgl-dev
+              libsqlite3-dev libsqlitecpp-dev
+              fonts-dejavu-core fonts-liberation)
+TEST_PACKAGES=(sqlite3 poppler-utils xvfb xauth xdotool clang-format)
 
-missing=()
-for p in "${PACKAGES[@]}"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
+# KESKARO_SKIP_PACKAGES=1 skips the check, for a system where the packages (or their
+# equivalents off Debian) are installed by other means.
+install_packages() {
+    [ "${KESKARO_SKIP_PACKAGES:-0}" = 1 ] && return 0
+    if ! command -v dpkg-query >/dev/null || ! command -v apt-get >/dev/null; then
+        echo "Ce système n'a ni apt-get ni dpkg : les paquets ne peuvent pas être installés ici." >&2
+        echo "Installez ces paquets (noms Debian) ou leurs équivalents : $*" >&2
+        echo "puis relancez avec KESKARO_SKIP_PACKAGES=1." >&2
+        exit 1
+    fi
+    local missing=() p
+    for p in "$@"; do
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" ||
+            missing+=("$p")
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
     echo "Installation des paquets manquants : ${missing[*]}"
-    SUDO=""
-    [ "$(id -u)" -ne 0 ] && SUDO="sudo"
-    $SUDO apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
+    local sudo=()
+    if [ "$(id -u)" -ne 0 ]; then
+        command -v sudo >/dev/null || {
+            echo "sudo est introuvable : installez en administrateur ces paquets : ${missing[*]}" >&2
+            exit 1
+        }
+        sudo=(sudo)
+    fi
+    "${sudo[@]}" apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends \
+        "${missing[@]}"
+}
 
 BUILD_DIR="${BUILD_DIR:-build}"
 BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}"
+
 # CMAKE_ARGS adds configure options, BUILD_TARGET builds one target only (bench.sh).
-cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE="$BUILD_TYPE" ${CMAKE_ARGS:-} >/dev/null
-cmake --build "$BUILD_DIR" -j "$(nproc)" ${BUILD_TARGET:+--target "$BUILD_TARGET"}
+# ccache is used when it is installed (see CMakeLists.txt).
+build_tree() {
+    # shellcheck disable=SC2086 # CMAKE_ARGS holds several options
+    cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE="$BUILD_TYPE" ${CMAKE_ARGS:-} >/dev/null
+    cmake --build "$BUILD_DIR" -j "$(nproc)" ${BUILD_TARGET:+--target "$BUILD_TARGET"}
+}

@@ -104,23 +104,4 @@ std::array<Soldes, 2> CalculTotalDuAu(const QString& tableName, const QDate& deb
     return {ends[0].soldes, ends[1].soldes};
 }
 
-Soldes CalculTotalDuAuRowByRow(const QString& tableName, const QDate& debut, const QDate& fin) {
-    Table compteCal(DatabaseCompte, tableName);
-    compteCal.setFiltered(true);
-    compteCal.setFilter(QStringLiteral("Date>= '") + shortDateText(debut) +
-                        QStringLiteral("' and Date<='") + shortDateText(fin) + u'\'');
-    compteCal.open();
-    Soldes result;
-    for (compteCal.first(); !compteCal.eof(); compteCal.next()) {
-        if (!DebitOK(compteCal.fieldText(QStringLiteral("Type")),
-                     compteCal.fieldValue(QStringLiteral("Date")).toDate(), fin))
-            continue;
-        const double prix = compteCal.fieldValue(QStringLiteral("Prix")).toDouble();
-        result.solde += prix;
-        if (compteCal.fieldText(QStringLiteral("Val")) == QStringLiteral("X"))
-            result.soldeValide += prix;
-    }
-    return result;
-}
-
 } // namespace store

@@ -20,8 +20,4 @@ Soldes CalculTotalDuAu(const QString& tableName, const QDate& debut, const QDate
 std::array<Soldes, 2> CalculTotalDuAu(const QString& tableName, const QDate& debut,
                                       const std::array<QDate, 2>& fins);
 
-// The same figures computed by walking the rows one by one through a Table cursor.
-// Slow; kept to check the aggregate against the rule.
-Soldes CalculTotalDuAuRowByRow(const QString& tableName, const QDate& debut, const QDate& fin);
-
 } // namespace store

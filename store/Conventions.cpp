@@ -26,16 +26,6 @@ void setConventions(const Conventions& value) {
     current() = value;
 }
 
-ScopedConventions::ScopedConventions(QChar decimalSeparator) : m_saved(conventions()) {
-    Conventions changed = m_saved;
-    changed.decimalSeparator = decimalSeparator;
-    setConventions(changed);
-}
-
-ScopedConventions::~ScopedConventions() {
-    setConventions(m_saved);
-}
-
 QDate Clock::today() {
     const auto& source = todaySource();
     return source ? source() : QDate::currentDate();

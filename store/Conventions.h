@@ -18,18 +18,6 @@ struct Conventions {
 const Conventions& conventions();
 void setConventions(const Conventions& value);
 
-// Restores the previous conventions when it goes out of scope.
-class ScopedConventions {
-public:
-    explicit ScopedConventions(QChar decimalSeparator);
-    ~ScopedConventions();
-    ScopedConventions(const ScopedConventions&) = delete;
-    ScopedConventions& operator=(const ScopedConventions&) = delete;
-
-private:
-    Conventions m_saved;
-};
-
 // Today's date comes from this one clock, so tests can set it.
 namespace Clock {
 QDate today();

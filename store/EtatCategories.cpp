@@ -77,31 +77,6 @@ private:
 };
 } // namespace
 
-TotalCategorie CalculTotalCatAu(const QString& categorie, const QDate& etat, const QDate& debut,
-                                const QStringList& comptes) {
-    TotalCategorie total;
-    Table compteCal;
-    compteCal.setDatabaseName(DatabaseCompte);
-    compteCal.setFiltered(true);
-    for (const QString& table : tablesOf(comptes)) {
-        compteCal.close();
-        compteCal.setTableName(table);
-        compteCal.open();
-        compteCal.setFilter(QStringLiteral("Date>='") + shortDateText(DebutCategories) +
-                            QStringLiteral("'and Date<='") + shortDateText(etat) + u'\'');
-        for (compteCal.first(); !compteCal.eof(); compteCal.next()) {
-            if (compteCal.fieldText(QStringLiteral("Categorie")) != categorie)
-                continue;
-            const QDate date = compteCal.fieldValue(QStringLiteral("Date")).toDate();
-            if (!DebitOK(compteCal.fieldText(QStringLiteral("Type")), date, etat))
-                continue;
-            add(total, compteCal.fieldValue(QStringLiteral("Prix")).toDouble(), date > debut);
-        }
-    }
-    compteCal.close();
-    return total;
-}
-
 std::vector<TotalCategorie> CalculTotauxCategories(const QStringList& categories, const QDate& etat,
                                                    const QDate& debut, const QStringList& comptes) {
     // One running total per distinct name; the rows are added in the order of the tables

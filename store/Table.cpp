@@ -297,10 +297,8 @@ void Table::ensureRows() const {
         m_wantedRowId.reset();
     }
     m_pos = std::clamp(m_pos, 0, std::max(0, count - 1));
-    if (count == 0) {
+    if (count == 0)
         m_eof = true;
-        m_bof = true;
-    }
 }
 
 std::vector<QVariant> Table::fetchRow(qint64 rowId) const {
@@ -363,7 +361,6 @@ void Table::first() {
     ensureRows();
     m_pos = 0;
     m_currentLoaded = false;
-    m_bof = true;
     m_eof = m_rowIds.empty();
 }
 
@@ -373,7 +370,6 @@ void Table::last() {
     m_pos = std::max(0, static_cast<int>(m_rowIds.size()) - 1);
     m_currentLoaded = false;
     m_eof = true;
-    m_bof = m_rowIds.empty();
 }
 
 void Table::next() {
@@ -386,20 +382,6 @@ void Table::next() {
     } else {
         m_eof = true;
     }
-    m_bof = false;
-}
-
-void Table::prior() {
-    requireBrowse();
-    ensureRows();
-    if (m_pos > 0) {
-        --m_pos;
-        m_currentLoaded = false;
-        m_bof = false;
-    } else {
-        m_bof = true;
-    }
-    m_eof = false;
 }
 
 bool Table::eof() const {
@@ -407,13 +389,6 @@ bool Table::eof() const {
         return true;
     ensureRows();
     return m_eof || m_rowIds.empty();
-}
-
-bool Table::bof() const {
-    if (!isOpen())
-        return true;
-    ensureRows();
-    return m_bof || m_rowIds.empty();
 }
 
 bool Table::isEmpty() const {
@@ -443,43 +418,6 @@ void Table::moveTo(int index) {
         m_currentLoaded = false;
     m_pos = index;
     m_eof = false;
-    m_bof = false;
-}
-
-bool Table::findKey(const QVariant& value) {
-    requireBrowse();
-    const QString first = m_indexFields.split(u';', Qt::SkipEmptyParts).value(0).trimmed();
-    if (first.isEmpty())
-        throw EngineError(
-            QStringLiteral("La table « %1 » n'a pas d'ordre de tri pour la recherche.")
-                .arg(m_tableName));
-    const FieldDef& f = fieldDef(first);
-    const QVariant key = convertValue(f, value);
-    Where where = buildWhere();
-    const QString column = quoted(f.name);
-    const QString test =
-        key.isNull() ? column + QStringLiteral(" IS NULL") : column + QStringLiteral(" = ?");
-    where.sql += (where.sql.isEmpty() ? QStringLiteral(" WHERE ") : QStringLiteral(" AND ")) + test;
-    if (!key.isNull())
-        where.values.push_back(key);
-    qint64 found = 0;
-    try {
-        SQLite::Statement query(
-            m_connection->db(),
-            ("SELECT rowid FROM Operations" + where.sql + orderBy() + " LIMIT 1").toStdString());
-        bindAll(query, where.values);
-        if (!query.executeStep())
-            return false;
-        found = query.getColumn(0).getInt64();
-    } catch (const SQLite::Exception& e) {
-        throw m_connection->error(e);
-    }
-    ensureRows();
-    const auto it = std::find(m_rowIds.begin(), m_rowIds.end(), found);
-    if (it == m_rowIds.end())
-        return false;
-    moveTo(static_cast<int>(it - m_rowIds.begin()));
-    return true;
 }
 
 void Table::append() {

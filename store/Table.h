@@ -53,15 +53,11 @@ public:
     void first();
     void last();
     void next();
-    void prior();
     bool eof() const;
-    bool bof() const;
     bool isEmpty() const;
     int recordCount() const;
     int recNo() const; // index of the current row, -1 when there is none
     void moveTo(int index);
-    // Makes current the first row whose first sort field equals value.
-    bool findKey(const QVariant& value);
 
     void append(); // a new empty row in the edit buffer
     void edit();
@@ -123,7 +119,6 @@ private:
     mutable std::vector<qint64> m_rowIds;
     mutable int m_pos = 0;
     mutable bool m_eof = true;
-    mutable bool m_bof = true;
     mutable std::optional<qint64> m_wantedRowId; // where to stand once rows are read again
     mutable bool m_currentLoaded = false;
     mutable std::vector<QVariant> m_current;

@@ -64,6 +64,16 @@ int TempProgramFolder::rowCount(const QString& account) const {
     return db.execAndGet("SELECT count(*) FROM Operations").getInt();
 }
 
+ScopedConventions::ScopedConventions(QChar decimalSeparator) : m_saved(store::conventions()) {
+    store::Conventions changed = m_saved;
+    changed.decimalSeparator = decimalSeparator;
+    store::setConventions(changed);
+}
+
+ScopedConventions::~ScopedConventions() {
+    store::setConventions(m_saved);
+}
+
 FixedToday::FixedToday(const QDate& date) {
     store::Clock::setToday([date]() { return date; });
 }

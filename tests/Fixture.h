@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Conventions.h"
 #include "Dialogs.h"
 
 #include <QDate>
@@ -36,6 +37,19 @@ public:
 
 private:
     QTemporaryDir m_dir;
+};
+
+// Sets the desktop's decimal separator for the life of the object, then restores the
+// previous conventions.
+class ScopedConventions {
+public:
+    explicit ScopedConventions(QChar decimalSeparator);
+    ~ScopedConventions();
+    ScopedConventions(const ScopedConventions&) = delete;
+    ScopedConventions& operator=(const ScopedConventions&) = delete;
+
+private:
+    store::Conventions m_saved;
 };
 
 // Sets the store's clock for the life of the object.

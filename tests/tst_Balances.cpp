@@ -3,6 +3,7 @@
 #include "EngineError.h"
 #include "Fixture.h"
 #include "Money.h"
+#include "RowByRow.h"
 
 #include <QDir>
 #include <QRandomGenerator>
@@ -73,7 +74,7 @@ void TestBalances::rules() {
     folder.addRows("Courant", rows);
     const QDate debut(2000, 1, 1);
     for (const store::Soldes& s : {store::CalculTotalDuAu("Courant.DB", debut, fin),
-                                   store::CalculTotalDuAuRowByRow("Courant.DB", debut, fin)}) {
+                                   rowbyrow::CalculTotalDuAu("Courant.DB", debut, fin)}) {
         QCOMPARE(s.solde, solde);
         QCOMPARE(s.soldeValide, soldeValide);
     }
@@ -122,8 +123,7 @@ void TestBalances::aggregateEqualsRowByRow() {
             const std::array<QDate, 2> fins = {ends[k], ends[(k * 7 + 3) % ends.size()]};
             const auto pair = store::CalculTotalDuAu("courant.db", debut, fins);
             for (int i = 0; i < 2; ++i) {
-                const store::Soldes walked =
-                    store::CalculTotalDuAuRowByRow("Courant", debut, fins[i]);
+                const store::Soldes walked = rowbyrow::CalculTotalDuAu("Courant", debut, fins[i]);
                 const QString at =
                     debut.toString(Qt::ISODate) + u' ' + fins[i].toString(Qt::ISODate);
                 QVERIFY2(qAbs(pair[i].solde - walked.solde) < 1e-6, qPrintable(at));

@@ -132,7 +132,7 @@ void TestConfigVerifDemarrage::storedSettings() {
     QCOMPARE(form.Edit1->text(), QStringLiteral("150,25"));
 
     // Validating without choosing a date keeps what the list shows.
-    store::ScopedConventions sep(u',');
+    ScopedConventions sep(u',');
     QVERIFY(form.BitBtn1Click());
     QCOMPARE(verif(store::VerifAuto::Date), QString::number(index));
     QCOMPARE(verif(store::VerifAuto::Seuil), QStringLiteral("150,25"));
@@ -140,7 +140,7 @@ void TestConfigVerifDemarrage::storedSettings() {
 
 void TestConfigVerifDemarrage::validateWritesFourKeysInOrder() {
     TempProgramFolder folder;
-    store::ScopedConventions sep(u'.');
+    ScopedConventions sep(u'.');
     StubMain main;
     ScriptedDialogs dialogs;
     dialogs.onExec = [](QDialog& dialog) {
@@ -213,7 +213,7 @@ void TestConfigVerifDemarrage::badThresholdIsRefused_data() {
 void TestConfigVerifDemarrage::badThresholdIsRefused() {
     QFETCH(QChar, separator);
     QFETCH(QString, seuil);
-    store::ScopedConventions sep(separator);
+    ScopedConventions sep(separator);
     TempProgramFolder folder;
     StubMain main;
     ScriptedDialogs dialogs;
@@ -268,7 +268,7 @@ void TestConfigVerifDemarrage::francEcho() {
     QFETCH(bool, francs);
     QFETCH(QString, typed);
     QFETCH(QString, label);
-    store::ScopedConventions sep(separator);
+    ScopedConventions sep(separator);
     TempProgramFolder folder;
     StubMain main;
     main.francs = francs;

@@ -4,6 +4,7 @@
 #include "EtatCategories.h"
 #include "Fixture.h"
 #include "Paths.h"
+#include "RowByRow.h"
 #include "Table.h"
 
 #include <QDir>
@@ -101,8 +102,8 @@ void TestEtatCategories::balanceRules() {
     QFETCH(QDate, debut);
     TempProgramFolder folder;
     folder.addRows(QStringLiteral("Courant"), rows);
-    const store::TotalCategorie slow =
-        store::CalculTotalCatAu(QStringLiteral("Loyer"), etat, debut, {QStringLiteral("Courant")});
+    const store::TotalCategorie slow = rowbyrow::CalculTotalCatAu(
+        QStringLiteral("Loyer"), etat, debut, {QStringLiteral("Courant")});
     const store::TotalCategorie fast = store::CalculTotauxCategories(
         {QStringLiteral("Loyer")}, etat, debut, {QStringLiteral("Courant")})[0];
     for (const store::TotalCategorie& t : {slow, fast}) {
@@ -136,7 +137,7 @@ void TestEtatCategories::transfersCountForBothCategoriesWhateverTheAccount() {
     QCOMPARE(totals[1].debit, -70.0);
     QCOMPARE(totals[3].solde, 0.0);
     for (const char* name : {"A", "B"}) {
-        const store::TotalCategorie slow = store::CalculTotalCatAu(name, etat, debut, comptes);
+        const store::TotalCategorie slow = rowbyrow::CalculTotalCatAu(name, etat, debut, comptes);
         const store::TotalCategorie& fast = totals[name[0] == 'A' ? 0 : 1];
         QCOMPARE(slow.solde, fast.solde);
         QCOMPARE(slow.debit, fast.debit);
@@ -189,7 +190,7 @@ void TestEtatCategories::onePassEqualsRowByRowOnGeneratedData() {
         QCOMPARE(fast.size(), size_t(categories.size()));
         for (int i = 0; i < categories.size(); ++i) {
             const store::TotalCategorie slow =
-                store::CalculTotalCatAu(categories[i], etat, debut, comptes);
+                rowbyrow::CalculTotalCatAu(categories[i], etat, debut, comptes);
             QCOMPARE(fast[i].solde, slow.solde);
             QCOMPARE(fast[i].debit, slow.debit);
             QCOMPARE(fast[i].credit, slow.credit);
@@ -206,7 +207,7 @@ void TestEtatCategories::missingTableStopsWithTheEngineMessage() {
         QVERIFY_THROWS_EXCEPTION(store::EngineError,
                                  store::CalculTotauxCategories({"A"}, etat, etat, comptes));
         QVERIFY_THROWS_EXCEPTION(store::EngineError,
-                                 store::CalculTotalCatAu("A", etat, etat, comptes));
+                                 rowbyrow::CalculTotalCatAu("A", etat, etat, comptes));
     }
 }
 
@@ -245,12 +246,12 @@ void TestEtatCategories::expressionLookupTakesTheFirstMatchAndAnyName() {
 
 void TestEtatCategories::resultText() {
     {
-        store::ScopedConventions sep(u',');
+        ScopedConventions sep(u',');
         QCOMPARE(store::texteResultatCalcul(650, u',', false), QStringLiteral("= 650,00 €"));
         QCOMPARE(store::texteResultatCalcul(-1.5, u',', true),
                  QStringLiteral("= -1,50 € (Soit: -9,84 FF)"));
     }
-    store::ScopedConventions sep(u'.');
+    ScopedConventions sep(u'.');
     QCOMPARE(store::texteResultatCalcul(0, u'.', true), QStringLiteral("= 0.00 € (Soit: 0.00 FF)"));
 }
 

@@ -120,7 +120,7 @@ void TestModifierEnregistrement::activationShowsTheRow() {
     QFETCH(bool, francs);
     QFETCH(QString, amount);
     QFETCH(QString, francText);
-    store::ScopedConventions sep(separator);
+    ScopedConventions sep(separator);
     Editing e(sample());
     e.main->AfficherdescorrespondancesenFrancs1->setChecked(francs);
     e.open("Loyer");
@@ -184,7 +184,7 @@ void TestModifierEnregistrement::editInPlace_data() {
 void TestModifierEnregistrement::editInPlace() {
     QFETCH(QChar, separator);
     QFETCH(QString, amount);
-    store::ScopedConventions sep(separator);
+    ScopedConventions sep(separator);
     Editing e(sample());
     e.open("Loyer");
     const QString longText = QString("Loyer septembre ").repeated(4).left(60);
@@ -254,7 +254,7 @@ void TestModifierEnregistrement::refusedAmountChangesNothing_data() {
 
 void TestModifierEnregistrement::refusedAmountChangesNothing() {
     QFETCH(QString, account);
-    store::ScopedConventions sep(u',');
+    ScopedConventions sep(u',');
     Editing e(sample());
     e.open("Loyer");
     const QStringList before = e.stored("Courant");

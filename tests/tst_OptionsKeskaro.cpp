@@ -95,7 +95,7 @@ void TestOptionsKeskaro::francDisplaySwitch_data() {
 
 void TestOptionsKeskaro::francDisplaySwitch() {
     QFETCH(QChar, sep);
-    store::ScopedConventions conventions(sep);
+    ScopedConventions conventions(sep);
     TempProgramFolder folder;
     ScriptedDialogs dialogs;
     const QString francs = QStringLiteral("Montant (FF):65") + sep + QStringLiteral("60");

@@ -258,7 +258,7 @@ void TestReleveDoperation::balanceLabels() {
     QFETCH(QChar, separator);
     QFETCH(bool, francs);
     QFETCH(QStringList, labels);
-    store::ScopedConventions sep(separator);
+    ScopedConventions sep(separator);
     Statement s(sample());
     s.main->AfficherdescorrespondancesenFrancs1->setChecked(francs);
     s.form->FormActivate();
@@ -266,7 +266,7 @@ void TestReleveDoperation::balanceLabels() {
 }
 
 void TestReleveDoperation::datesAndAccountRefresh() {
-    store::ScopedConventions sep(u',');
+    ScopedConventions sep(u',');
     Statement s(sample());
     s.main->AfficherdescorrespondancesenFrancs1->setChecked(false);
     s.folder.createAccount("Epargne");
@@ -310,7 +310,7 @@ void TestReleveDoperation::spaceTogglesTheMark() {
     QFETCH(QString, before);
     QFETCH(QString, after);
     QFETCH(QString, validated);
-    store::ScopedConventions sep(u',');
+    ScopedConventions sep(u',');
     QList<Row> rows = sample();
     rows[4].val = before; // "salaire", 20 €
     Statement s(rows);
@@ -380,7 +380,7 @@ void TestReleveDoperation::backspaceAsksBeforeDeleting() {
 }
 
 void TestReleveDoperation::supprimerRecomputesBalances() {
-    store::ScopedConventions sep(u',');
+    ScopedConventions sep(u',');
     Statement s(sample());
     s.main->AfficherdescorrespondancesenFrancs1->setChecked(false);
     s.form->FormActivate();
@@ -499,7 +499,7 @@ void TestReleveDoperation::emptyListCommandsDoNothing() {
 }
 
 void TestReleveDoperation::noAccountShowsNothing() {
-    store::ScopedConventions sep(u',');
+    ScopedConventions sep(u',');
     Statement s({}, false);
     s.main->AfficherdescorrespondancesenFrancs1->setChecked(false);
     QCOMPARE(s.form->ComboCompte->count(), 0);
@@ -544,7 +544,7 @@ void TestReleveDoperation::reopeningKeepsThePosition() {
 }
 
 void TestReleveDoperation::editOpensTheEditorAndRecounts() {
-    store::ScopedConventions sep(u',');
+    ScopedConventions sep(u',');
     Statement s(sample());
     s.main->AfficherdescorrespondancesenFrancs1->setChecked(false);
     TForm9 editor(*s.main, s.dialogs, s.form->CompteAff);
@@ -587,7 +587,7 @@ QString pdfText(const QString& path) {
 } // namespace
 
 void TestReleveDoperation::printing() {
-    store::ScopedConventions sep(u',');
+    ScopedConventions sep(u',');
     Statement s(sample());
     s.form->FormActivate();
     const QString pdf = s.folder.file("releve.pdf");

@@ -28,7 +28,7 @@ private slots:
     void refusedAmountPostsNothing();
     void navigationAndDelete();
     void readRowsHoldNoLock();
-    void findKeyAndSort();
+    void sortOrderFollowsEdits();
     void foreignFiles_data();
     void foreignFiles();
     void transactionRollsBack();
@@ -235,11 +235,11 @@ void TestTable::navigationAndDelete() {
     t.last();
     QVERIFY(t.eof());
     QCOMPARE(t.fieldText(QStringLiteral("Description")), QStringLiteral("Essence"));
-    t.prior();
+    t.moveTo(t.recNo() - 1);
     QCOMPARE(t.fieldText(QStringLiteral("Description")), QStringLiteral("Cachée"));
     t.first();
-    t.prior();
-    QVERIFY(t.bof());
+    t.moveTo(-1); // no row before the first: it stays current
+    QCOMPARE(t.fieldText(QStringLiteral("Description")), QStringLiteral("Loyer"));
     t.next();
     t.remove(); // Salaire goes, Carte becomes current
     QCOMPARE(t.fieldText(QStringLiteral("Description")), QStringLiteral("Carte"));
@@ -266,31 +266,34 @@ void TestTable::navigationAndDelete() {
     QVERIFY_THROWS_EXCEPTION(EngineError, t.edit());
 }
 
-void TestTable::findKeyAndSort() {
+void TestTable::sortOrderFollowsEdits() {
     ScopedConventions sep(u',');
     TempProgramFolder folder;
     folder.addRows(QStringLiteral("Courant"), sampleRows());
     Table t(DatabaseCompte, QStringLiteral("Courant"));
     t.setIndexFieldNames(QStringLiteral("Prix;Date"));
     t.open();
-    QStringList order;
-    for (t.first(); !t.eof(); t.next())
-        order << t.fieldText(QStringLiteral("Description"));
-    QCOMPARE(order, QStringList({"Loyer", "Carte", "Essence", "Cachée", "Salaire"}));
-    QVERIFY(t.findKey(-80.0));
-    QCOMPARE(t.fieldText(QStringLiteral("Description")), QStringLiteral("Carte"));
-    QVERIFY(!t.findKey(3.0));
+    const auto order = [&t]() {
+        QStringList names;
+        for (t.first(); !t.eof(); t.next())
+            names << t.fieldText(QStringLiteral("Description"));
+        return names;
+    };
+    QCOMPARE(order(), QStringList({"Loyer", "Carte", "Essence", "Cachée", "Salaire"}));
     QVERIFY_THROWS_EXCEPTION(EngineError, t.setIndexFieldNames(QStringLiteral("Montant")));
     t.close();
     t.setIndexFieldNames(QStringLiteral("Categorie"));
     t.open();
-    QVERIFY(t.findKey(QStringLiteral("Transport")));
+    QCOMPARE(order(), QStringList({"Carte", "Cachée", "Loyer", "Salaire", "Essence"}));
+    t.last();
+    QCOMPARE(t.fieldText(QStringLiteral("Categorie")), QStringLiteral("Transport"));
     t.edit();
     t.setFieldText(QStringLiteral("Categorie"), QStringLiteral("Auto"));
     t.post();
-    QVERIFY(!t.findKey(QStringLiteral("Transport")));
-    QVERIFY(t.findKey(QStringLiteral("Auto")));
+    // The edited row takes its new place in the order and stays current.
     QCOMPARE(t.fieldText(QStringLiteral("Description")), QStringLiteral("Essence"));
+    QCOMPARE(t.recNo(), 1);
+    QCOMPARE(order(), QStringList({"Carte", "Essence", "Cachée", "Loyer", "Salaire"}));
 }
 
 void TestTable::foreignFiles_data() {

@@ -5,6 +5,7 @@
 #include "Money.h"
 #include "Paths.h"
 #include "Profile.h"
+#include "RowByRow.h"
 #include "Table.h"
 #include "VerifCompte.h"
 #include "VerificationDemarrage.h"
@@ -111,7 +112,7 @@ void TestVerifCompte::threshold() {
     QFETCH(QString, seuil);
     QFETCH(double, sum);
     QFETCH(bool, listed);
-    store::ScopedConventions sep(separator);
+    ScopedConventions sep(separator);
     TempProgramFolder folder;
     FixedToday today(Today);
     if (!seuil.isNull())
@@ -162,8 +163,7 @@ void TestVerifCompte::aggregateEqualsRowWalk() {
     for (const QDate& date :
          {QDate(2023, 1, 1), QDate(2023, 6, 30), QDate(2024, 2, 29), QDate(2024, 12, 31)}) {
         const double expected =
-            store::CalculTotalDuAuRowByRow(QStringLiteral("Courant"), QDate(1900, 1, 1), date)
-                .solde;
+            rowbyrow::CalculTotalDuAu(QStringLiteral("Courant"), QDate(1900, 1, 1), date).solde;
         QCOMPARE(store::accountSumAt(QStringLiteral("Courant.DB"), date), expected);
     }
 }
@@ -193,7 +193,7 @@ void TestVerifCompte::headingAndLines() {
     QFETCH(QChar, separator);
     QFETCH(QStringList, accounts);
     QFETCH(QStringList, expected);
-    store::ScopedConventions sep(separator);
+    ScopedConventions sep(separator);
     TempProgramFolder folder;
     FixedToday today(Today);
     emptyDataFolder(folder);

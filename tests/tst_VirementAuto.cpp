@@ -73,7 +73,7 @@ private slots:
         QFETCH(bool, credit);
         QFETCH(QString, montant);
         QFETCH(QString, prix);
-        store::ScopedConventions conventions(sep);
+        ScopedConventions conventions(sep);
         Setup s;
         (credit ? s.form.CreditBox : s.form.RadioButton2)->click();
         s.form.ComboCategorie->setCurrentIndex(1);
@@ -133,7 +133,7 @@ private slots:
         QFETCH(QString, fin);
         QFETCH(QString, montant);
         QFETCH(QString, message);
-        store::ScopedConventions conventions(u',');
+        ScopedConventions conventions(u',');
         Setup s;
         s.fill("01/03/2003", qPrintable(fin), montant);
         s.form.BtnValider->click();

@@ -75,7 +75,7 @@ private slots:
         QFETCH(QString, debut);
         QFETCH(QString, fin);
         QFETCH(QStringList, dates);
-        store::ScopedConventions conventions(u'.');
+        ScopedConventions conventions(u'.');
         Setup s;
         s.fill(qPrintable(debut), qPrintable(fin), "20.5");
         s.form.LabelMontant->setText("(soit: 1 FF)");
@@ -113,7 +113,7 @@ private slots:
         QFETCH(QString, fin);
         QFETCH(QString, montant);
         QFETCH(QString, message);
-        store::ScopedConventions conventions(u',');
+        ScopedConventions conventions(u',');
         Setup s;
         s.fill("01/03/2002", qPrintable(fin), montant);
         s.form.BtnValider->click();
@@ -178,7 +178,7 @@ private slots:
     }
     void monthsBroughtIntoRangeOnEnter() {
         QFETCH(QString, typed);
-        store::ScopedConventions conventions(u',');
+        ScopedConventions conventions(u',');
         Setup s;
         s.form.show();
         s.fill("01/01/2002", "01/01/2006", "5");

@@ -67,7 +67,7 @@ private slots:
         QFETCH(QString, montant);
         QFETCH(QString, prixDebit);
         QFETCH(QString, prixCredit);
-        store::ScopedConventions conventions(sep);
+        ScopedConventions conventions(sep);
         Setup s;
         s.form.ComboCategorie1->setCurrentIndex(credit);
         const QString c = s.form.ComboCategorie1->currentText();
@@ -106,7 +106,7 @@ private slots:
     void refused() {
         QFETCH(QString, montant);
         QFETCH(QString, message);
-        store::ScopedConventions conventions(u',');
+        ScopedConventions conventions(u',');
         Setup s;
         s.form.EditVal->setText(montant);
         s.form.BtnValider->click();
@@ -157,7 +157,7 @@ private slots:
     }
     void francEcho() {
         QFETCH(bool, display);
-        store::ScopedConventions conventions(u',');
+        ScopedConventions conventions(u',');
         Setup s;
         s.main.AfficherdescorrespondancesenFrancs1->setChecked(display);
         s.form.LabelMontant->setText("before");

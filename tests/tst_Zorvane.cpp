@@ -112,7 +112,7 @@ void TestZorvane::typing() {
     QFETCH(QString, field);
     QFETCH(QString, label);
 
-    store::ScopedConventions conventions(sep);
+    ScopedConventions conventions(sep);
     ScriptedDialogs dialogs;
     TConver window(dialogs);
     (toFrancs ? window.EF : window.FE)->setChecked(true);
@@ -132,7 +132,7 @@ void TestZorvane::directionSwitch_data() {
 
 void TestZorvane::directionSwitch() {
     QFETCH(QChar, sep);
-    store::ScopedConventions conventions(sep);
+    ScopedConventions conventions(sep);
     ScriptedDialogs dialogs;
     TConver window(dialogs);
     window.show();
@@ -161,7 +161,7 @@ void TestZorvane::directionSwitch() {
 }
 
 void TestZorvane::editingKeysKeepTheirMeaning() {
-    store::ScopedConventions conventions(u',');
+    ScopedConventions conventions(u',');
     ScriptedDialogs dialogs;
     TConver window(dialogs);
     type(window.Edit1, QStringLiteral("123"));

@@ -6,6 +6,7 @@
 #include "Money.h"
 #include "Paths.h"
 #include "Profile.h"
+#include "RowByRow.h"
 #include "Settings.h"
 #include "generate.h"
 
@@ -159,7 +160,7 @@ void TestBenchData::balancesEqualTheRowByRowRule() {
     QFETCH(QChar, separator);
     QFETCH(QDate, debut);
     QFETCH(QDate, fin);
-    store::ScopedConventions sep(separator);
+    ScopedConventions sep(separator);
     TempProgramFolder folder(false);
     bench::GenerateOptions options;
     options.operations = 4000;
@@ -184,7 +185,7 @@ void TestBenchData::balancesEqualTheRowByRowRule() {
     for (const QString& account : data.accounts.mid(0, 4)) {
         const QString table = account + QStringLiteral(".DB");
         for (const QDate& end : {debut, fin}) {
-            const store::Soldes walked = store::CalculTotalDuAuRowByRow(table, origin, end);
+            const store::Soldes walked = rowbyrow::CalculTotalDuAu(table, origin, end);
             const store::Soldes summed = store::CalculTotalDuAu(table, origin, end);
             QCOMPARE(summed.solde, walked.solde);
             QCOMPARE(summed.soldeValide, walked.soldeValide);

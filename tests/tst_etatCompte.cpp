@@ -217,7 +217,7 @@ void TestEtatCompte::stateTexts_data() {
 
 void TestEtatCompte::stateTexts() {
     QFETCH(QChar, sep);
-    store::ScopedConventions conventions(sep);
+    ScopedConventions conventions(sep);
     Setup s;
     QFETCH(bool, francs);
     s.main.francs = francs;
@@ -248,7 +248,7 @@ void TestEtatCompte::transfersCountWhicheverAccountIsSelected() {
     form.FormActivate();
     const QStringList expected{"- A: -300.00 €   (debit: -300.00€,  credit: 0.00€).",
                                "- B: 240.00 €   (debit: -60.00€,  credit: 300.00€)."};
-    store::ScopedConventions sep(u'.');
+    ScopedConventions sep(u'.');
     form.RaffEtat();
     QCOMPARE(lineTexts(form), expected);
     form.ComboCompte->setCurrentIndex(1);
@@ -297,7 +297,7 @@ void TestEtatCompte::layout() {
 // More lines than the old limit of 24, then a shorter list: each refresh shows exactly
 // the current list.
 void TestEtatCompte::everyPreviousLineGoes() {
-    store::ScopedConventions sep(u'.');
+    ScopedConventions sep(u'.');
     QStringList names;
     for (int i = 1; i <= 30; ++i)
         names << QStringLiteral("Cat%1").arg(i);
@@ -406,7 +406,7 @@ void TestEtatCompte::initialExpression() {
     Setup s;
     if (!stored.isEmpty())
         store::Profile(store::Paths::persoIni()).writeString("CalculCateg", "Calcul", stored);
-    store::ScopedConventions sep(u'.');
+    ScopedConventions sep(u'.');
     TForm8 form(s.main, s.dialogs);
     QTEST(form.Edit1->text(), "shown");
     QCOMPARE(form.Label6->text(), QStringLiteral("= 0.00 €"));
@@ -416,7 +416,7 @@ void TestEtatCompte::initialExpression() {
 }
 
 void TestEtatCompte::expressionFollowsTypingAndDates() {
-    store::ScopedConventions sep(u',');
+    ScopedConventions sep(u',');
     Setup s;
     s.main.francs = true;
     TForm8 form(s.main, s.dialogs);
@@ -440,7 +440,7 @@ void TestEtatCompte::expressionFollowsTypingAndDates() {
 }
 
 void TestEtatCompte::printsTheStateLineByLine() {
-    store::ScopedConventions sep(u'.');
+    ScopedConventions sep(u'.');
     Setup s;
     TForm8 form(s.main, s.dialogs);
     form.DateTimeDebut->setDate(Debut);
@@ -494,7 +494,7 @@ void TestEtatCompte::printsTheStateLineByLine() {
 }
 
 void TestEtatCompte::printingWithoutCategoryOrWithFrancs() {
-    store::ScopedConventions sep(u',');
+    ScopedConventions sep(u',');
     Setup s(QStringList{});
     s.main.francs = true;
     TForm8 form(s.main, s.dialogs);

@@ -2,6 +2,7 @@
 
 #include "Conventions.h"
 #include "Dialogs.h"
+#include "KeskaroVersion.h"
 #include "Picture.h"
 #include "VerificationDemarrage.h"
 
@@ -44,7 +45,8 @@ TForm1::TForm1(Dialogs& dialogs, QWidget* parent) : QWidget(parent), m_dialogs(d
     Image1->setGeometry(rect());
 
     Label1 = whiteLabel(this, "Label1", QStringLiteral("Keskaro"), pictureTitleFont(19), 119, 16);
-    Label2 = whiteLabel(this, "Label2", QStringLiteral("V1.0"), pictureTitleFont(16), 172, 40);
+    Label2 = whiteLabel(this, "Label2", QStringLiteral(KESKARO_VERSION_SHORT), pictureTitleFont(16),
+                        172, 40);
     Label4 = whiteLabel(this, "Label4", KeskaroEmailLine, pictureSmallFont(), 161, 194);
     Label3 = whiteLabel(this, "Label3", KeskaroAuthorLine, pictureSmallFont(), 142, 212);
 

@@ -12,7 +12,6 @@ int main(int argc, char* argv[]) {
     setUpApplication(app);
     QApplication::setApplicationName(QStringLiteral("Veglinor"));
     setApplicationTitle(QStringLiteral("Verifier les comptes"));
-    QApplication::setApplicationVersion(QStringLiteral("1.0.0.0"));
 
     // The check runs before any window is made: most log-ons end here, unseen.
     store::Databases::registerDatabase(store::DatabaseCompte, store::Paths::compteFolder());

@@ -9,7 +9,6 @@ int main(int argc, char* argv[]) {
     setUpApplication(app);
     QApplication::setApplicationName(QStringLiteral("Zorvane"));
     setApplicationTitle(QStringLiteral("Convertisseur € FF"));
-    QApplication::setApplicationVersion(QStringLiteral("1.0.0.0"));
     QApplication::setDesktopFileName(QStringLiteral("zorvane"));
 
     QtDialogs dialogs;

@@ -1,7 +1,8 @@
 # Writes the desktop launchers at install time, when the install prefix is known:
 # one beside the programs and one in the applications folder under the prefix, so
 # that an install never writes outside its prefix.
-# Expects SOURCE_DIR, STAGING_DIR, BIN_DIR (relative to the prefix) and APPLICATIONS_DIR.
+# Expects SOURCE_DIR, STAGING_DIR, BIN_DIR (relative to the prefix), APPLICATIONS_DIR and the
+# PROJECT_VERSION of the tree.
 
 function(desktop_string out value)
     # Inside a desktop file a string value escapes its backslashes.
