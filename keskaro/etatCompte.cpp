@@ -2,6 +2,7 @@
 #include "DatePicker.h"
 #include "Named.h"
 
+#include "Accounts.h"
 #include "Balances.h"
 #include "Conventions.h"
 #include "Dialogs.h"
@@ -219,8 +220,8 @@ void TForm8::Edit1Change() {
 void TForm8::RaffEtat() {
     const bool withFrancs = m_main.francDisplay();
     const QDate etat = DateTime1->date();
-    const store::Soldes soldes = store::CalculTotalDuAu(
-        ComboCompte->currentText() + QStringLiteral(".DB"), DebutSolde, etat);
+    const store::Soldes soldes =
+        store::CalculTotalDuAu(store::tableCompte(ComboCompte->currentText()), DebutSolde, etat);
     const QString b = money(soldes.solde);
     QString text = QStringLiteral("Vous avez ") + b + QStringLiteral(" € sur ce compte.");
     if (withFrancs)
@@ -309,7 +310,7 @@ void TForm8::BtnImprimerClick() {
     if (!m_dialogs.choosePrinter(this, printer))
         return;
     const store::Soldes soldes = store::CalculTotalDuAu(
-        ComboCompte->currentText() + QStringLiteral(".DB"), DebutSolde, DateTime1->date());
+        store::tableCompte(ComboCompte->currentText()), DebutSolde, DateTime1->date());
     composePrint(soldes.solde);
     printer.setDocName(QString());
     // Laid out on the printer's pages beforehand, so that no page number is added.
