@@ -12,7 +12,7 @@
 #include "Accounts.h"
 #include "Application.h"
 #include "Balances.h"
-#include "Categories.h"
+#include "ChangementCategories.h"
 #include "Conventions.h"
 #include "Database.h"
 #include "Dialogs.h"
@@ -154,7 +154,7 @@ int runMemory(const QString& folder) {
     KeskaroWindows windows;
     const Statement s;
     store::Table compteAff(QStringLiteral("compte"),
-                           bench::benchAccounts().first() + QStringLiteral(".DB"));
+                           store::tableCompte(bench::benchAccounts().first()));
     compteAff.setFiltered(true);
     compteAff.setFilter(statementFilter(s.origin, s.fin));
     compteAff.setIndexFieldNames(QStringLiteral("Date"));
@@ -185,7 +185,7 @@ int runBench(const QString& folder, int runs, const QString& tsv, const QStringL
     for (const QString& name : store::accountFiles(store::Paths::compteFolder()))
         files << QDir(store::Paths::compteFolder()).filePath(name);
     const QString largest = bench::benchAccounts().first();
-    const QString largestTable = largest + QStringLiteral(".DB");
+    const QString largestTable = store::tableCompte(largest);
     const QString largestFile = store::resolveTableFile(store::Paths::compteFolder(), largestTable);
     const Statement s;
     int operations = 0;
@@ -410,22 +410,23 @@ int runBench(const QString& folder, int runs, const QString& tsv, const QStringL
                               throw store::EngineError(QStringLiteral("series not removed"));
                       })();
                   }});
-    // One category renamed over every account, as the category list saves it; the next
-    // run gives the name back, so each run changes the same rows.
+    // One category renamed as the category list editor saves it: the record of the
+    // change, Categorie.ini, the internal transfers and every account; the next run gives
+    // the name back, so each run changes the same rows.
     const QString renamed = categories.value(1);
     const QString newName = renamed + QStringLiteral(" (2)");
+    QStringList renamedList = categories;
+    renamedList[1] = newName;
     bool isRenamed = false;
     registry.add({.key = QStringLiteral("rename"),
                   .label = QStringLiteral("rename a category over all accounts"),
                   .target = 200,
                   .sample = timed([&] {
-                      store::CategoryMapping mapping;
                       if (isRenamed)
-                          mapping.insert(newName, renamed);
+                          store::EnregistrerChangementCategories(categories, {{newName, renamed}});
                       else
-                          mapping.insert(renamed, newName);
-                      for (const QString& account : accounts)
-                          sink = sink + store::RemplaceCategorie(account, mapping);
+                          store::EnregistrerChangementCategories(renamedList, {{renamed, newName}});
+                      sink = sink + store::TerminerChangementCategories();
                       isRenamed = !isRenamed;
                   })});
 

@@ -1,5 +1,6 @@
 #include "generate.h"
 
+#include "Accounts.h"
 #include "DataTree.h"
 #include "Database.h"
 #include "EngineError.h"
@@ -139,7 +140,7 @@ void seriesRows(Random& random, const GenerateOptions& options, const QStringLis
 }
 
 void writeAccount(const QString& account, const std::vector<Row>& rows) {
-    store::Table table(store::DatabaseCompte, account + QStringLiteral(".DB"));
+    store::Table table(store::DatabaseCompte, store::tableCompte(account));
     table.open();
     store::Transaction transaction(table.connection());
     for (const Row& row : rows) {
@@ -233,7 +234,7 @@ GeneratedData generate(const QString& programFolder, const GenerateOptions& opti
     store::Settings::saveCategories(data.categories);
     for (const QString& account : data.accounts) {
         const QString file =
-            QDir(store::Paths::compteFolder()).filePath(account + QStringLiteral(".DB"));
+            QDir(store::Paths::compteFolder()).filePath(store::tableCompte(account));
         if (!QFile::exists(file))
             store::createAccountTable(file);
     }

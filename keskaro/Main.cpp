@@ -354,7 +354,7 @@ void TForm1::AjouterOperation(const QString& compte, const QString& description,
                               const QString& montant, const QString& debit,
                               const QString& categorie, const QDate& date) {
     Compte.close();
-    Compte.setTableName(compte + QStringLiteral(".DB"));
+    Compte.setTableName(store::tableCompte(compte));
     Compte.open();
     try {
         Compte.append();

@@ -4,6 +4,7 @@
 #include "DatePicker.h"
 #include "Named.h"
 
+#include "Accounts.h"
 #include "AmountField.h"
 #include "Conventions.h"
 #include "Dialogs.h"
@@ -191,7 +192,7 @@ void TForm9::BitBtn1Click() {
         values.type = ComboDebit->currentText().left(20);
         values.categorie = ComboCategorie->currentText().left(25);
         values.date = DateTime1->date();
-        store::moveOperation(m_compteAff, compte + QStringLiteral(".DB"), values);
+        store::moveOperation(m_compteAff, store::tableCompte(compte), values);
         // The operation has left the table and the cursor stands on another row: the
         // editor closes whatever happens next, so that no second press acts on that row.
         const auto close = qScopeGuard([this]() { accept(); });
@@ -217,6 +218,6 @@ void TForm9::BitBtn1Click() {
 
 void TForm9::reopenOwnAccount() {
     m_compteAff.close();
-    m_compteAff.setTableName(m_compte + QStringLiteral(".DB"));
+    m_compteAff.setTableName(store::tableCompte(m_compte));
     m_compteAff.open();
 }

@@ -3,6 +3,7 @@
 #include "Geometry.h"
 #include "Named.h"
 
+#include "Accounts.h"
 #include "Balances.h"
 #include "Conventions.h"
 #include "Dialogs.h"
@@ -363,7 +364,7 @@ void TForm6::openSelectedAccount() {
     CompteAff.close();
     if (ComboCompte->currentText().isEmpty())
         return;
-    CompteAff.setTableName(ComboCompte->currentText() + QStringLiteral(".DB"));
+    CompteAff.setTableName(store::tableCompte(ComboCompte->currentText()));
     CompteAff.open();
 }
 
@@ -397,7 +398,7 @@ void TForm6::RaffTotal() {
     const bool francs = m_main.francDisplay();
     std::array<store::Soldes, 2> soldes;
     if (!account.isEmpty())
-        soldes = store::CalculTotalDuAu(account + QStringLiteral(".DB"), origin, {debut, fin});
+        soldes = store::CalculTotalDuAu(store::tableCompte(account), origin, {debut, fin});
     const store::Soldes& start = soldes[0];
     const store::Soldes& end = soldes[1];
     LabelSolde->setText(soldeText(debut, start.solde, francs));

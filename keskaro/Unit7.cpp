@@ -1,11 +1,11 @@
 #include "Unit7.h"
 
+#include "ChangementCategories.h"
 #include "ChoixCompte.h"
 #include "Dialogs.h"
 #include "Guard.h"
 #include "MainContext.h"
 #include "PopupList.h"
-#include "Settings.h"
 
 #include <QLabel>
 #include <QListWidget>
@@ -63,9 +63,11 @@ int TForm7::ShowModal() {
 void TForm7::FormActivate() {
     ListBox1->clear();
     m_records.clear();
-    m_rewritten.clear();
+    m_enregistre.clear();
     m_modified = false;
-    for (const QString& name : store::Settings::categories())
+    // A change that a stopped save left pending is part of the list: the next save
+    // continues from it.
+    for (const QString& name : store::categoriesEnregistrees())
         addEntry(name, name);
 }
 
@@ -218,15 +220,13 @@ store::CategoryMapping TForm7::finalMapping() const {
 
 void TForm7::SauvCategories() {
     const QStringList names = entries();
-    store::Settings::saveCategories(names);
-    m_main.setCategories(names);
     const store::CategoryMapping mapping = finalMapping();
-    for (const QString& account : m_main.accounts()) {
-        if (account.isEmpty() || m_rewritten.contains(account))
-            continue;
-        store::RemplaceCategorie(account, mapping);
-        m_rewritten.insert(account);
-    }
+    store::EnregistrerChangementCategories(names, store::etapeEntre(m_enregistre, mapping));
+    m_enregistre = mapping;
+    m_main.setCategories(names);
+    // Every table is brought to every change recorded, those of a save that stopped
+    // included; a table that fails stops the saving and the change stays recorded.
+    store::TerminerChangementCategories();
     m_modified = false;
 }
 

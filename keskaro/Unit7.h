@@ -3,7 +3,6 @@
 #include "Categories.h"
 
 #include <QDialog>
-#include <QSet>
 #include <QStringList>
 #include <vector>
 
@@ -63,6 +62,7 @@ private:
     TForm5& m_choix;
     std::vector<Record> m_records;
     bool m_modified = false;
-    // Accounts already rewritten by a save that stopped on a later account.
-    QSet<QString> m_rewritten;
+    // The final names of the last save of this showing that reached the record of
+    // changes: a later save records only what changed since.
+    store::CategoryMapping m_enregistre;
 };

@@ -2,6 +2,7 @@
 #include "DatePicker.h"
 #include "Named.h"
 
+#include "Accounts.h"
 #include "Balances.h"
 #include "Conventions.h"
 #include "Dialogs.h"
@@ -86,7 +87,7 @@ QString balanceLine(const QString& nom, const store::TotalCategorie& t, bool wit
 double soldeCompte(const QString& compte, const QDate& etat) {
     if (compte.isEmpty())
         return 0;
-    return store::CalculTotalDuAu(compte + QStringLiteral(".DB"), DebutSolde, etat).solde;
+    return store::CalculTotalDuAu(store::tableCompte(compte), DebutSolde, etat).solde;
 }
 
 // Previous month, same day capped at 28, so the date always exists.

@@ -2,6 +2,7 @@
 #include "Application.h"
 #include "Dialogs.h"
 #include "Fenetres.h"
+#include "Reprise.h"
 #include "SplashFiche.h"
 
 #include <QApplication>
@@ -19,6 +20,7 @@ int main(int argc, char* argv[]) {
     QApplication::processEvents();
 
     QtDialogs dialogs;
+    reprendreTravauxInterrompus(dialogs, &splash);
     TForm1 main(dialogs, TForm1::Options{});
     createWindows(main, dialogs);
     // Keys typed while the other windows were made reach the splash now.

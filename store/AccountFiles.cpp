@@ -60,6 +60,10 @@ QString refusNomCompte(const QString& name, const QStringList& existingAccounts)
     if (std::any_of(name.cbegin(), name.cend(),
                     [](QChar c) { return c.category() == QChar::Other_Control; }))
         return QStringLiteral("Le nom du compte ne peut pas contenir de caractère de contrôle.");
+    // Such a name would read as the file of another account (Livret.db as Livret).
+    if (name.endsWith(QStringLiteral(".db"), Qt::CaseInsensitive))
+        return QStringLiteral("Le nom du compte ne peut pas se terminer par « .db », "
+                              "l'extension des fichiers de compte.");
     for (const QString& existing : existingAccounts) {
         if (existing.compare(name, Qt::CaseInsensitive) == 0)
             return QStringLiteral("Le compte %1 existe déjà").arg(name);

@@ -29,8 +29,17 @@ QStringList accountFiles(const QString& folder) {
 QStringList ListeComptes(const QString& folder) {
     QStringList names = accountFiles(folder);
     for (QString& name : names)
-        name.chop(3);
+        name = nomCompte(name);
     return names;
+}
+
+QString tableCompte(const QString& account) {
+    return account + QStringLiteral(".DB");
+}
+
+QString nomCompte(const QString& fileName) {
+    return fileName.endsWith(QStringLiteral(".db"), Qt::CaseInsensitive) ? fileName.chopped(3)
+                                                                         : fileName;
 }
 
 namespace {

@@ -1,12 +1,13 @@
 #include "Categories.h"
 
+#include "Accounts.h"
 #include "Database.h"
 #include "Paths.h"
 #include "Table.h"
 
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <algorithm>
-#include <utility>
+#include <string>
 #include <vector>
 
 namespace store {
@@ -17,46 +18,45 @@ int RemplaceCategorie(const QString& account, const CategoryMapping& mapping) {
                     [](const auto& entry) { return entry.first != entry.second; });
     if (!changesSomething)
         return 0;
-    Table table(DatabaseCompte, account);
+    Table table(DatabaseCompte, tableCompte(account));
     table.open();
-    Connection& connection = table.connection();
+    Transaction transaction(table.connection());
+    const int changed = remplaceCategories(table.connection(), mapping);
+    transaction.commit();
+    return changed;
+}
+
+int remplaceCategories(Connection& connection, const CategoryMapping& mapping) {
     const FieldDef* field = connection.field(QStringLiteral("Categorie"));
     const int width = field ? field->width : 0;
 
     // Names as the field stores them; a name that stays the same changes nothing.
-    CategoryMapping effective;
+    std::vector<std::pair<std::string, std::string>> names;
     for (auto it = mapping.cbegin(); it != mapping.cend(); ++it) {
         const QString target = width > 0 ? it.value().left(width) : it.value();
         if (target != it.key())
-            effective.insert(it.key(), target);
+            names.emplace_back(it.key().toStdString(), target.toStdString());
     }
-    if (effective.isEmpty())
+    if (names.empty())
         return 0;
 
+    // One statement reads every row's old name before any is written, so the names are
+    // applied together; the index on Categorie finds the rows.
+    std::string sql = "UPDATE Operations SET Categorie = CASE Categorie";
+    std::string keys;
+    for (size_t i = 0; i < names.size(); ++i) {
+        const std::string key = '?' + std::to_string(2 * i + 1);
+        sql += " WHEN " + key + " THEN ?" + std::to_string(2 * i + 2);
+        keys += (i ? "," : "") + key;
+    }
+    sql += " END WHERE Categorie IN (" + keys + ")";
     try {
-        Transaction transaction(connection);
-        std::vector<std::pair<qint64, QString>> changes;
-        {
-            SQLite::Statement rows(connection.db(), "SELECT rowid, Categorie FROM Operations");
-            while (rows.executeStep()) {
-                if (rows.getColumn(1).isNull())
-                    continue;
-                const auto found =
-                    effective.constFind(QString::fromUtf8(rows.getColumn(1).getText()));
-                if (found != effective.cend())
-                    changes.emplace_back(rows.getColumn(0).getInt64(), found.value());
-            }
+        SQLite::Statement update(connection.db(), sql);
+        for (size_t i = 0; i < names.size(); ++i) {
+            update.bind(static_cast<int>(2 * i + 1), names[i].first);
+            update.bind(static_cast<int>(2 * i + 2), names[i].second);
         }
-        SQLite::Statement update(connection.db(),
-                                 "UPDATE Operations SET Categorie = ? WHERE rowid = ?");
-        for (const auto& [rowId, name] : changes) {
-            update.bind(1, name.toStdString());
-            update.bind(2, static_cast<int64_t>(rowId));
-            update.exec();
-            update.reset();
-        }
-        transaction.commit();
-        return static_cast<int>(changes.size());
+        return update.exec();
     } catch (const SQLite::Exception& e) {
         throw connection.error(e);
     }

@@ -5,6 +5,8 @@
 
 namespace store {
 
+class Connection;
+
 // Characters that the Categorie field of an account table keeps.
 inline constexpr int LargeurCategorie = 25;
 
@@ -17,5 +19,9 @@ using CategoryMapping = QHash<QString, QString>;
 // The names are applied together, so a swap or a chain of renames stays right.
 // Returns the number of rows changed.
 int RemplaceCategorie(const QString& account, const CategoryMapping& mapping);
+
+// The same on an open table file, inside a transaction that the caller holds; the
+// internal-transfer table is rewritten the same way as an account.
+int remplaceCategories(Connection& connection, const CategoryMapping& mapping);
 
 } // namespace store

@@ -1,5 +1,6 @@
 #include "EtatCategories.h"
 
+#include "Accounts.h"
 #include "Conventions.h"
 #include "Database.h"
 #include "Money.h"
@@ -17,7 +18,11 @@ namespace store {
 namespace {
 // The account tables in list order, then the internal-transfer table.
 QStringList tablesOf(const QStringList& comptes) {
-    return comptes + QStringList{TableVirementsInternes};
+    QStringList tables;
+    tables.reserve(comptes.size() + 1);
+    for (const QString& compte : comptes)
+        tables << tableCompte(compte);
+    return tables << TableVirementsInternes;
 }
 
 void add(TotalCategorie& total, double prix, bool inPeriod) {

@@ -43,6 +43,9 @@ QString Paths::categorieIni() {
 QString Paths::compteIni() {
     return under(QStringLiteral("Data/Compte/compte.ini"));
 }
+QString Paths::changementCategories() {
+    return under(QStringLiteral("Data/ChangementCategories.json"));
+}
 QString Paths::helpPage() {
     return under(QStringLiteral("Aide/Aide.htm"));
 }

@@ -15,6 +15,7 @@ QString compteFolder();               // <program>/Data/Compte, the database "Co
 QString modelFolder();                // <program>/Data/Compte/Vide
 QString persoIni();                   // <program>/Data/perso.ini
 QString categorieIni();               // <program>/Data/Compte/Categorie.ini
+QString changementCategories();       // <program>/Data/ChangementCategories.json
 QString compteIni();                  // <program>/Data/Compte/compte.ini
 QString helpPage();                   // <program>/Aide/Aide.htm
 QString program(const QString& name); // a program installed beside this one

@@ -87,7 +87,7 @@ VerifResult runStartupCheck() {
         for (const QString& file : files) {
             const double sum = accountSumAt(file, result.date);
             if (sum < seuil)
-                result.below.append({file.chopped(3), sum});
+                result.below.append({nomCompte(file), sum});
         }
     } catch (const EngineError& e) {
         result.outcome = VerifResult::Outcome::Error;

@@ -1,5 +1,6 @@
 #include "Virements.h"
 
+#include "Accounts.h"
 #include "Database.h"
 #include "EngineError.h"
 #include "Money.h"
@@ -161,7 +162,7 @@ int AjouterSerieVirementCompte(const QString& compte, const QString& description
     checkSeries(montant, mois);
     const int numero = ProchainNumeroVirement(SectionVirementsCompte);
     const QList<QDate> dates = datesSerie(debut, fin, mois);
-    Table table(DatabaseCompte, compte);
+    Table table(DatabaseCompte, tableCompte(compte));
     table.open();
     if (dates.isEmpty())
         return numero;
@@ -197,7 +198,7 @@ int SupprimerOccurrenceInterne(Table& table, const QString& marque, const QStrin
 
 int SupprimerVirementAuto(const QString& compte, const QString& marque,
                           const std::optional<QString>& depuis) {
-    Table table(DatabaseCompte, compte);
+    Table table(DatabaseCompte, tableCompte(compte));
     table.setFilter(seriesFilter(marque, depuis, QStringLiteral(" and ")));
     table.setFiltered(true);
     table.open();

@@ -3,6 +3,7 @@
 #include "Paths.h"
 #include "Profile.h"
 #include "Reliability.h"
+#include "Reprise.h"
 #include "Settings.h"
 #include "Table.h"
 
@@ -19,7 +20,8 @@ using namespace store;
 // moments. After each kill every table opens and is sound, every write the process
 // reported as committed is there, and no write is found half done: a series has all
 // its occurrences, an account has all its categories swapped or none, the settings
-// file holds the whole old list or the whole new one.
+// file holds the whole old list or the whole new one. A category rename killed part-way
+// is finished by Keskaro's start: every row is then under the final names.
 // KESKARO_KILLS sets the number of kills per kind (10 by default).
 class TestCrash : public QObject {
     Q_OBJECT
@@ -32,6 +34,8 @@ namespace {
 constexpr int SeriesOccurrences = 120; // 01/2001 to 12/2010, monthly
 constexpr int SettingsItems = 200;
 const QStringList CategoryAccounts = {"C1", "C2", "C3", "C4"};
+const QStringList RenameAccounts = {"R1", "R2", "R3", "R4"};
+constexpr int RowsPerCategory = 200;
 
 int killCount() {
     bool ok = false;
@@ -84,6 +88,7 @@ struct Checker {
     QString kind;
     int next = 1;
     int journalsLeft = 0; // kills that left a write under way in a journal
+    int changesLeft = 0;  // kills that left a category change for the start to finish
     QList<int> swapped{0, 0, 0, 0};
 
     void prepare() {
@@ -100,8 +105,36 @@ struct Checker {
             }
         } else if (kind == "settings") {
             Profile(Paths::persoIni()).writeString("DateDerUtilisation", "Date", "01/01/2002");
+        } else if (kind == "rename") {
+            // Rows "cat<i>" belong to the i-th category of the list, whatever its name.
+            const QStringList names{"A", "B", "C0"};
+            Settings::saveCategories(names);
+            QList<TempProgramFolder::Row> rows;
+            for (int i = 0; i < names.size(); ++i) {
+                for (int r = 0; r < RowsPerCategory; ++r)
+                    rows.append({{},
+                                 QDate(2002, 1 + i, 1 + r % 28),
+                                 "cat" + QString::number(i),
+                                 names[i],
+                                 -1});
+            }
+            rows.append({{}, QDate(2002, 5, 1), "autre", "Autre", 3});
+            for (const QString& account : RenameAccounts) {
+                folder.createAccount(account);
+                folder.addRows(account, rows);
+            }
+            SQLite::Database db(transfers().toStdString(), SQLite::OPEN_READWRITE);
+            for (int i = 0; i < names.size(); ++i)
+                db.exec(QStringLiteral("INSERT INTO Operations (Description, Prix, Type, "
+                                       "Categorie, Date) VALUES ('cat%1', 5, 'VirAuto1', '%2', "
+                                       "'2002-01-01')")
+                            .arg(i)
+                            .arg(names[i])
+                            .toStdString());
         }
     }
+
+    QString transfers() const { return folder.file("Data/Compte/Categorie/Categorie.DB"); }
 
     void check(const QStringList& lines) {
         // Every table opens through the store and is sound; opening rolled back what a
@@ -121,6 +154,8 @@ struct Checker {
             checkSeries(lines);
         else if (kind == "categories")
             checkCategories(lines);
+        else if (kind == "rename")
+            checkRename(lines);
         else
             checkSettings(lines);
     }
@@ -192,6 +227,45 @@ struct Checker {
         next = qMax(next, last + 1);
     }
 
+    void checkRename(const QStringList& lines) {
+        // Keskaro starts again and finishes the change that the kill interrupted.
+        changesLeft += QFileInfo::exists(Paths::changementCategories());
+        ScriptedDialogs dialogs;
+        QVERIFY(reprendreTravauxInterrompus(dialogs, nullptr));
+        QCOMPARE(dialogs.texts("error"), QStringList());
+        QVERIFY(!QFileInfo::exists(Paths::changementCategories()));
+
+        const QStringList names = Settings::categories();
+        QCOMPARE(names.size(), 3);
+        QStringList files{transfers()};
+        for (const QString& account : RenameAccounts)
+            files << QDir(folder.compte()).filePath(account + ".DB");
+        for (const QString& file : files) {
+            SQLite::Database db = openDb(file);
+            SQLite::Statement q(db, "SELECT Description, Categorie, count(*) FROM Operations "
+                                    "GROUP BY Description, Categorie");
+            while (q.executeStep()) {
+                const QString description = QString::fromUtf8(q.getColumn(0).getText());
+                const QString categorie = QString::fromUtf8(q.getColumn(1).getText());
+                const QString expected = description == "autre"
+                                             ? QStringLiteral("Autre")
+                                             : names.value(description.mid(3).toInt());
+                QVERIFY2(categorie == expected,
+                         qPrintable(QStringLiteral("%1: %2 rows %3 under %4, list %5")
+                                        .arg(QFileInfo(file).fileName())
+                                        .arg(q.getColumn(2).getInt())
+                                        .arg(description, categorie, names.join(u','))));
+            }
+        }
+        // The list is that of the last change reported, or of the one under way if the
+        // kill came after its record was written.
+        const int tag = names[2].mid(1).toInt();
+        const int last = lastReported(lines);
+        QVERIFY2(tag == last || tag == last + 1,
+                 qPrintable(QStringLiteral("list %1, %2 reported").arg(tag).arg(last)));
+        next = tag + 1;
+    }
+
     void checkSettings(const QStringList& lines) {
         Profile perso(Paths::persoIni());
         QCOMPARE(perso.readString("DateDerUtilisation", "Date"), QStringLiteral("01/01/2002"));
@@ -226,6 +300,7 @@ void TestCrash::killedWhileWriting_data() {
     QTest::newRow("10-year series") << "serie" << 200;
     QTest::newRow("category rewrite") << "categories" << 80;
     QTest::newRow("settings") << "settings" << 60;
+    QTest::newRow("category rename over several accounts") << "rename" << 250;
 }
 
 void TestCrash::killedWhileWriting() {
@@ -266,9 +341,9 @@ void TestCrash::killedWhileWriting() {
             return;
         }
     }
-    qInfo(
-        "%s: %d kills survived, %d committed writes checked, %d journals left by a write under way",
-        qPrintable(kind), kills, reports, checker.journalsLeft);
+    qInfo("%s: %d kills survived, %d committed writes checked, %d journals left by a write "
+          "under way, %d changes finished at restart",
+          qPrintable(kind), kills, reports, checker.journalsLeft, checker.changesLeft);
 }
 
 QTEST_GUILESS_MAIN(TestCrash)

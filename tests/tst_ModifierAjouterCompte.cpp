@@ -99,6 +99,14 @@ private slots:
             << "Le nom du compte ne peut pas contenir de caractère de contrôle.";
         QTest::newRow("existing, other case") << "courant"
                                               << "Le compte courant existe déjà";
+        // Livret.db would be read back as the account Livret, or fail to open.
+        const QString extension =
+            "Le nom du compte ne peut pas se terminer par « .db », l'extension des fichiers "
+            "de compte.";
+        QTest::newRow("ends in .db") << "Livret.db" << extension;
+        QTest::newRow("ends in .DB") << "Livret.DB" << extension;
+        QTest::newRow("ends in .dB") << "Courant.dB" << extension;
+        QTest::newRow("only .db") << ".db" << extension;
     }
     void refusedNames() {
         QFETCH(QString, name);

@@ -1,11 +1,15 @@
 #include "Accounts.h"
+#include "Categories.h"
 #include "Conventions.h"
 #include "EngineError.h"
+#include "EtatCategories.h"
 #include "Fixture.h"
 #include "Money.h"
 #include "Paths.h"
 #include "Table.h"
+#include "TableDump.h"
 #include "TableModel.h"
+#include "Virements.h"
 
 #include <QAbstractItemModelTester>
 #include <QtTest>
@@ -18,6 +22,8 @@ class TestTable : public QObject {
     Q_OBJECT
 private slots:
     void accountList();
+    void accountNamedLikeAFile_data();
+    void accountNamedLikeAFile();
     void tableNames_data();
     void tableNames();
     void filters_data();
@@ -59,6 +65,51 @@ void TestTable::accountList() {
     QDir(dir.path()).mkdir(QStringLiteral("Sous.db"));
     QCOMPARE(ListeComptes(dir.path()),
              QStringList({QStringLiteral("courant"), QStringLiteral("Epargne")}));
+}
+
+// An account whose name ends in ".db" (made before such names were refused, or by hand:
+// Livret.db.DB) is reached as its own file by everything that opens an account by
+// name, never as the account Livret.
+void TestTable::accountNamedLikeAFile_data() {
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<double>("result");    // sum, series number or rows changed
+    QTest::addColumn<QStringList>("rows"); // of Livret.db.DB afterwards
+    const QStringList before{"A|-1.0|immédiat", "A|-2.0|VirAuto7"};
+    QTest::newRow("category sums") << "sums" << -3.0 << before;
+    QTest::newRow("series written") << "series" << 0.0 << (before + QStringList{"A|-5.0|VirAuto0"});
+    QTest::newRow("series removed") << "remove" << 1.0 << QStringList{"A|-1.0|immédiat"};
+    QTest::newRow("category renamed")
+        << "rename" << 2.0 << QStringList{"B|-1.0|immédiat", "B|-2.0|VirAuto7"};
+}
+
+void TestTable::accountNamedLikeAFile() {
+    QFETCH(QString, command);
+    QFETCH(double, result);
+    QFETCH(QStringList, rows);
+    TempProgramFolder folder;
+    const QDate day(2001, 9, 15);
+    folder.createAccount("Livret");
+    folder.createAccount("Livret.db");
+    folder.addRows("Livret", {{{}, day, "l", "A", -100}, {{}, day, "l", "A", -200, "VirAuto7"}});
+    folder.addRows("Livret.db", {{{}, day, "d", "A", -1}, {{}, day, "d", "A", -2, "VirAuto7"}});
+    QCOMPARE(ListeComptes(folder.compte()), QStringList({"Courant", "Livret", "Livret.db"}));
+    const auto dump = [&](const QString& file) {
+        return dumpTable(QDir(folder.compte()).filePath(file), "Categorie, Prix, Type");
+    };
+    const QStringList livret = dump("Livret.DB");
+
+    double value = 0;
+    if (command == "sums")
+        value = CalculTotauxCategories({"A"}, day, day, {"Livret.db"}).at(0).solde;
+    else if (command == "series")
+        value = AjouterSerieVirementCompte("Livret.db", "Loyer", -5, "A", day, day, 1);
+    else if (command == "remove")
+        value = SupprimerVirementAuto("Livret.db", "VirAuto7", std::nullopt);
+    else
+        value = RemplaceCategorie("Livret.db", {{"A", "B"}});
+    QCOMPARE(value, result);
+    QCOMPARE(dump("Livret.db.DB"), rows);
+    QCOMPARE(dump("Livret.DB"), livret);
 }
 
 void TestTable::tableNames_data() {

@@ -16,10 +16,9 @@
 #include <SQLiteCpp/SQLiteCpp.h>
 
 namespace {
-// The Categorie of every row of an account, in row order.
-QStringList rowCategories(const TempProgramFolder& folder, const QString& account) {
-    SQLite::Database db(QDir(folder.compte()).filePath(account + ".DB").toStdString(),
-                        SQLite::OPEN_READONLY);
+// The Categorie of every row of a table file, in row order.
+QStringList categoriesIn(const QString& file) {
+    SQLite::Database db(file.toStdString(), SQLite::OPEN_READONLY);
     SQLite::Statement rows(db, "SELECT Categorie FROM Operations ORDER BY rowid");
     QStringList names;
     while (rows.executeStep())
@@ -27,12 +26,40 @@ QStringList rowCategories(const TempProgramFolder& folder, const QString& accoun
     return names;
 }
 
+QStringList rowCategories(const TempProgramFolder& folder, const QString& account) {
+    return categoriesIn(QDir(folder.compte()).filePath(account + ".DB"));
+}
+
+QStringList transferCategories(const TempProgramFolder& folder) {
+    return categoriesIn(folder.file("Data/Compte/Categorie/Categorie.DB"));
+}
+
+// One internal-transfer row per category, in the list's order.
+void addTransfers(const TempProgramFolder& folder, const QStringList& categories) {
+    SQLite::Database db(folder.file("Data/Compte/Categorie/Categorie.DB").toStdString(),
+                        SQLite::OPEN_READWRITE);
+    SQLite::Statement insert(db, "INSERT INTO Operations (Description, Prix, Type, Categorie, "
+                                 "Date) VALUES ('Virement', 10, 'VirAuto1', ?, '2001-09-15')");
+    for (const QString& name : categories) {
+        insert.bind(1, name.toStdString());
+        insert.exec();
+        insert.reset();
+    }
+}
+
+// Replaces an account's file with bytes that are no table.
+void damage(const TempProgramFolder& folder, const QString& account) {
+    QFile f(QDir(folder.compte()).filePath(account + ".DB"));
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write("not a table");
+}
+
 QString iniValue(const QString& key) {
     return store::Profile(store::Paths::categorieIni()).readString("Categorie", key);
 }
 
-// A program folder with the categories A, B, C, D and two accounts holding one
-// operation of each.
+// A program folder with the categories A, B, C, D, two accounts holding one operation
+// of each and one internal transfer of each.
 struct Setup {
     TempProgramFolder folder;
     ScriptedDialogs dialogs;
@@ -49,6 +76,7 @@ struct Setup {
                 rows.append({{}, QDate(2001, 9, 15), "op " + name, name, -10});
             folder.addRows(account, rows);
         }
+        addTransfers(folder, categories);
         main = std::make_unique<TForm1>(dialogs, TForm1::Options{false});
         choix = std::make_unique<TForm5>(*main, dialogs, main.get());
         form = std::make_unique<TForm7>(*main, dialogs, *choix, main.get());
@@ -82,6 +110,18 @@ struct Setup {
         dialogs.inputs.push_back({name, true});
         form->Ajouterunecategorie1Click();
     }
+    // Each step is "rename X Y", "delete X Y" (into Y) or "add X".
+    void apply(const QStringList& steps) {
+        for (const QString& step : steps) {
+            const QStringList w = step.split(' ');
+            if (w[0] == "rename")
+                rename(w[1], w[2]);
+            else if (w[0] == "delete")
+                remove(w[1], w[2]);
+            else
+                add(w[1]);
+        }
+    }
     bool closeWith(Dialogs::Answer answer) {
         dialogs.answers.push_back(answer);
         return form->FormCloseQuery();
@@ -105,6 +145,9 @@ private slots:
         QCOMPARE(s.main->ComboCategorie->currentIndex(), 0);
         QCOMPARE(rowCategories(s.folder, "Courant"), expected);
         QCOMPARE(rowCategories(s.folder, "Epargne"), expected);
+        // The internal transfers follow in the same step, or they would count nowhere.
+        QCOMPARE(transferCategories(s.folder), expected);
+        QVERIFY(!QFile::exists(store::Paths::changementCategories()));
     }
 
     void deleteSecondOfFourIntoFourth() {
@@ -125,6 +168,7 @@ private slots:
         const QStringList expected{"A", "D", "C", "D"};
         QCOMPARE(rowCategories(s.folder, "Courant"), expected);
         QCOMPARE(rowCategories(s.folder, "Epargne"), expected);
+        QCOMPARE(transferCategories(s.folder), expected);
     }
 
     void choiceOffersEveryCategoryButTheDeletedOne() {
@@ -167,6 +211,7 @@ private slots:
         QCOMPARE(ini.readAll(), before);
         QCOMPARE(s.main->categories(), QStringList({"A", "B", "C", "D"}));
         QCOMPARE(rowCategories(s.folder, "Courant"), QStringList({"A", "B", "C", "D"}));
+        QCOMPARE(transferCategories(s.folder), QStringList({"A", "B", "C", "D"}));
         s.form->FormActivate();
         QCOMPARE(s.form->entries(), QStringList({"A", "B", "C", "D"}));
         QVERIFY(!s.form->modified());
@@ -208,21 +253,14 @@ private slots:
         QFETCH(QStringList, list);
         QFETCH(QStringList, rows);
         Setup s;
-        for (const QString& step : steps) {
-            const QStringList w = step.split(' ');
-            if (w[0] == "rename")
-                s.rename(w[1], w[2]);
-            else if (w[0] == "delete")
-                s.remove(w[1], w[2]);
-            else
-                s.add(w[1]);
-        }
+        s.apply(steps);
         QCOMPARE(s.dialogs.texts("error"), QStringList());
         QCOMPARE(s.form->entries(), list);
         QVERIFY(s.closeWith(Dialogs::Answer::Yes));
         QCOMPARE(store::Settings::categories(), list);
         QCOMPARE(rowCategories(s.folder, "Courant"), rows);
         QCOMPARE(rowCategories(s.folder, "Epargne"), rows);
+        QCOMPARE(transferCategories(s.folder), rows);
     }
 
     void moreThanFiftyCategories() {
@@ -306,11 +344,7 @@ private slots:
     void failedSaveIsFinishedWithoutRewritingTwice() {
         Setup s;
         const QString damaged = QDir(s.folder.compte()).filePath("Zeta.DB");
-        {
-            QFile f(damaged);
-            QVERIFY(f.open(QIODevice::WriteOnly));
-            f.write("not a table");
-        }
+        damage(s.folder, "Zeta");
         s.main->reloadAccounts();
         s.rename("A", "T");
         s.rename("B", "A");
@@ -325,6 +359,67 @@ private slots:
         QVERIFY(s.closeWith(Dialogs::Answer::Yes));
         QCOMPARE(rowCategories(s.folder, "Courant"), QStringList({"B", "A", "C", "D"}));
         QCOMPARE(rowCategories(s.folder, "Zeta"), QStringList{"B"});
+    }
+
+    // After a save stopped on a damaged account, the user goes on editing (in the same
+    // showing, or after closing with No and opening the editor again) and saves again:
+    // every account ends under the final names, the accounts that the stopped save had
+    // rewritten as well as the others.
+    void changesAfterAStoppedSaveReachEveryAccount_data() {
+        QTest::addColumn<QStringList>("before"); // saved, stopped by the damaged account
+        QTest::addColumn<bool>("reopened");
+        QTest::addColumn<QStringList>("after"); // saved once the account is mended
+        QTest::addColumn<QStringList>("rows");
+        const QStringList swapAB{"rename A T", "rename B A", "rename T B"};
+        for (const bool reopened : {false, true}) {
+            const char* way = reopened ? "reopened, " : "";
+            QTest::addRow("%srenamed again", way)
+                << QStringList{"rename A X"} << reopened << QStringList{"rename X Y"}
+                << QStringList{"Y", "B", "C", "D"};
+            QTest::addRow("%sthen deleted", way)
+                << QStringList{"rename A X"} << reopened << QStringList{"delete X D"}
+                << QStringList{"D", "B", "C", "D"};
+            QTest::addRow("%sswapped back", way)
+                << swapAB << reopened << QStringList{"rename A T", "rename B A", "rename T B"}
+                << QStringList{"A", "B", "C", "D"};
+            QTest::addRow("%sname freed then taken", way)
+                << QStringList{"rename A X"} << reopened << QStringList{"rename B A"}
+                << QStringList{"X", "A", "C", "D"};
+            QTest::addRow("%snothing more", way)
+                << swapAB << reopened << QStringList{} << QStringList{"B", "A", "C", "D"};
+        }
+    }
+    void changesAfterAStoppedSaveReachEveryAccount() {
+        QFETCH(QStringList, before);
+        QFETCH(bool, reopened);
+        QFETCH(QStringList, after);
+        QFETCH(QStringList, rows);
+        Setup s;
+        damage(s.folder, "Zeta");
+        s.main->reloadAccounts();
+        s.apply(before);
+        QVERIFY(!s.closeWith(Dialogs::Answer::Yes));
+        QCOMPARE(s.dialogs.texts("error").size(), 1);
+        if (reopened) {
+            QVERIFY(s.closeWith(Dialogs::Answer::No));
+            s.form->FormActivate();
+        }
+        s.apply(after);
+        QVERIFY(QFile::remove(QDir(s.folder.compte()).filePath("Zeta.DB")));
+        s.folder.createAccount("Zeta");
+        s.folder.addRows("Zeta", {{{}, QDate(2001, 9, 15), "a", "A", -1},
+                                  {{}, QDate(2001, 9, 15), "b", "B", -1},
+                                  {{}, QDate(2001, 9, 15), "c", "C", -1},
+                                  {{}, QDate(2001, 9, 15), "d", "D", -1}});
+        // Closing with No after the mend would leave the change pending; this save ends it.
+        if (!s.form->modified())
+            s.rename("C", "C");
+        QVERIFY(s.closeWith(Dialogs::Answer::Yes));
+        QCOMPARE(s.dialogs.texts("error").size(), 1);
+        for (const QString account : {"Courant", "Epargne", "Zeta"})
+            QCOMPARE(rowCategories(s.folder, account), rows);
+        QCOMPARE(transferCategories(s.folder), rows);
+        QVERIFY(!QFile::exists(store::Paths::changementCategories()));
     }
 
     // The menu item and a double click on "Catégorie:" open the editor; a single click does not.

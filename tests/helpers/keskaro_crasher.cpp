@@ -5,12 +5,16 @@
 //   operations  one operation per commit on Courant, Description "op<n>"
 //   serie       a 10-year monthly series on Courant and one between categories
 //   categories  swaps the categories A and B on the accounts C1..C4, in turn
+//   rename      saves the category list as its editor does: swaps the first two names
+//               and gives the third the name C<n>, over every account and the transfers
 //   settings    rewrites a list of 200 descriptions of perso.ini, all tagged <n>
 // Lines: "ready", then "<kind> <n> [detail]" after write n is committed.
 #include "Categories.h"
+#include "ChangementCategories.h"
 #include "Database.h"
 #include "Paths.h"
 #include "Profile.h"
+#include "Settings.h"
 #include "Table.h"
 #include "Virements.h"
 
@@ -58,6 +62,15 @@ void writeOnce(const QString& kind, int n) {
         store::RemplaceCategorie(account, {{QStringLiteral("A"), QStringLiteral("B")},
                                            {QStringLiteral("B"), QStringLiteral("A")}});
         report(QStringLiteral("categories %1 %2").arg(n).arg(account));
+    } else if (kind == QLatin1String("rename")) {
+        const QStringList before = store::Settings::categories();
+        const QStringList after{before.value(1), before.value(0), QStringLiteral("C%1").arg(n)};
+        store::CategoryMapping step;
+        for (int i = 0; i < after.size(); ++i)
+            step.insert(before.value(i), after[i]);
+        store::EnregistrerChangementCategories(after, step);
+        store::TerminerChangementCategories();
+        report(QStringLiteral("rename %1").arg(n));
     } else if (kind == QLatin1String("settings")) {
         store::Profile(store::Paths::persoIni())
             .writeList(QStringLiteral("Description"), QStringLiteral("NbDes"),
