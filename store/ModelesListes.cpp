@@ -9,21 +9,28 @@
 namespace store {
 
 namespace {
-// The live models of one kind, so that a save can refresh them all.
-template <typename Model> QList<Model*>& live() {
-    static QList<Model*> models;
+QList<ModeleListe*>& liveModels() {
+    static QList<ModeleListe*> models;
     return models;
 }
+} // namespace
 
-template <typename Model> void reloadAll() {
-    // A copy: a model reloaded could make or remove another through a view's signal.
-    const QList<Model*> models = live<Model>();
-    for (Model* model : models) {
-        if (live<Model>().contains(model))
+ModeleListe::ModeleListe(QObject* parent) : QAbstractListModel(parent) {
+    liveModels().append(this);
+}
+
+ModeleListe::~ModeleListe() {
+    liveModels().removeOne(this);
+}
+
+void ModeleListe::rechargerSi(bool (*estDuType)(ModeleListe*)) {
+    // A copy: a model reloaded could make or delete another through a view's signal.
+    const QList<ModeleListe*> models = liveModels();
+    for (ModeleListe* model : models) {
+        if (liveModels().contains(model) && estDuType(model))
             model->recharger();
     }
 }
-} // namespace
 
 int ModeleListe::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : static_cast<int>(m_noms.size());
@@ -69,12 +76,7 @@ void ModeleListe::setNoms(const QStringList& noms) {
 }
 
 ModeleComptes::ModeleComptes(QObject* parent) : ModeleListe(parent) {
-    live<ModeleComptes>().append(this);
     recharger();
-}
-
-ModeleComptes::~ModeleComptes() {
-    live<ModeleComptes>().removeOne(this);
 }
 
 void ModeleComptes::recharger() {
@@ -82,16 +84,11 @@ void ModeleComptes::recharger() {
 }
 
 void ModeleComptes::rechargerTous() {
-    reloadAll<ModeleComptes>();
+    rechargerLesModeles<ModeleComptes>();
 }
 
 ModeleCategories::ModeleCategories(QObject* parent) : ModeleListe(parent) {
-    live<ModeleCategories>().append(this);
     recharger();
-}
-
-ModeleCategories::~ModeleCategories() {
-    live<ModeleCategories>().removeOne(this);
 }
 
 void ModeleCategories::recharger() {
@@ -99,7 +96,7 @@ void ModeleCategories::recharger() {
 }
 
 void ModeleCategories::rechargerTous() {
-    reloadAll<ModeleCategories>();
+    rechargerLesModeles<ModeleCategories>();
 }
 
 } // namespace store

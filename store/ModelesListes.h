@@ -10,7 +10,8 @@ namespace store {
 class ModeleListe : public QAbstractListModel {
     Q_OBJECT
 public:
-    using QAbstractListModel::QAbstractListModel;
+    explicit ModeleListe(QObject* parent = nullptr);
+    ~ModeleListe() override;
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
@@ -21,16 +22,24 @@ public:
     // Reads the names again from where they are kept.
     virtual void recharger() = 0;
 
+protected:
+    // Reads the names again in every live model of that kind (used from one thread).
+    template <typename Modele> static void rechargerLesModeles();
+
 private:
+    static void rechargerSi(bool (*estDuType)(ModeleListe*));
     QStringList m_noms;
 };
+
+template <typename Modele> void ModeleListe::rechargerLesModeles() {
+    rechargerSi([](ModeleListe* modele) { return qobject_cast<Modele*>(modele) != nullptr; });
+}
 
 // The accounts of the database "Compte", as the account folder lists them.
 class ModeleComptes : public ModeleListe {
     Q_OBJECT
 public:
     explicit ModeleComptes(QObject* parent = nullptr);
-    ~ModeleComptes() override;
     void recharger() override;
     // Reads the list again in every account model of the program; for whoever makes,
     // renames or deletes an account file.
@@ -42,7 +51,6 @@ class ModeleCategories : public ModeleListe {
     Q_OBJECT
 public:
     explicit ModeleCategories(QObject* parent = nullptr);
-    ~ModeleCategories() override;
     void recharger() override;
     static void rechargerTous();
 };
