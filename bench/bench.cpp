@@ -21,9 +21,12 @@
 #include "Fenetres.h"
 #include "Main.h"
 #include "Money.h"
+#include "Operations.h"
 #include "Paths.h"
+#include "Periodes.h"
 #include "Profile.h"
 #include "RowByRow.h"
+#include "Selection.h"
 #include "Settings.h"
 #include "Table.h"
 #include "TableModel.h"
@@ -83,22 +86,27 @@ void useProgramFolder(const QString& folder) {
 // day a month before (the 28th at most) up to today.
 struct Statement {
     QDate today = bench::GenerateOptions().last;
-    QDate debut =
-        QDate(today.addMonths(-1).year(), today.addMonths(-1).month(), std::min(today.day(), 28));
+    QDate debut = store::memeJourMoisPrecedent(today);
     QDate fin = today;
-    QDate origin{2000, 1, 1};
+    QDate origin = store::DebutSoldes;
 };
 
-QString statementFilter(const QDate& d1, const QDate& d2) {
-    return QStringLiteral("Date>='") + store::shortDateText(d1) + QStringLiteral("'and Date<='") +
-           store::shortDateText(d2) + QStringLiteral("' and Type<>'interne'");
+const QList<store::Champ> GridColumns = {store::Champ::Val,         store::Champ::Date,
+                                         store::Champ::Description, store::Champ::Categorie,
+                                         store::Champ::Prix,        store::Champ::Type};
+
+// The statement's cursor as its window sets it up: the rows of the period by date.
+void setUpStatement(store::Table& compteAff, const QDate& debut, const QDate& fin) {
+    compteAff.setSelection(store::Selection::periodeHorsInternes(debut, fin));
+    compteAff.setSortKey(store::Champ::Date);
+    compteAff.open();
 }
 
 // Reads every field of the current row as the grid shows it.
 qsizetype readRow(const store::Table& table) {
     qsizetype size = 0;
-    for (const char* field : {"Val", "Date", "Description", "Categorie", "Prix", "Type"})
-        size += table.fieldText(QString::fromLatin1(field)).size();
+    for (const store::Champ champ : GridColumns)
+        size += table.fieldText(store::nomChamp(champ)).size();
     return size;
 }
 
@@ -153,20 +161,16 @@ int runMemory(const QString& folder) {
     useProgramFolder(folder);
     KeskaroWindows windows;
     const Statement s;
-    store::Table compteAff(QStringLiteral("compte"),
-                           store::tableCompte(bench::benchAccounts().first()));
-    compteAff.setFiltered(true);
-    compteAff.setFilter(statementFilter(s.origin, s.fin));
-    compteAff.setIndexFieldNames(QStringLiteral("Date"));
-    compteAff.open();
+    store::Table compteAff(store::DatabaseCompte, bench::benchAccounts().first());
+    setUpStatement(compteAff, s.origin, s.fin);
     QDialog statement(&windows.main);
     statement.resize(559, 552);
     auto* grid = new QTableView(&statement);
     grid->setGeometry(0, 40, 559, 440);
-    const QStringList fields = {QStringLiteral("Val"),         QStringLiteral("Date"),
-                                QStringLiteral("Description"), QStringLiteral("Categorie"),
-                                QStringLiteral("Prix"),        QStringLiteral("Type")};
-    store::TableModel model(compteAff, fields, fields);
+    QStringList titles;
+    for (const store::Champ champ : GridColumns)
+        titles << store::nomChamp(champ);
+    store::TableModel model(compteAff, GridColumns, titles);
     grid->setModel(&model);
     statement.show();
     QCoreApplication::processEvents();
@@ -211,29 +215,25 @@ int runBench(const QString& folder, int runs, const QString& tsv, const QStringL
     // The statement as it opens: the grid's table opened on the month, both balances
     // (RaffTotal, in one pass over the table), then the month's rows read as the grid
     // shows them.
-    registry.add({.key = QStringLiteral("statement"),
-                  .label = QStringLiteral("statement refresh (balances + month rows)"),
-                  .target = 30,
-                  .floor = Floor::Account,
-                  .sample = timed([&] {
-                      store::Table compteAff(QStringLiteral("compte"), largestTable);
-                      compteAff.setFiltered(true);
-                      compteAff.setFilter(statementFilter(s.debut, s.fin));
-                      compteAff.setIndexFieldNames(QStringLiteral("Date"));
-                      compteAff.open();
-                      sink =
-                          sink +
-                          store::CalculTotalDuAu(largestTable, s.origin, {s.debut, s.fin})[1].solde;
-                      for (compteAff.first(); !compteAff.eof(); compteAff.next())
-                          sink = sink + readRow(compteAff);
-                  })});
+    registry.add(
+        {.key = QStringLiteral("statement"),
+         .label = QStringLiteral("statement refresh (balances + month rows)"),
+         .target = 30,
+         .floor = Floor::Account,
+         .sample = timed([&] {
+             store::Table compteAff(store::DatabaseCompte, largest);
+             setUpStatement(compteAff, s.debut, s.fin);
+             sink = sink + store::CalculTotalDuAu(largest, s.origin, {s.debut, s.fin})[1].solde;
+             for (compteAff.first(); !compteAff.eof(); compteAff.next())
+                 sink = sink + readRow(compteAff);
+         })});
     registry.add({.key = QStringLiteral("balances"),
                   .label = QStringLiteral("statement balances as 2 x CalculTotalDuAu"),
                   .floor = Floor::Account,
                   .versus = QStringLiteral("balances-rows"),
                   .sample = timed([&] {
-                      sink = sink + store::CalculTotalDuAu(largestTable, s.origin, s.debut).solde;
-                      sink = sink + store::CalculTotalDuAu(largestTable, s.origin, s.fin).solde;
+                      sink = sink + store::CalculTotalDuAu(largest, s.origin, s.debut).solde;
+                      sink = sink + store::CalculTotalDuAu(largest, s.origin, s.fin).solde;
                   })});
     registry.add({.key = QStringLiteral("balances-rows"),
                   .label = QStringLiteral("the same balances, row by row"),
@@ -250,11 +250,8 @@ int runBench(const QString& folder, int runs, const QString& tsv, const QStringL
                   .label = QStringLiteral("all-time list (open, count, first 50 rows)"),
                   .floor = Floor::Account,
                   .sample = timed([&] {
-                      store::Table compteAff(QStringLiteral("compte"), largestTable);
-                      compteAff.setFiltered(true);
-                      compteAff.setFilter(statementFilter(s.origin, s.fin));
-                      compteAff.setIndexFieldNames(QStringLiteral("Date"));
-                      compteAff.open();
+                      store::Table compteAff(store::DatabaseCompte, largest);
+                      setUpStatement(compteAff, s.origin, s.fin);
                       sink = sink + compteAff.recordCount();
                       compteAff.first();
                       for (int i = 0; i < 50 && !compteAff.eof(); ++i, compteAff.next())
@@ -275,7 +272,7 @@ int runBench(const QString& folder, int runs, const QString& tsv, const QStringL
                   .versus = QStringLiteral("state-rows"),
                   .minFactor = 20,
                   .sample = timed([&] {
-                      sink = sink + store::CalculTotalDuAu(largestTable, s.origin, s.today).solde;
+                      sink = sink + store::CalculTotalDuAu(largest, s.origin, s.today).solde;
                       const std::vector<store::TotalCategorie> totals =
                           store::CalculTotauxCategories(categories, s.today, s.debut, accounts);
                       sink = sink + totals.back().solde;
@@ -309,10 +306,10 @@ int runBench(const QString& folder, int runs, const QString& tsv, const QStringL
 #ifdef VEGLINOR_PROGRAM
     const QString veglinor = QDir(folder).filePath(QStringLiteral("Veglinor"));
     {
-        store::Profile perso(store::Paths::persoIni());
-        perso.writeBool(store::VerifAuto::Section, store::VerifAuto::Ecran, false);
-        perso.writeString(store::VerifAuto::Section, store::VerifAuto::Seuil,
-                          QStringLiteral("-1000000000"));
+        store::VerifSettings settings = store::VerifSettings::read();
+        settings.ecran = false;
+        settings.seuil = QStringLiteral("-1000000000");
+        settings.write();
         QFile::remove(veglinor);
         if (!QFile::copy(QStringLiteral(VEGLINOR_PROGRAM), veglinor))
             throw store::EngineError(QStringLiteral("cannot copy %1").arg(VEGLINOR_PROGRAM));
@@ -364,22 +361,14 @@ int runBench(const QString& folder, int runs, const QString& tsv, const QStringL
                   .sample = [&] { return child(QStringLiteral("memory"), folder, false); }});
 
     // Writes come last: they change the data that the reads above measured.
-    registry.add(
-        {.key = QStringLiteral("add"),
-         .label = QStringLiteral("add one operation (durable commit)"),
-         .target = 15,
-         .sample = timed([&] {
-             store::Table compte(store::DatabaseCompte, largestTable);
-             compte.open();
-             compte.append();
-             compte.setFieldValue(QStringLiteral("Description"), QStringLiteral("Boulangerie"));
-             compte.setFieldValue(QStringLiteral("Prix"), -4.35);
-             compte.setFieldValue(QStringLiteral("Type"), store::TypeImmediat);
-             compte.setFieldValue(QStringLiteral("Categorie"), QStringLiteral("Alimentation"));
-             compte.setFieldValue(QStringLiteral("Date"), s.today);
-             compte.post();
-             compte.close();
-         })});
+    registry.add({.key = QStringLiteral("add"),
+                  .label = QStringLiteral("add one operation (durable commit)"),
+                  .target = 15,
+                  .sample = timed([&] {
+                      store::addOperation(largest, {QStringLiteral("Boulangerie"), -4.35,
+                                                    store::TypeImmediat,
+                                                    QStringLiteral("Alimentation"), s.today});
+                  })});
     // A 10-year monthly series written on the largest account, then removed again as
     // "remove the whole series" does; each removal takes the series written just before.
     const QString seriesCategory = categories.value(0);

@@ -5,10 +5,10 @@
 #include "Database.h"
 #include "EngineError.h"
 #include "Money.h"
+#include "Operations.h"
 #include "Paths.h"
-#include "Profile.h"
 #include "Settings.h"
-#include "Table.h"
+#include "Virements.h"
 
 #include <QDir>
 #include <algorithm>
@@ -140,30 +140,20 @@ void seriesRows(Random& random, const GenerateOptions& options, const QStringLis
 }
 
 void writeAccount(const QString& account, const std::vector<Row>& rows) {
-    store::Table table(store::DatabaseCompte, store::tableCompte(account));
-    table.open();
-    store::Transaction transaction(table.connection());
-    for (const Row& row : rows) {
-        table.append();
-        table.setFieldValue(QStringLiteral("Description"), row.description);
-        table.setFieldValue(QStringLiteral("Prix"), static_cast<double>(row.cents) / 100.0);
-        table.setFieldValue(QStringLiteral("Type"), row.type);
-        table.setFieldValue(QStringLiteral("Categorie"), row.categorie);
-        table.setFieldValue(QStringLiteral("Date"), row.date);
-        if (row.ticked)
-            table.setFieldValue(QStringLiteral("Val"), QStringLiteral("X"));
-        table.post();
-    }
-    transaction.commit();
-    table.close();
+    std::vector<store::Operation> operations;
+    operations.reserve(rows.size());
+    for (const Row& row : rows)
+        operations.push_back({-1,
+                              row.ticked,
+                              {row.description, static_cast<double>(row.cents) / 100.0, row.type,
+                               row.categorie, row.date}});
+    store::addOperations(account, operations);
 }
 
 // Internal transfers as pairs of rows, debit row first, grouped in monthly series of
 // 1 to 24 occurrences. Returns the number of series used.
 int writeTransfers(Random& random, const GenerateOptions& options, const QStringList& categories) {
-    store::Table table(store::DatabaseCompte, store::TableVirementsInternes);
-    table.open();
-    store::Transaction transaction(table.connection());
+    std::vector<store::Operation> rows;
     int number = 0;
     for (int left = options.transfers; left > 0; ++number) {
         const int occurrences = std::min(left, random.between(1, 24));
@@ -178,21 +168,15 @@ int writeTransfers(Random& random, const GenerateOptions& options, const QString
             const QDate date = start.addMonths(i);
             const QString prefix = QStringLiteral("Virement automatique du ") +
                                    date.toString(QStringLiteral("dd/MM/yyyy")) + u' ' + debit;
-            for (const bool debitRow : {true, false}) {
-                table.append();
-                table.setFieldValue(
-                    QStringLiteral("Description"),
-                    prefix + (debitRow ? QStringLiteral("->") : QStringLiteral("<-")) + credit);
-                table.setFieldValue(QStringLiteral("Prix"), debitRow ? -amount : amount);
-                table.setFieldValue(QStringLiteral("Type"), type);
-                table.setFieldValue(QStringLiteral("Categorie"), debitRow ? debit : credit);
-                table.setFieldValue(QStringLiteral("Date"), date);
-                table.post();
-            }
+            for (const bool debitRow : {true, false})
+                rows.push_back(
+                    {-1,
+                     false,
+                     {prefix + (debitRow ? QStringLiteral("->") : QStringLiteral("<-")) + credit,
+                      debitRow ? -amount : amount, type, debitRow ? debit : credit, date}});
         }
     }
-    transaction.commit();
-    table.close();
+    store::addOperations(store::TableVirementsInternes, rows);
     return number;
 }
 
@@ -278,11 +262,8 @@ GeneratedData generate(const QString& programFolder, const GenerateOptions& opti
     data.accountSeries = series;
     data.transferSeries = writeTransfers(random, options, data.categories);
 
-    store::Profile compte(store::Paths::compteIni());
-    compte.writeInteger(QStringLiteral("VirAutomatique"), QStringLiteral("PNumero"),
-                        data.accountSeries);
-    compte.writeInteger(QStringLiteral("VirAutomatiqueCat"), QStringLiteral("PNumero"),
-                        data.transferSeries);
+    store::Settings::setNextSeriesNumber(store::SectionVirementsCompte, data.accountSeries);
+    store::Settings::setNextSeriesNumber(store::SectionVirementsCategories, data.transferSeries);
     return data;
 }
 

@@ -9,7 +9,6 @@
 #include "MainContext.h"
 #include "Money.h"
 #include "Paths.h"
-#include "Profile.h"
 #include "VerificationDemarrage.h"
 
 #include <QCheckBox>
@@ -104,8 +103,7 @@ int TForm17::ShowModal() {
 
 void TForm17::FormActivate() {
     const store::VerifSettings settings = store::VerifSettings::read();
-    const store::Profile perso(store::Paths::persoIni());
-    CheckBox1->setChecked(perso.readBool(store::VerifAuto::Section, store::VerifAuto::Verif, true));
+    CheckBox1->setChecked(settings.verif);
     CheckBox2->setChecked(settings.ecran);
     // A stored value outside the list selects nothing.
     ComboBox1->setCurrentIndex(
@@ -133,12 +131,12 @@ bool TForm17::BitBtn1Click() {
             Edit1->setFocus();
             throw store::EngineError(store::notANumberMessage(seuil));
         }
-        store::Profile perso(store::Paths::persoIni());
-        perso.writeString(store::VerifAuto::Section, store::VerifAuto::Seuil, seuil);
-        perso.writeBool(store::VerifAuto::Section, store::VerifAuto::Verif, CheckBox1->isChecked());
-        perso.writeInteger(store::VerifAuto::Section, store::VerifAuto::Date,
-                           ComboBox1->currentIndex());
-        perso.writeBool(store::VerifAuto::Section, store::VerifAuto::Ecran, CheckBox2->isChecked());
+        store::VerifSettings settings;
+        settings.seuil = seuil;
+        settings.verif = CheckBox1->isChecked();
+        settings.date = ComboBox1->currentIndex();
+        settings.ecran = CheckBox2->isChecked();
+        settings.write();
 
         if (CheckBox1->isChecked())
             m_autostart->CreFicLien(store::Paths::program(QStringLiteral("Veglinor")));

@@ -3,19 +3,12 @@
 #include "Dialogs.h"
 #include "Guard.h"
 #include "MainContext.h"
-#include "Paths.h"
 #include "PopupList.h"
-#include "Profile.h"
+#include "Settings.h"
 
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
-
-namespace {
-const QString Section = QStringLiteral("Description");
-const QString CountKey = QStringLiteral("NbDes");
-const QString Prefix = QStringLiteral("Des");
-} // namespace
 
 TForm10::TForm10(MainContext& main, Dialogs& dialogs, QWidget* parent)
     : QDialog(parent), m_main(main), m_dialogs(dialogs) {
@@ -67,8 +60,7 @@ int TForm10::ShowModal() {
 
 void TForm10::FormActivate() {
     ListBox1->clear();
-    ListBox1->addItems(
-        store::Profile(store::Paths::persoIni()).readList(Section, CountKey, Prefix));
+    ListBox1->addItems(store::Settings::userDescriptions());
 }
 
 void TForm10::Ajouterunedescription1Click() {
@@ -78,11 +70,7 @@ void TForm10::Ajouterunedescription1Click() {
                         QStringLiteral("Nom de la description/référence:"), QString(), &ok);
     if (!ok || text.isEmpty())
         return;
-    store::Profile perso(store::Paths::persoIni());
-    const int count = perso.readInteger(Section, CountKey, 0);
-    // The new key first: if the count cannot be written, the list read back stays whole.
-    perso.writeString(Section, Prefix + QString::number(count + 1), text);
-    perso.writeInteger(Section, CountKey, count + 1);
+    store::Settings::addUserDescription(text);
     ListBox1->addItem(text);
 }
 
@@ -98,8 +86,7 @@ void TForm10::Modifierlenomdecettedescription1Click() {
         text = initial;
     if (text.isEmpty())
         return;
-    store::Profile(store::Paths::persoIni())
-        .writeString(Section, Prefix + QString::number(row + 1), text);
+    store::Settings::renameUserDescription(row, text);
     ListBox1->item(row)->setText(text);
 }
 
@@ -117,7 +104,7 @@ void TForm10::Supprimercettedescription1Click() {
         if (other != row)
             remaining << ListBox1->item(other)->text();
     }
-    store::Profile(store::Paths::persoIni()).writeList(Section, CountKey, Prefix, remaining);
+    store::Settings::saveUserDescriptions(remaining);
     delete ListBox1->takeItem(row);
 }
 

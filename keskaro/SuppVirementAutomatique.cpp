@@ -5,6 +5,7 @@
 #include "EngineError.h"
 #include "Guard.h"
 #include "Money.h"
+#include "Operations.h"
 #include "Table.h"
 #include "Virements.h"
 
@@ -78,21 +79,22 @@ void TForm14::BitBtn1Click() {
         return;
     if (!m_compteAff || !m_compte)
         throw store::EngineError(QStringLiteral("Aucun relevé n'est ouvert."));
-    const QString marque = m_compteAff->fieldText(QStringLiteral("Type"));
-    const QString date = m_compteAff->fieldText(QStringLiteral("Date"));
+    const std::optional<store::Operation> operation = store::currentOperation(*m_compteAff);
     // Only a series mark may select rows: any other Type would take ordinary operations.
-    if (!store::isSeriesType(marque))
+    if (!operation || !store::isSeriesType(operation->values.type))
         throw store::EngineError(
             QStringLiteral("Cette opération ne fait pas partie d'un virement automatique."));
+    const QString compte = m_compte();
+    const QString& marque = operation->values.type;
     switch (choix) {
     case TouteLaDuree:
-        store::SupprimerVirementAuto(m_compte(), marque, std::nullopt);
+        store::SupprimerVirementAuto(compte, marque, std::nullopt);
         break;
     case APartirDeCetteDate:
-        store::SupprimerVirementAuto(m_compte(), marque, date);
+        store::SupprimerVirementAuto(compte, marque, operation->values.date);
         break;
     case JustePourCetteDate:
-        m_compteAff->remove();
+        store::removeOperation(compte, operation->rowId);
         break;
     }
     m_compteAff->refresh();

@@ -5,8 +5,10 @@
 #include "Conventions.h"
 #include "Dialogs.h"
 #include "Guard.h"
-#include "Money.h"
+#include "Operations.h"
 #include "Paths.h"
+#include "Periodes.h"
+#include "Selection.h"
 #include "TableModel.h"
 #include "Virements.h"
 
@@ -46,7 +48,7 @@ TForm15::TForm15(MainContext& main, Dialogs& dialogs, QWidget* parent)
     DateTimeFin = datePicker(this, "DateTimeFin");
     DBGrid1 = named(new QTableView(this), "DBGrid1");
     m_model = new store::TableModel(
-        TableVir, {QStringLiteral("Date"), QStringLiteral("Description"), QStringLiteral("Prix")},
+        TableVir, {store::Champ::Date, store::Champ::Description, store::Champ::Prix},
         {QStringLiteral("Date ope."), QStringLiteral("Description/Référence"),
          QStringLiteral("Valeur (€)")},
         this);
@@ -125,7 +127,7 @@ int TForm15::ShowModal() {
 
 void TForm15::FormCreate() {
     const QDate today = store::Clock::today();
-    DateTimeDebut->setDate(store::debutPlageSuppression(today));
+    DateTimeDebut->setDate(store::memeJourMoisPrecedent(today));
     DateTimeFin->setDate(today);
 }
 
@@ -143,10 +145,8 @@ void TForm15::showFirstRow() {
 }
 
 void TForm15::DateTimeDebutChange() {
-    TableVir.setFilter(QStringLiteral("Date>='") + store::shortDateText(DateTimeDebut->date()) +
-                       QStringLiteral("'and Date<=") + QStringLiteral("'") +
-                       store::shortDateText(DateTimeFin->date()) + QStringLiteral("' and Type<>'") +
-                       store::TypeInterne + QStringLiteral("'"));
+    TableVir.setSelection(
+        store::Selection::periodeHorsInternes(DateTimeDebut->date(), DateTimeFin->date()));
     showFirstRow();
 }
 
@@ -159,23 +159,23 @@ void TForm15::BitBtn1Click() {
         TableVir.open();
         showFirstRow();
     }
-    if (m_dialogs.question(this, ComboBox1->currentText()) == Dialogs::Answer::Yes &&
-        !TableVir.isEmpty()) {
-        const QString marque = TableVir.fieldText(QStringLiteral("Type"));
-        const QString date = TableVir.fieldText(QStringLiteral("Date"));
-        switch (ComboBox1->currentIndex()) {
-        case TouteLaDuree:
-            store::SupprimerVirementInterne(TableVir, marque, std::nullopt);
-            break;
-        case APartirDeCetteDate:
-            store::SupprimerVirementInterne(TableVir, marque, date);
-            break;
-        case JustePourCetteDate:
-            // Both rows of the occurrence are found by their values, wherever they stand.
-            store::SupprimerOccurrenceInterne(TableVir, marque, date);
-            break;
+    if (m_dialogs.question(this, ComboBox1->currentText()) == Dialogs::Answer::Yes) {
+        if (const std::optional<store::Operation> operation = store::currentOperation(TableVir)) {
+            const QString& marque = operation->values.type;
+            switch (ComboBox1->currentIndex()) {
+            case TouteLaDuree:
+                store::SupprimerVirementInterne(marque, std::nullopt);
+                break;
+            case APartirDeCetteDate:
+                store::SupprimerVirementInterne(marque, operation->values.date);
+                break;
+            case JustePourCetteDate:
+                // Both rows of the occurrence are found by their values, wherever they stand.
+                store::SupprimerOccurrenceInterne(marque, operation->values.date);
+                break;
+            }
+            TableVir.setSelection({});
         }
-        TableVir.setFilter(QString());
     }
     TableVir.close();
 }

@@ -7,7 +7,6 @@
 #include "Guard.h"
 #include "MainContext.h"
 #include "Money.h"
-#include "Paths.h"
 #include "SuppVirementAutomatiqueCateg.h"
 #include "Virements.h"
 
@@ -19,8 +18,7 @@
 #include <QStyle>
 
 TForm2::TForm2(MainContext& main, Dialogs& dialogs, QWidget* parent)
-    : QDialog(parent), CompteCateg(store::DatabaseCompte, store::TableVirementsInternes),
-      m_main(main), m_dialogs(dialogs) {
+    : QDialog(parent), m_main(main), m_dialogs(dialogs) {
     setObjectName(QStringLiteral("Form2"));
     setWindowTitle(QStringLiteral("Virement entre categorie"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
@@ -103,8 +101,8 @@ void TForm2::BtnValiderClick() {
     // A text that is no number is refused here, before a series number is used.
     const double montant =
         store::parseAmount(EditVal->text(), store::conventions().decimalSeparator);
-    store::AjouterVirementCategorie(CompteCateg, ComboCategorie->currentText(),
-                                    ComboCategorie1->currentText(), montant, store::Clock::today());
+    store::AjouterVirementCategorie(ComboCategorie->currentText(), ComboCategorie1->currentText(),
+                                    montant, store::Clock::today());
     EditVal->clear();
     LabelMontant->clear();
 }

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "Table.h"
-
 #include <QDialog>
 
 class AmountField;
@@ -37,7 +35,6 @@ public:
     QLabel* LabelMontant = nullptr;
     QPushButton* BtnValider = nullptr;
     QPushButton* BitBtn1 = nullptr;
-    store::Table CompteCateg;
 
 private:
     MainContext& m_main;

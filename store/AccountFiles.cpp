@@ -2,10 +2,10 @@
 
 #include "Accounts.h"
 #include "EngineError.h"
+#include "FichierAtomique.h"
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 #include <algorithm>
 
 namespace store {
@@ -25,11 +25,7 @@ void copyBytes(const QString& source, const QString& target) {
     if (!in.open(QIODevice::ReadOnly))
         throw EngineError(QStringLiteral("Impossible de lire le fichier « %1 » : %2")
                               .arg(native(source), in.errorString()));
-    QSaveFile out(target);
-    // Unbuffered, so that a full disk fails the write instead of the commit silently.
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        throw EngineError(QStringLiteral("Impossible de créer le fichier « %1 » : %2")
-                              .arg(native(target), out.errorString()));
+    FichierAtomique out(target, FichierAtomique::Ouverture::Creation);
     char block[2048];
     for (;;) {
         const qint64 read = in.read(block, sizeof block);
@@ -38,13 +34,9 @@ void copyBytes(const QString& source, const QString& target) {
                                   .arg(native(source), in.errorString()));
         if (read == 0)
             break;
-        if (out.write(block, read) != read)
-            throw EngineError(QStringLiteral("Impossible d'écrire le fichier « %1 » : %2")
-                                  .arg(native(target), out.errorString()));
+        out.write(block, read);
     }
-    if (!out.commit())
-        throw EngineError(QStringLiteral("Impossible d'écrire le fichier « %1 » : %2")
-                              .arg(native(target), out.errorString()));
+    out.commit();
 }
 } // namespace
 

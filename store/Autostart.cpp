@@ -1,9 +1,9 @@
 #include "Autostart.h"
 
 #include "EngineError.h"
+#include "FichierAtomique.h"
 
 #include <QDir>
-#include <QSaveFile>
 
 namespace store {
 
@@ -88,12 +88,7 @@ void XdgAutostart::CreFicLien(const QString& target) {
             "Exec=%1\n"
             "Terminal=false\n")
             .arg(desktopExecValue(target));
-    QSaveFile file(lienPath());
-    // Unbuffered, so that a full disk fails the write instead of the commit silently.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || file.write(text.toUtf8()) < 0 ||
-        !file.commit())
-        throw EngineError(QStringLiteral("Impossible d'écrire le fichier « %1 » : %2")
-                              .arg(QDir::toNativeSeparators(lienPath()), file.errorString()));
+    ecrireFichierAtomique(lienPath(), text.toUtf8());
 }
 
 void XdgAutostart::SupprimerLien() {

@@ -7,9 +7,9 @@
 
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <algorithm>
-#include <cstring>
 #include <sqlite3.h>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace store {
@@ -22,13 +22,6 @@ struct EndDate {
     std::string monthStart;
     Soldes soldes;
 };
-
-// Text comparison as SQLite makes it between two texts (bytes, then length).
-int compareText(const char* text, int size, const std::string& other) {
-    const int common = std::min<int>(size, static_cast<int>(other.size()));
-    const int c = std::memcmp(text, other.data(), common);
-    return c != 0 ? c : size - static_cast<int>(other.size());
-}
 
 // Adds up the balances at every end date over the rows in their natural order, so that
 // each sum is made in the same order as a walk over the table. A row counts when its
@@ -46,22 +39,18 @@ public:
         if (sqlite3_value_type(values[0]) != SQLITE_TEXT ||
             sqlite3_value_type(values[3]) == SQLITE_NULL)
             return;
-        const char* day = reinterpret_cast<const char*>(sqlite3_value_text(values[0]));
-        const int daySize = sqlite3_value_bytes(values[0]);
-        if (compareText(day, daySize, m_start) < 0)
+        const std::string_view day = visitedText(values[0]);
+        if (day.compare(m_start) < 0)
             return;
         const double prix = sqlite3_value_double(values[3]);
         const bool deferred =
-            sqlite3_value_type(values[1]) == SQLITE_TEXT &&
-            sqlite3_value_bytes(values[1]) == static_cast<int>(m_differe.size()) &&
-            std::memcmp(sqlite3_value_text(values[1]), m_differe.data(), m_differe.size()) == 0;
+            sqlite3_value_type(values[1]) == SQLITE_TEXT && visitedText(values[1]) == m_differe;
         const bool validated = sqlite3_value_type(values[2]) == SQLITE_TEXT &&
-                               sqlite3_value_bytes(values[2]) == 1 &&
-                               sqlite3_value_text(values[2])[0] == 'X';
+                               visitedText(values[2]) == std::string_view("X");
         for (EndDate& end : m_ends) {
-            if (compareText(day, daySize, end.day) > 0)
+            if (day.compare(end.day) > 0)
                 continue;
-            if (deferred && compareText(day, daySize, end.monthStart) >= 0)
+            if (deferred && day.compare(end.monthStart) >= 0)
                 continue;
             end.soldes.solde += prix;
             if (validated)

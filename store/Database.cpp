@@ -1,10 +1,14 @@
 #include "Database.h"
 
 #include "EngineError.h"
+#include "Money.h"
+#include "Sql.h"
 
+#include <QDate>
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
+#include <QStringList>
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <map>
 #include <sqlite3.h>
@@ -132,16 +136,55 @@ Connection::Connection(const QString& filePath) : m_path(filePath) {
 
 Connection::~Connection() = default;
 
-SQLite::Statement& Connection::rowStatement() {
-    if (!m_rowStatement) {
-        QStringList columns;
-        for (const FieldDef& f : m_fields)
-            columns << u'"' + QString(f.name).replace(u'"', QStringLiteral("\"\"")) + u'"';
-        m_rowStatement = std::make_unique<SQLite::Statement>(
-            *m_db,
-            ("SELECT " + columns.join(u',') + " FROM Operations WHERE rowid=?").toStdString());
+std::optional<std::vector<QVariant>> Connection::readRow(qint64 rowId) {
+    try {
+        if (!m_rowStatement) {
+            QStringList columns;
+            for (const FieldDef& f : m_fields)
+                columns << quoteIdentifier(f.name);
+            m_rowStatement = std::make_unique<SQLite::Statement>(
+                *m_db,
+                ("SELECT " + columns.join(u',') + " FROM Operations WHERE rowid=?").toStdString());
+        }
+        SQLite::Statement& query = *m_rowStatement;
+        // Reset after each use: a statement left stepping would hold the file's read lock.
+        const struct Reset {
+            SQLite::Statement& statement;
+            ~Reset() { statement.tryReset(); }
+        } reset{query};
+        query.bind(1, static_cast<int64_t>(rowId));
+        if (!query.executeStep())
+            return std::nullopt;
+        std::vector<QVariant> values(m_fields.size());
+        for (size_t i = 0; i < m_fields.size(); ++i) {
+            const SQLite::Column column = query.getColumn(static_cast<int>(i));
+            if (column.isNull())
+                continue;
+            switch (m_fields[i].kind) {
+            case FieldDef::Kind::Date: {
+                const QString text = QString::fromUtf8(column.getText());
+                QDate d = QDate::fromString(text.left(10), Qt::ISODate);
+                if (!d.isValid())
+                    d = parseShortDate(text);
+                if (d.isValid())
+                    values[i] = d;
+                break;
+            }
+            case FieldDef::Kind::Float:
+                values[i] = column.getDouble();
+                break;
+            case FieldDef::Kind::Integer:
+                values[i] = static_cast<qlonglong>(column.getInt64());
+                break;
+            case FieldDef::Kind::Text:
+                values[i] = QString::fromUtf8(column.getText());
+                break;
+            }
+        }
+        return values;
+    } catch (const SQLite::Exception& e) {
+        throw error(e);
     }
-    return *m_rowStatement;
 }
 
 void visitRows(Connection& connection, const char* sql, RowVisitor& visitor) {
@@ -157,6 +200,18 @@ void visitRows(Connection& connection, const char* sql, RowVisitor& visitor) {
     }
     if (result != SQLITE_DONE)
         throw connection.error(SQLite::Exception(db, result));
+}
+
+std::string_view visitedText(sqlite3_value* value) {
+    const auto* data = reinterpret_cast<const char*>(sqlite3_value_text(value));
+    return data ? std::string_view(data, static_cast<size_t>(sqlite3_value_bytes(value)))
+                : std::string_view();
+}
+
+QVariant FieldDef::storedText(const QString& text) const {
+    if (text.isEmpty())
+        return {};
+    return width > 0 ? text.left(width) : text;
 }
 
 std::shared_ptr<Connection> Connection::acquire(const QString& filePath) {

@@ -3,7 +3,10 @@
 #include "EngineError.h"
 
 #include <QString>
+#include <QVariant>
 #include <memory>
+#include <optional>
+#include <string_view>
 #include <vector>
 
 struct sqlite3_value;
@@ -29,6 +32,10 @@ struct FieldDef {
     QString name;
     Kind kind = Kind::Text;
     int width = 0; // characters kept for text fields, 0: no limit
+
+    // A text as a text field keeps it: its leading characters up to the width; an empty
+    // text is stored as NULL.
+    QVariant storedText(const QString& text) const;
 };
 
 // One open table file. Every Table of the process on the same file shares one
@@ -47,10 +54,10 @@ public:
 
     // The French error for a failed SQLite call on this file.
     EngineError error(const SQLite::Exception& e) const;
-    // "SELECT <every field> FROM Operations WHERE rowid=?", prepared once for the
-    // connection. The caller resets it after each use: a statement left stepping would
-    // hold the file's read lock.
-    SQLite::Statement& rowStatement();
+    // The values of every field of a row (in field order; dates as QDate, numbers as
+    // double or qlonglong), or nothing when there is no row of that identity. The query
+    // is prepared once for the connection: a grid reads its rows one by one.
+    std::optional<std::vector<QVariant>> readRow(qint64 rowId);
 
 private:
     explicit Connection(const QString& filePath);
@@ -91,6 +98,10 @@ public:
 
 // Runs such a statement on the connection. Raises EngineError naming the file.
 void visitRows(Connection& connection, const char* sql, RowVisitor& visitor);
+
+// The bytes of a value handed to a visitor, as UTF-8 text (empty for NULL). Two of them
+// compare with std::string_view::compare as SQLite compares two texts: bytes, then length.
+std::string_view visitedText(sqlite3_value* value);
 
 // Busy timeout for files that another program may be writing.
 inline constexpr int BusyTimeoutMs = 5000;

@@ -37,11 +37,6 @@ struct StringHash {
 };
 using Totals = std::unordered_map<std::string, TotalCategorie, StringHash, std::equal_to<>>;
 
-// Compares a stored text with another as SQLite does (bytes, then length).
-int compareText(std::string_view text, const std::string& other) {
-    return text.compare(other);
-}
-
 // Adds each row that counts at `etat` to its category's total, as SQLite hands the rows
 // over inside one statement: rows from DebutCategories to `etat` (texts compared as they
 // are), a deferred debit of the month of `etat` left out, a missing category read as an
@@ -57,25 +52,19 @@ public:
     void visit(int, sqlite3_value** values) noexcept override {
         if (sqlite3_value_type(values[2]) != SQLITE_TEXT)
             return;
-        const std::string_view day = text(values[2]);
-        if (compareText(day, m_from) < 0 || compareText(day, m_etat) > 0)
+        const std::string_view day = visitedText(values[2]);
+        if (day.compare(m_from) < 0 || day.compare(m_etat) > 0)
             return;
-        if (compareText(day, m_month) >= 0 && sqlite3_value_type(values[3]) == SQLITE_TEXT &&
-            text(values[3]) == m_differe)
+        if (day.compare(m_month) >= 0 && sqlite3_value_type(values[3]) == SQLITE_TEXT &&
+            visitedText(values[3]) == m_differe)
             return;
-        const auto found = m_totals.find(text(values[0]));
+        const auto found = m_totals.find(visitedText(values[0]));
         if (found == m_totals.end())
             return;
-        add(found->second, sqlite3_value_double(values[1]), compareText(day, m_debut) > 0);
+        add(found->second, sqlite3_value_double(values[1]), day.compare(m_debut) > 0);
     }
 
 private:
-    static std::string_view text(sqlite3_value* value) {
-        const auto* data = reinterpret_cast<const char*>(sqlite3_value_text(value));
-        return data ? std::string_view(data, static_cast<size_t>(sqlite3_value_bytes(value)))
-                    : std::string_view();
-    }
-
     Totals& m_totals;
     const std::string m_debut, m_from, m_etat, m_month;
     const std::string m_differe = TypeDiffere.toStdString();

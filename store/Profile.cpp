@@ -1,13 +1,12 @@
 #include "Profile.h"
 
 #include "EngineError.h"
+#include "FichierAtomique.h"
 #include "Money.h"
 #include "Windows1252.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <algorithm>
 #include <utility>
 #include <vector>
@@ -124,21 +123,8 @@ Profile::Lines Profile::load() const {
 
 void Profile::save(const Lines& lines) const {
     const QString text = lines.lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
-    const QByteArray bytes =
-        Windows1252::canEncode(text) ? Windows1252::encode(text) : Utf8Bom + text.toUtf8();
-    QSaveFile file(m_path);
-    const auto fail = [&]() {
-        return EngineError(QStringLiteral("Impossible d'écrire le fichier « %1 » : %2")
-                               .arg(QDir::toNativeSeparators(m_path), file.errorString()));
-    };
-    // Unbuffered: a buffered QSaveFile only meets a full disk while committing, and
-    // then replaces the file with what it managed to write.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        throw fail();
-    if (file.write(bytes) != bytes.size())
-        throw fail();
-    if (!file.commit())
-        throw fail();
+    ecrireFichierAtomique(m_path, Windows1252::canEncode(text) ? Windows1252::encode(text)
+                                                               : Utf8Bom + text.toUtf8());
 }
 
 QString Profile::readString(const QString& section, const QString& key,
@@ -170,6 +156,14 @@ QDate Profile::readDate(const QString& section, const QString& key, const QDate&
 void Profile::writeString(const QString& section, const QString& key, const QString& value) {
     Lines lines = load();
     lines.set(section, key, value);
+    save(lines);
+}
+
+void Profile::writeStrings(const QString& section,
+                           const QList<std::pair<QString, QString>>& values) {
+    Lines lines = load();
+    for (const auto& [key, value] : values)
+        lines.set(section, key, value);
     save(lines);
 }
 

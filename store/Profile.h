@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QDate>
+#include <QList>
 #include <QString>
 #include <QStringList>
+#include <utility>
 
 namespace store {
 
@@ -30,6 +32,8 @@ public:
     void writeInteger(const QString& section, const QString& key, int value);
     void writeBool(const QString& section, const QString& key, bool value);
     void writeDate(const QString& section, const QString& key, const QDate& value);
+    // Writes several keys of one section, in order, in one replacement of the file.
+    void writeStrings(const QString& section, const QList<std::pair<QString, QString>>& values);
 
     // Numbered lists: countKey holds n, prefix + 1 .. prefix + n the items.
     QStringList readList(const QString& section, const QString& countKey,

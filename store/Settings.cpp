@@ -1,5 +1,6 @@
 #include "Settings.h"
 
+#include "ModelesListes.h"
 #include "Paths.h"
 #include "Profile.h"
 
@@ -7,14 +8,42 @@ namespace store {
 
 namespace {
 const QString SectionDescription = QStringLiteral("Description");
+const QString CountDescription = QStringLiteral("NbDes");
+const QString PrefixDescription = QStringLiteral("Des");
 const QString SectionDescPerso = QStringLiteral("DescPerso");
 const QString SectionCategorie = QStringLiteral("Categorie");
+const QString CountCategorie = QStringLiteral("NbCat");
+const QString PrefixCategorie = QStringLiteral("Cat");
+const QString SectionDerUtilisation = QStringLiteral("DateDerUtilisation");
+const QString SectionAfficherEuros = QStringLiteral("AfficherLesEuros");
+const QString SectionCalcul = QStringLiteral("CalculCateg");
+const QString KeySeriesNumber = QStringLiteral("PNumero");
 constexpr int RingSize = 10;
+
+QString descriptionKey(int index) {
+    return PrefixDescription + QString::number(index + 1);
+}
 } // namespace
 
 QStringList Settings::userDescriptions() {
     return Profile(Paths::persoIni())
-        .readList(SectionDescription, QStringLiteral("NbDes"), QStringLiteral("Des"));
+        .readList(SectionDescription, CountDescription, PrefixDescription);
+}
+
+void Settings::addUserDescription(const QString& text) {
+    Profile perso(Paths::persoIni());
+    const int count = perso.readInteger(SectionDescription, CountDescription, 0);
+    perso.writeStrings(SectionDescription, {{descriptionKey(count), text},
+                                            {CountDescription, QString::number(count + 1)}});
+}
+
+void Settings::renameUserDescription(int index, const QString& text) {
+    Profile(Paths::persoIni()).writeString(SectionDescription, descriptionKey(index), text);
+}
+
+void Settings::saveUserDescriptions(const QStringList& names) {
+    Profile(Paths::persoIni())
+        .writeList(SectionDescription, CountDescription, PrefixDescription, names);
 }
 
 QStringList Settings::rememberedDescriptions() {
@@ -52,19 +81,53 @@ bool Settings::rememberDescription(const QString& text) {
 
 QStringList Settings::categories() {
     return Profile(Paths::categorieIni())
-        .readList(SectionCategorie, QStringLiteral("NbCat"), QStringLiteral("Cat"));
+        .readList(SectionCategorie, CountCategorie, PrefixCategorie);
 }
 
 void Settings::saveCategories(const QStringList& names) {
     Profile(Paths::categorieIni())
-        .writeList(SectionCategorie, QStringLiteral("NbCat"), QStringLiteral("Cat"), names);
+        .writeList(SectionCategorie, CountCategorie, PrefixCategorie, names);
+    ModeleCategories::rechargerTous();
+}
+
+int Settings::categoryCount() {
+    return Profile(Paths::categorieIni()).readInteger(SectionCategorie, CountCategorie, 0);
+}
+
+QDate Settings::lastUseDate() {
+    return Profile(Paths::persoIni()).readDate(SectionDerUtilisation, QStringLiteral("Date"), {});
+}
+
+void Settings::setLastUseDate(const QDate& date) {
+    Profile(Paths::persoIni()).writeDate(SectionDerUtilisation, QStringLiteral("Date"), date);
+}
+
+bool Settings::francDisplay() {
+    return Profile(Paths::persoIni())
+        .readBool(SectionAfficherEuros, QStringLiteral("Afficher"), true);
+}
+
+void Settings::setFrancDisplay(bool on) {
+    Profile(Paths::persoIni()).writeBool(SectionAfficherEuros, QStringLiteral("Afficher"), on);
+}
+
+QString Settings::categoryFormula() {
+    return Profile(Paths::persoIni()).readString(SectionCalcul, QStringLiteral("Calcul"));
+}
+
+void Settings::setCategoryFormula(const QString& formula) {
+    Profile(Paths::persoIni()).writeString(SectionCalcul, QStringLiteral("Calcul"), formula);
 }
 
 int Settings::takeSeriesNumber(const QString& section) {
     Profile compte(Paths::compteIni());
-    const int number = compte.readInteger(section, QStringLiteral("PNumero"), 0);
-    compte.writeInteger(section, QStringLiteral("PNumero"), number + 1);
+    const int number = compte.readInteger(section, KeySeriesNumber, 0);
+    compte.writeInteger(section, KeySeriesNumber, number + 1);
     return number;
+}
+
+void Settings::setNextSeriesNumber(const QString& section, int number) {
+    Profile(Paths::compteIni()).writeInteger(section, KeySeriesNumber, number);
 }
 
 } // namespace store

@@ -1,15 +1,26 @@
 #pragma once
 
+#include <QDate>
 #include <QString>
 #include <QStringList>
 
 namespace store {
 
-// Sections and keys of the settings files, and the small rules built on them.
+// The settings that the programs read and write, as typed values: the sections and keys
+// of the settings files, and the small rules built on them, stay here. Every read goes
+// to the file; every write reaches it at once and raises EngineError when it cannot.
+// The log-on check's settings are VerifSettings (VerificationDemarrage.h).
 namespace Settings {
 
 // The user's own description list (section "Description" of perso.ini).
 QStringList userDescriptions();
+// Appends one to the list; the count is written with it, in one replacement of the file.
+void addUserDescription(const QString& text);
+// Gives the description at this place of the list (from 0) another text.
+void renameUserDescription(int index, const QString& text);
+// Writes the whole list; the items past its end stay in the file, no longer read.
+void saveUserDescriptions(const QStringList& names);
+
 // The remembered descriptions: slots Desc0.. of section "DescPerso" up to the first empty one.
 QStringList rememberedDescriptions();
 // Both lists, the user's first: what the description combo boxes offer.
@@ -20,11 +31,28 @@ bool rememberDescription(const QString& text);
 
 // The category list of Categorie.ini.
 QStringList categories();
+// Writes the list, then refreshes every category list model.
 void saveCategories(const QStringList& names);
+// The count that Categorie.ini gives for its list (0 when it gives none).
+int categoryCount();
+
+// The day Keskaro was last started; an invalid date when none is known.
+QDate lastUseDate();
+void setLastUseDate(const QDate& date);
+
+// Whether amounts are echoed in francs (on by default).
+bool francDisplay();
+void setFrancDisplay(bool on);
+
+// The sum of categories that the account state window computes ("Salaire + Loyer").
+QString categoryFormula();
+void setCategoryFormula(const QString& formula);
 
 // Takes the next number of a transfer-series counter of compte.ini and writes the
 // following one back at once. section: "VirAutomatiqueCat" or "VirAutomatique".
 int takeSeriesNumber(const QString& section);
+// Sets the number that the counter gives next.
+void setNextSeriesNumber(const QString& section, int number);
 
 } // namespace Settings
 

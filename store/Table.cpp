@@ -5,6 +5,7 @@
 #include "EngineError.h"
 #include "FilterParser.h"
 #include "Money.h"
+#include "Sql.h"
 
 #include <QDateTime>
 #include <QSet>
@@ -15,12 +16,6 @@
 namespace store {
 
 namespace {
-QString quoted(const QString& name) {
-    QString q = name;
-    q.replace(u'"', QStringLiteral("\"\""));
-    return u'"' + q + u'"';
-}
-
 EngineError notEditing() {
     return EngineError(QStringLiteral("La table n'est pas en cours de modification."));
 }
@@ -50,6 +45,27 @@ void Table::setTableName(const QString& name) {
     m_tableName = name;
 }
 
+void Table::setSelection(const Selection& selection) {
+    for (const std::optional<QDate>& day : {selection.debut, selection.fin}) {
+        if (day && !day->isValid())
+            throw EngineError(QStringLiteral("La sélection des opérations a une date incorrecte."));
+    }
+    if (selection == m_selection)
+        return;
+    m_selection = selection;
+    if (isOpen())
+        rowsChanged();
+}
+
+void Table::setSortKey(std::optional<Champ> key) {
+    if (!key)
+        setIndexFieldNames(QString());
+    else if (*key == Champ::Date)
+        setIndexFieldNames(nomChamp(Champ::Date));
+    else
+        setIndexFieldNames(nomChamp(*key) + u';' + nomChamp(Champ::Date));
+}
+
 void Table::setFilter(const QString& text) {
     parseFilter(text); // refuses a text that does not parse, before anything changes
     const QString previous = m_filterText;
@@ -61,10 +77,7 @@ void Table::setFilter(const QString& text) {
             m_filterText = previous;
             throw;
         }
-        m_wantedRowId.reset();
-        invalidateRows();
-        m_pos = 0;
-        notifyReset();
+        rowsChanged();
     }
 }
 
@@ -79,11 +92,16 @@ void Table::setFiltered(bool on) {
             m_filtered = !on;
             throw;
         }
-        m_wantedRowId.reset();
-        invalidateRows();
-        m_pos = 0;
-        notifyReset();
+        rowsChanged();
     }
+}
+
+// The rows listed may be others: read them again from the first.
+void Table::rowsChanged() {
+    m_wantedRowId.reset();
+    invalidateRows();
+    m_pos = 0;
+    notifyReset();
 }
 
 void Table::setIndexFieldNames(const QString& fields) {
@@ -175,51 +193,89 @@ int Table::fieldIndex(const QString& name) const {
     return static_cast<int>(&f - m_connection->fields().data());
 }
 
+namespace {
+// One comparison of a field with a bound value. An empty text field is stored as NULL
+// and compares as an empty text.
+void addCondition(QStringList& parts, std::vector<QVariant>& values, const FieldDef& field,
+                  const QString& op, const QVariant& value) {
+    const QString column = quoteIdentifier(field.name);
+    const QString text = value.toString();
+    if (field.kind != FieldDef::Kind::Text)
+        parts << column + u' ' + op + QStringLiteral(" ?");
+    else if (op == QStringLiteral("<>") && !text.isEmpty())
+        parts << u'(' + column + QStringLiteral(" <> ? OR ") + column + QStringLiteral(" IS NULL)");
+    else if (text.isEmpty() || op.startsWith(u'<'))
+        parts << QStringLiteral("IFNULL(") + column + QStringLiteral(",'') ") + op +
+                     QStringLiteral(" ?");
+    else
+        parts << column + u' ' + op + QStringLiteral(" ?");
+    values.push_back(value);
+}
+} // namespace
+
 Table::Where Table::buildWhere() const {
     Where where;
-    if (!m_filtered)
-        return where;
     QStringList parts;
-    for (const FilterCondition& c : parseFilter(m_filterText)) {
-        const FieldDef* f = m_connection->field(c.field);
-        if (!f)
-            throw EngineError(
-                QStringLiteral("Filtre incorrect « %1 » : le champ « %2 » n'existe pas.")
-                    .arg(m_filterText, c.field));
-        const QString column = quoted(f->name);
-        switch (f->kind) {
-        case FieldDef::Kind::Date: {
-            const QDate d = parseShortDate(c.value);
-            if (!d.isValid())
+    // Every table file has Date and Type: the connection checks it when it opens the file.
+    const auto typed = [&](Champ champ, const char* op, const QVariant& value) {
+        addCondition(parts, where.values, *m_connection->field(nomChamp(champ)),
+                     QString::fromLatin1(op), value);
+    };
+    if (m_selection.debut)
+        typed(Champ::Date, ">=", isoDate(*m_selection.debut));
+    if (m_selection.fin)
+        typed(Champ::Date, "<=", isoDate(*m_selection.fin));
+    if (m_selection.type)
+        typed(Champ::Type, "=", *m_selection.type);
+    if (m_selection.typeExclu)
+        typed(Champ::Type, "<>", *m_selection.typeExclu);
+
+    if (m_filtered) {
+        for (const FilterCondition& c : parseFilter(m_filterText)) {
+            const FieldDef* f = m_connection->field(c.field);
+            if (!f)
                 throw EngineError(
-                    QStringLiteral("Filtre incorrect « %1 » : « %2 » n'est pas une date.")
-                        .arg(m_filterText, c.value));
-            parts << column + u' ' + c.op + QStringLiteral(" ?");
-            where.values.emplace_back(isoDate(d));
-            break;
-        }
-        case FieldDef::Kind::Float:
-        case FieldDef::Kind::Integer:
-            parts << column + u' ' + c.op + QStringLiteral(" ?");
-            where.values.emplace_back(parseAmount(c.value, conventions().decimalSeparator));
-            break;
-        case FieldDef::Kind::Text:
-            // An empty text field is stored as NULL and compares as an empty text.
-            if (c.op == QStringLiteral("<>") && !c.value.isEmpty())
-                parts << u'(' + column + QStringLiteral(" <> ? OR ") + column +
-                             QStringLiteral(" IS NULL)");
-            else if (c.value.isEmpty() || c.op.startsWith(u'<'))
-                parts << QStringLiteral("IFNULL(") + column + QStringLiteral(",'') ") + c.op +
-                             QStringLiteral(" ?");
-            else
-                parts << column + u' ' + c.op + QStringLiteral(" ?");
-            where.values.emplace_back(c.value);
-            break;
+                    QStringLiteral("Filtre incorrect « %1 » : le champ « %2 » n'existe pas.")
+                        .arg(m_filterText, c.field));
+            QVariant value;
+            switch (f->kind) {
+            case FieldDef::Kind::Date: {
+                const QDate d = parseShortDate(c.value);
+                if (!d.isValid())
+                    throw EngineError(
+                        QStringLiteral("Filtre incorrect « %1 » : « %2 » n'est pas une date.")
+                            .arg(m_filterText, c.value));
+                value = isoDate(d);
+                break;
+            }
+            case FieldDef::Kind::Float:
+            case FieldDef::Kind::Integer:
+                value = parseAmount(c.value, conventions().decimalSeparator);
+                break;
+            case FieldDef::Kind::Text:
+                value = c.value;
+                break;
+            }
+            addCondition(parts, where.values, *f, c.op, value);
         }
     }
     if (!parts.isEmpty())
         where.sql = QStringLiteral(" WHERE ") + parts.join(QStringLiteral(" AND "));
     return where;
+}
+
+bool Table::filterReads(const QString& fieldName) const {
+    for (const Champ champ : m_selection.champs()) {
+        if (nomChamp(champ).compare(fieldName, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    if (m_filtered) {
+        for (const FilterCondition& c : parseFilter(m_filterText)) {
+            if (c.field.compare(fieldName, Qt::CaseInsensitive) == 0)
+                return true;
+        }
+    }
+    return false;
 }
 
 QString Table::orderBy() const {
@@ -233,28 +289,10 @@ QString Table::orderBy() const {
             throw EngineError(
                 QStringLiteral("Le champ de tri « %1 » n'existe pas dans la table « %2 ».")
                     .arg(name, m_tableName));
-        columns << quoted(f->name);
+        columns << quoteIdentifier(f->name);
     }
     columns << QStringLiteral("rowid");
     return QStringLiteral(" ORDER BY ") + columns.join(QStringLiteral(", "));
-}
-
-void Table::bindAll(SQLite::Statement& statement, const std::vector<QVariant>& values,
-                    int firstIndex) {
-    int index = firstIndex;
-    for (const QVariant& v : values) {
-        if (v.isNull())
-            statement.bind(index);
-        else if (v.typeId() == QMetaType::Double)
-            statement.bind(index, v.toDouble());
-        else if (v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Int)
-            statement.bind(index, static_cast<int64_t>(v.toLongLong()));
-        else if (v.typeId() == QMetaType::QDate)
-            statement.bind(index, isoDate(v.toDate()).toStdString());
-        else
-            statement.bind(index, v.toString().toStdString());
-        ++index;
-    }
 }
 
 void Table::invalidateRows() {
@@ -281,7 +319,7 @@ void Table::ensureRows() const {
         SQLite::Statement query(
             m_connection->db(),
             ("SELECT rowid FROM Operations" + where.sql + orderBy()).toStdString());
-        bindAll(query, where.values);
+        bindValues(query, where.values);
         while (query.executeStep())
             m_rowIds.push_back(query.getColumn(0).getInt64());
     } catch (const SQLite::Exception& e) {
@@ -302,47 +340,9 @@ void Table::ensureRows() const {
 }
 
 std::vector<QVariant> Table::fetchRow(qint64 rowId) const {
-    const auto& defs = m_connection->fields();
-    std::vector<QVariant> values(defs.size());
-    try {
-        // Prepared once per connection: a grid reads its rows one by one.
-        SQLite::Statement& query = m_connection->rowStatement();
-        const struct Reset {
-            SQLite::Statement& statement;
-            ~Reset() { statement.tryReset(); }
-        } reset{query};
-        query.bind(1, static_cast<int64_t>(rowId));
-        if (!query.executeStep())
-            return values; // removed meanwhile by another program: an empty row
-        for (size_t i = 0; i < defs.size(); ++i) {
-            const SQLite::Column column = query.getColumn(static_cast<int>(i));
-            if (column.isNull())
-                continue;
-            switch (defs[i].kind) {
-            case FieldDef::Kind::Date: {
-                const QString text = QString::fromUtf8(column.getText());
-                QDate d = QDate::fromString(text.left(10), Qt::ISODate);
-                if (!d.isValid())
-                    d = parseShortDate(text);
-                if (d.isValid())
-                    values[i] = d;
-                break;
-            }
-            case FieldDef::Kind::Float:
-                values[i] = column.getDouble();
-                break;
-            case FieldDef::Kind::Integer:
-                values[i] = static_cast<qlonglong>(column.getInt64());
-                break;
-            case FieldDef::Kind::Text:
-                values[i] = QString::fromUtf8(column.getText());
-                break;
-            }
-        }
-    } catch (const SQLite::Exception& e) {
-        throw m_connection->error(e);
-    }
-    return values;
+    // A row removed meanwhile by another program reads as an empty row.
+    return m_connection->readRow(rowId).value_or(
+        std::vector<QVariant>(m_connection->fields().size()));
 }
 
 void Table::loadCurrent() const {
@@ -455,14 +455,14 @@ void Table::post() {
         if (m_state == State::Insert) {
             QStringList columns, marks;
             for (const FieldDef& f : defs) {
-                columns << quoted(f.name);
+                columns << quoteIdentifier(f.name);
                 marks << QStringLiteral("?");
             }
             SQLite::Statement insert(m_connection->db(),
                                      ("INSERT INTO Operations (" + columns.join(u',') +
                                       ") VALUES (" + marks.join(u',') + ")")
                                          .toStdString());
-            bindAll(insert, m_buffer);
+            bindValues(insert, m_buffer);
             insert.exec();
             m_wantedRowId = m_connection->db().getLastInsertRowid();
             m_state = State::Browse;
@@ -478,7 +478,7 @@ void Table::post() {
         for (size_t i = 0; i < defs.size(); ++i) {
             if (!m_changed[i])
                 continue;
-            sets << quoted(defs[i].name) + QStringLiteral("=?");
+            sets << quoteIdentifier(defs[i].name) + QStringLiteral("=?");
             values.push_back(m_buffer[i]);
             touched.insert(defs[i].name.toLower());
         }
@@ -487,7 +487,7 @@ void Table::post() {
             SQLite::Statement update(
                 m_connection->db(),
                 ("UPDATE Operations SET " + sets.join(u',') + " WHERE rowid=?").toStdString());
-            bindAll(update, values);
+            bindValues(update, values);
             update.bind(static_cast<int>(values.size()) + 1, static_cast<int64_t>(rowId));
             if (update.exec() == 0)
                 throw EngineError(
@@ -495,10 +495,8 @@ void Table::post() {
                                    "modification n'a pas été enregistrée."));
             // The row keeps its place unless a field of the filter or of the sort changed.
             bool moves = false;
-            if (m_filtered) {
-                for (const FilterCondition& c : parseFilter(m_filterText))
-                    moves = moves || touched.contains(c.field.toLower());
-            }
+            for (const QString& field : std::as_const(touched))
+                moves = moves || filterReads(field);
             for (const QString& part : m_indexFields.split(u';', Qt::SkipEmptyParts))
                 moves = moves || touched.contains(part.trimmed().toLower());
             m_state = State::Browse;
@@ -550,16 +548,13 @@ int Table::removeAll() {
         Transaction transaction(*m_connection);
         SQLite::Statement del(m_connection->db(),
                               ("DELETE FROM Operations" + where.sql).toStdString());
-        bindAll(del, where.values);
+        bindValues(del, where.values);
         removed = del.exec();
         transaction.commit();
     } catch (const SQLite::Exception& e) {
         throw m_connection->error(e);
     }
-    m_wantedRowId.reset();
-    m_pos = 0;
-    invalidateRows();
-    notifyReset();
+    rowsChanged();
     return removed;
 }
 
@@ -604,7 +599,7 @@ QVariant Table::convertText(const FieldDef& field, const QString& text) const {
         return {};
     switch (field.kind) {
     case FieldDef::Kind::Text:
-        return field.width > 0 ? text.left(field.width) : text;
+        return field.storedText(text);
     case FieldDef::Kind::Date: {
         const QDate d = parseShortDate(text);
         if (!d.isValid())

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Database.h"
+#include "Selection.h"
 
 #include <QDate>
 #include <QString>
@@ -9,10 +10,6 @@
 #include <memory>
 #include <optional>
 #include <vector>
-
-namespace SQLite {
-class Statement;
-}
 
 namespace store {
 
@@ -34,6 +31,13 @@ public:
     const QString& databaseName() const { return m_databaseName; }
     void setTableName(const QString& name); // only while closed
     const QString& tableName() const { return m_tableName; }
+
+    // Which rows are listed, as typed conditions; applies at once when open. It holds
+    // whether or not the filter text is switched on, together with it when both are set.
+    void setSelection(const Selection& selection);
+    const Selection& selection() const { return m_selection; }
+    // Rows by the key, then by date; natural order without a key. Sets the index fields.
+    void setSortKey(std::optional<Champ> key);
 
     void setFilter(const QString& text); // parsed at once; applies at once when open
     const QString& filter() const { return m_filterText; }
@@ -103,12 +107,13 @@ private:
     QVariant convertText(const FieldDef& field, const QString& text) const;
     QVariant convertValue(const FieldDef& field, const QVariant& value) const;
     void notifyReset();
+    void rowsChanged();
+    bool filterReads(const QString& fieldName) const;
     std::vector<QVariant> fetchRow(qint64 rowId) const;
-    static void bindAll(SQLite::Statement& statement, const std::vector<QVariant>& values,
-                        int firstIndex = 1);
 
     QString m_databaseName;
     QString m_tableName;
+    Selection m_selection;
     QString m_filterText;
     bool m_filtered = false;
     QString m_indexFields;

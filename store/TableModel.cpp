@@ -21,6 +21,19 @@ TableModel::TableModel(Table& table, QStringList fieldNames, QStringList titles,
         });
 }
 
+namespace {
+QStringList namesOf(const QList<Champ>& columns) {
+    QStringList names;
+    for (const Champ champ : columns)
+        names << nomChamp(champ);
+    return names;
+}
+} // namespace
+
+TableModel::TableModel(Table& table, const QList<Champ>& columns, QStringList titles,
+                       QObject* parent)
+    : TableModel(table, namesOf(columns), std::move(titles), parent) {}
+
 TableModel::~TableModel() {
     m_table.setListener({}, {});
 }

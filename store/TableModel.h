@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Selection.h"
+
 #include <QAbstractTableModel>
 #include <QCache>
 #include <QStringList>
@@ -16,6 +18,8 @@ class TableModel : public QAbstractTableModel {
 public:
     // fieldNames: the columns, in order; titles: their header texts.
     TableModel(Table& table, QStringList fieldNames, QStringList titles, QObject* parent = nullptr);
+    TableModel(Table& table, const QList<Champ>& columns, QStringList titles,
+               QObject* parent = nullptr);
     ~TableModel() override;
 
     int rowCount(const QModelIndex& parent = {}) const override;

@@ -17,10 +17,20 @@ namespace store {
 VerifSettings VerifSettings::read() {
     const Profile perso(Paths::persoIni());
     VerifSettings s;
+    s.verif = perso.readBool(VerifAuto::Section, VerifAuto::Verif, true);
     s.ecran = perso.readBool(VerifAuto::Section, VerifAuto::Ecran, true);
     s.seuil = perso.readString(VerifAuto::Section, VerifAuto::Seuil, QStringLiteral("0"));
     s.date = perso.readInteger(VerifAuto::Section, VerifAuto::Date, 2);
     return s;
+}
+
+void VerifSettings::write() const {
+    const auto flag = [](bool on) { return on ? QStringLiteral("1") : QStringLiteral("0"); };
+    Profile(Paths::persoIni())
+        .writeStrings(VerifAuto::Section, {{VerifAuto::Seuil, seuil},
+                                           {VerifAuto::Verif, flag(verif)},
+                                           {VerifAuto::Date, QString::number(date)},
+                                           {VerifAuto::Ecran, flag(ecran)}});
 }
 
 QDate checkDate(int dateSetting, const QDate& today) {

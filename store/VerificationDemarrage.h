@@ -21,11 +21,14 @@ inline const QString Seuil = QStringLiteral("Seuil");
 } // namespace VerifAuto
 
 struct VerifSettings {
-    bool ecran = true;
-    QString seuil = QStringLiteral("0");
-    int date = 2;
+    bool verif = true;                   // the check runs at log-on
+    bool ecran = true;                   // a window shows when no account is below the threshold
+    QString seuil = QStringLiteral("0"); // the threshold, as typed
+    int date = 2;                        // 0: today, 1: tomorrow, 2: a week on
     // Reads the settings of perso.ini, defaults for the keys that are absent.
     static VerifSettings read();
+    // Writes the four settings in one replacement of perso.ini. Raises EngineError.
+    void write() const;
 };
 
 // The day the balances are taken at: today plus n days, where 2 stands for a week.

@@ -4,9 +4,10 @@
 #include "Database.h"
 #include "EngineError.h"
 #include "Money.h"
+#include "Operations.h"
 #include "Paths.h"
+#include "Selection.h"
 #include "Settings.h"
-#include "Table.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,14 +17,6 @@ namespace store {
 namespace {
 const QString DescriptionPrefix = QStringLiteral("Virement automatique du ");
 const QString DateForm = QStringLiteral("dd/MM/yyyy");
-
-// A value inside a filter text: quotes doubled, so a Type read from a row can never
-// end the value early and widen what a removal takes away.
-QString quotedValue(const QString& value) {
-    QString v = value;
-    v.replace(u'\'', QStringLiteral("''"));
-    return u'\'' + v + u'\'';
-}
 
 // Refused before anything is used up or written.
 void checkSeries(double montant, int mois) {
@@ -35,33 +28,21 @@ void checkSeries(double montant, int mois) {
                               .arg(MoisMax));
 }
 
-void writeInternalTransfers(Table& table, const QString& debit, const QString& credit,
-                            double montant, const QDate& debut, const QList<QDate>& dates,
-                            int numero) {
-    const QString debutTexte = debut.toString(DateForm);
-    Transaction transaction(table.connection());
-    try {
-        for (const QDate& date : dates)
-            AjouterVirementInterne(table, debit, credit, montant, debutTexte, date, numero);
-    } catch (...) {
-        table.cancel();
-        throw;
+// The debit row, then the credit row, of each occurrence of a transfer between categories.
+// Every description names the day the series started.
+std::vector<Operation> internalTransfers(const QString& debit, const QString& credit,
+                                         double montant, const QDate& debut,
+                                         const QList<QDate>& dates, int numero) {
+    const QString du = DescriptionPrefix + debut.toString(DateForm) + u' ' + debit;
+    const QString marque = marqueSerie(numero);
+    std::vector<Operation> rows;
+    for (const QDate& date : dates) {
+        rows.push_back(
+            {-1, false, {du + QStringLiteral("->") + credit, -montant, marque, debit, date}});
+        rows.push_back(
+            {-1, false, {du + QStringLiteral("<-") + credit, montant, marque, credit, date}});
     }
-    transaction.commit();
-}
-
-QString seriesFilter(const QString& marque, const std::optional<QString>& depuis,
-                     const QString& joint) {
-    QString filter = QStringLiteral("Type=") + quotedValue(marque);
-    if (depuis)
-        filter += joint + QStringLiteral("Date>=") + quotedValue(*depuis);
-    return filter;
-}
-
-int removeUnder(Table& table, const QString& filter) {
-    table.setFilter(filter);
-    table.setFiltered(true);
-    return table.removeAll();
+    return rows;
 }
 } // namespace
 
@@ -73,40 +54,12 @@ QString marqueSerie(int numero) {
     return VirAutoPrefix + QString::number(numero);
 }
 
-void AjouterVirementInterne(Table& table, const QString& debit, const QString& credit,
-                            double montant, const QString& dateTexte, const QDate& date,
-                            int numero) {
-    const QString debut = DescriptionPrefix + dateTexte + u' ' + debit;
-    const QString marque = marqueSerie(numero);
-    const struct {
-        QString description;
-        double prix;
-        const QString& categorie;
-    } rows[] = {{debut + QStringLiteral("->") + credit, -montant, debit},
-                {debut + QStringLiteral("<-") + credit, montant, credit}};
-    for (const auto& row : rows) {
-        table.append();
-        table.setFieldValue(QStringLiteral("Description"), row.description.left(70));
-        table.setFieldValue(QStringLiteral("Prix"), row.prix);
-        table.setFieldValue(QStringLiteral("Type"), marque);
-        table.setFieldValue(QStringLiteral("Categorie"), row.categorie);
-        table.setFieldValue(QStringLiteral("Date"), date);
-        table.post();
-    }
-}
-
-int AjouterVirementCategorie(Table& compteCateg, const QString& debit, const QString& credit,
-                             double montant, const QDate& date) {
+int AjouterVirementCategorie(const QString& debit, const QString& credit, double montant,
+                             const QDate& date) {
     checkSeries(montant, MoisMin);
     const int numero = ProchainNumeroVirement(SectionVirementsCategories);
-    compteCateg.open();
-    try {
-        writeInternalTransfers(compteCateg, debit, credit, montant, date, {date}, numero);
-    } catch (...) {
-        compteCateg.close();
-        throw;
-    }
-    compteCateg.close();
+    addOperations(TableVirementsInternes,
+                  internalTransfers(debit, credit, montant, date, {date}, numero));
     return numero;
 }
 
@@ -148,11 +101,9 @@ int AjouterSerieVirementInterne(const QString& debit, const QString& credit, dou
     checkSeries(montant, mois);
     const int numero = ProchainNumeroVirement(SectionVirementsCategories);
     const QList<QDate> dates = datesSerie(debut, fin, mois);
-    if (dates.isEmpty())
-        return numero;
-    Table table(DatabaseCompte, TableVirementsInternes);
-    table.open();
-    writeInternalTransfers(table, debit, credit, montant, debut, dates, numero);
+    if (!dates.isEmpty())
+        addOperations(TableVirementsInternes,
+                      internalTransfers(debit, credit, montant, debut, dates, numero));
     return numero;
 }
 
@@ -161,48 +112,26 @@ int AjouterSerieVirementCompte(const QString& compte, const QString& description
                                int mois) {
     checkSeries(montant, mois);
     const int numero = ProchainNumeroVirement(SectionVirementsCompte);
-    const QList<QDate> dates = datesSerie(debut, fin, mois);
-    Table table(DatabaseCompte, tableCompte(compte));
-    table.open();
-    if (dates.isEmpty())
-        return numero;
     const QString marque = marqueSerie(numero);
-    Transaction transaction(table.connection());
-    try {
-        for (const QDate& date : dates) {
-            table.append();
-            table.setFieldValue(QStringLiteral("Description"), description);
-            table.setFieldValue(QStringLiteral("Prix"), montant);
-            table.setFieldValue(QStringLiteral("Type"), marque);
-            table.setFieldValue(QStringLiteral("Categorie"), categorie);
-            table.setFieldValue(QStringLiteral("Date"), date);
-            table.post();
-        }
-    } catch (...) {
-        table.cancel();
-        throw;
-    }
-    transaction.commit();
+    std::vector<Operation> rows;
+    for (const QDate& date : datesSerie(debut, fin, mois))
+        rows.push_back({-1, false, {description, montant, marque, categorie, date}});
+    // Written even when empty: an account that cannot be opened is an error.
+    addOperations(compte, rows);
     return numero;
 }
 
-int SupprimerVirementInterne(Table& table, const QString& marque,
-                             const std::optional<QString>& depuis) {
-    return removeUnder(table, seriesFilter(marque, depuis, QStringLiteral("  and ")));
+int SupprimerVirementInterne(const QString& marque, const std::optional<QDate>& depuis) {
+    return removeOperations(TableVirementsInternes, Selection::serie(marque, depuis));
 }
 
-int SupprimerOccurrenceInterne(Table& table, const QString& marque, const QString& date) {
-    return removeUnder(table, QStringLiteral("Type=") + quotedValue(marque) +
-                                  QStringLiteral(" and Date=") + quotedValue(date));
+int SupprimerOccurrenceInterne(const QString& marque, const QDate& date) {
+    return removeOperations(TableVirementsInternes, Selection::occurrence(marque, date));
 }
 
 int SupprimerVirementAuto(const QString& compte, const QString& marque,
-                          const std::optional<QString>& depuis) {
-    Table table(DatabaseCompte, tableCompte(compte));
-    table.setFilter(seriesFilter(marque, depuis, QStringLiteral(" and ")));
-    table.setFiltered(true);
-    table.open();
-    return table.removeAll();
+                          const std::optional<QDate>& depuis) {
+    return removeOperations(compte, Selection::serie(marque, depuis));
 }
 
 int moisDansLesBornes(const QString& texte) {
@@ -211,11 +140,6 @@ int moisDansLesBornes(const QString& texte) {
     if (!ok)
         return MoisMin;
     return static_cast<int>(std::clamp<qlonglong>(value, MoisMin, MoisMax));
-}
-
-QDate debutPlageSuppression(const QDate& aujourdhui) {
-    const QDate moisPrecedent = QDate(aujourdhui.year(), aujourdhui.month(), 1).addMonths(-1);
-    return moisPrecedent.addDays(qMin(aujourdhui.day(), 28) - 1);
 }
 
 } // namespace store

@@ -7,8 +7,6 @@
 
 namespace store {
 
-class Table;
-
 // Sections of compte.ini that hold the counters of transfer series.
 inline const QString SectionVirementsCategories = QStringLiteral("VirAutomatiqueCat");
 inline const QString SectionVirementsCompte = QStringLiteral("VirAutomatique");
@@ -23,17 +21,11 @@ int ProchainNumeroVirement(const QString& section);
 // "VirAuto" followed by the number: the Type of every row of one series.
 QString marqueSerie(int numero);
 
-// Appends the debit row, then the credit row, of one transfer between categories to
-// the open internal-transfer table. The caller groups the writes in a transaction.
-void AjouterVirementInterne(Table& table, const QString& debit, const QString& credit,
-                            double montant, const QString& dateTexte, const QDate& date,
-                            int numero);
-
 // A one-off transfer between categories on the given day: takes a number of the
-// categories' counter, then writes the pair in one transaction through the table given
-// (opened and closed here). Returns the number used.
-int AjouterVirementCategorie(Table& compteCateg, const QString& debit, const QString& credit,
-                             double montant, const QDate& date);
+// categories' counter, then writes the debit row and the credit row in one transaction.
+// Returns the number used.
+int AjouterVirementCategorie(const QString& debit, const QString& credit, double montant,
+                             const QDate& date);
 
 // The date text ("dd/mm/yyyy") of the next occurrence: the same day characters, the
 // month moved on by `mois`, the year carried over. The text may name no date (31/02).
@@ -59,27 +51,21 @@ int AjouterSerieVirementCompte(const QString& compte, const QString& description
                                const QString& categorie, const QDate& debut, const QDate& fin,
                                int mois);
 
-// Removes, on the internal-transfer table given (open), every row of a series, or those
-// dated on or after `depuis` (a short date text). The table's filter is left on the
-// series. Returns the number of rows removed.
-int SupprimerVirementInterne(Table& table, const QString& marque,
-                             const std::optional<QString>& depuis);
+// Removes from the internal-transfer table every row of a series, or those dated on or
+// after `depuis`, in one transaction. Returns the number of rows removed.
+int SupprimerVirementInterne(const QString& marque, const std::optional<QDate>& depuis);
 
 // Removes the two rows of one occurrence of a transfer between categories: the rows with
 // that series mark and that date, wherever they stand in the table.
-int SupprimerOccurrenceInterne(Table& table, const QString& marque, const QString& date);
+int SupprimerOccurrenceInterne(const QString& marque, const QDate& date);
 
 // Removes from an account every row of a series, or those dated on or after `depuis`,
-// through a table handle of its own, in one transaction.
+// in one transaction.
 int SupprimerVirementAuto(const QString& compte, const QString& marque,
-                          const std::optional<QString>& depuis);
+                          const std::optional<QDate>& depuis);
 
 // The whole number of months of a spin field's text: below 1 gives 1, above 24 gives 24,
 // a text that is no whole number gives 1.
 int moisDansLesBornes(const QString& texte);
-
-// Start of the listed range of the removal window: the same day one month before,
-// the day kept at 28 at most (31/03/2003 gives 28/02/2003).
-QDate debutPlageSuppression(const QDate& aujourdhui);
 
 } // namespace store

@@ -3,10 +3,14 @@
 #include "Paths.h"
 #include "Profile.h"
 #include "Settings.h"
+#include "VerificationDemarrage.h"
 
 #include <QtTest>
 
 using namespace store;
+
+Q_DECLARE_METATYPE(std::function<void()>)
+Q_DECLARE_METATYPE(std::function<bool()>)
 
 class TestProfile : public QObject {
     Q_OBJECT
@@ -19,6 +23,11 @@ private slots:
     void numberedListKeepsKeysAboveCount();
     void descriptionRing();
     void seriesCounter();
+    void typedSettingsKeepTheirKeys_data();
+    void typedSettingsKeepTheirKeys();
+    void typedSettingsDefaults();
+    void userDescriptions();
+    void severalKeysInOneWrite();
 };
 
 static QByteArray readAll(const QString& path) {
@@ -160,6 +169,103 @@ void TestProfile::seriesCounter() {
     QCOMPARE(Profile(Paths::compteIni())
                  .readInteger(QStringLiteral("VirAutomatique"), QStringLiteral("PNumero"), 0),
              2);
+}
+
+void TestProfile::typedSettingsKeepTheirKeys_data() {
+    QTest::addColumn<std::function<void()>>("write");
+    QTest::addColumn<std::function<bool()>>("readBack");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QByteArray>("content");
+    QTest::newRow("franc display")
+        << std::function<void()>([] { Settings::setFrancDisplay(false); })
+        << std::function<bool()>([] { return !Settings::francDisplay(); }) << "Data/perso.ini"
+        << QByteArray("[AfficherLesEuros]\r\nAfficher=0\r\n");
+    QTest::newRow("last use") << std::function<void()>([] {
+        Settings::setLastUseDate({2003, 2, 15});
+    }) << std::function<bool()>([] { return Settings::lastUseDate() == QDate(2003, 2, 15); })
+                              << "Data/perso.ini"
+                              << QByteArray("[DateDerUtilisation]\r\nDate=15/02/2003\r\n");
+    QTest::newRow("category formula")
+        << std::function<void()>([] { Settings::setCategoryFormula(QStringLiteral("A + B")); })
+        << std::function<bool()>([] { return Settings::categoryFormula() == "A + B"; })
+        << "Data/perso.ini" << QByteArray("[CalculCateg]\r\nCalcul=A + B\r\n");
+    QTest::newRow("series counter")
+        << std::function<void()>([] { Settings::setNextSeriesNumber("VirAutomatique", 7); })
+        << std::function<bool()>([] { return Settings::takeSeriesNumber("VirAutomatique") == 7; })
+        << "Data/Compte/compte.ini" << QByteArray("[VirAutomatique]\r\nPNumero=8\r\n");
+    QTest::newRow("log-on check") << std::function<void()>([] {
+        VerifSettings settings;
+        settings.verif = false;
+        settings.seuil = QStringLiteral("-10,5");
+        settings.date = 1;
+        settings.write();
+    }) << std::function<bool()>([] {
+        const VerifSettings read = VerifSettings::read();
+        return !read.verif && read.ecran && read.seuil == "-10,5" && read.date == 1;
+    }) << "Data/perso.ini"
+                                  << QByteArray(
+                                         "[VerifAuto]\r\nSeuil=-10,5\r\nVerif=0\r\nDate=1\r\n"
+                                         "Ecran=1\r\n");
+}
+
+// The typed settings read and write the sections and keys the files have always had.
+void TestProfile::typedSettingsKeepTheirKeys() {
+    QFETCH(std::function<void()>, write);
+    QFETCH(std::function<bool()>, readBack);
+    QFETCH(QString, file);
+    QFETCH(QByteArray, content);
+    TempProgramFolder folder;
+    QFile::remove(folder.file(file));
+    write();
+    QVERIFY(readBack());
+    QCOMPARE(readAll(folder.file(file)), content);
+}
+
+void TestProfile::typedSettingsDefaults() {
+    TempProgramFolder folder;
+    QVERIFY(Settings::francDisplay());
+    QVERIFY(!Settings::lastUseDate().isValid());
+    QVERIFY(Settings::categoryFormula().isEmpty());
+    QCOMPARE(Settings::categoryCount(), Settings::categories().size());
+    const VerifSettings verif = VerifSettings::read();
+    QVERIFY(verif.verif && verif.ecran);
+    QCOMPARE(verif.date, 2);
+    QCOMPARE(verif.seuil, QStringLiteral("0"));
+    // A date that cannot be read is no date.
+    Profile(Paths::persoIni())
+        .writeString(QStringLiteral("DateDerUtilisation"), QStringLiteral("Date"),
+                     QStringLiteral("hier"));
+    QVERIFY(!Settings::lastUseDate().isValid());
+}
+
+void TestProfile::userDescriptions() {
+    TempProgramFolder folder;
+    Settings::addUserDescription(QStringLiteral("Loyer"));
+    Settings::addUserDescription(QStringLiteral("EDF"));
+    Settings::renameUserDescription(1, QStringLiteral("Électricité"));
+    QCOMPARE(Settings::userDescriptions(), QStringList({"Loyer", "Électricité"}));
+    Settings::saveUserDescriptions({QStringLiteral("Électricité")});
+    QCOMPARE(Settings::userDescriptions(), QStringList{"Électricité"});
+    // A count that is no number starts the list again.
+    Profile(Paths::persoIni())
+        .writeString(QStringLiteral("Description"), QStringLiteral("NbDes"), QStringLiteral("?"));
+    Settings::addUserDescription(QStringLiteral("Eau"));
+    QCOMPARE(Settings::userDescriptions(), QStringList{"Eau"});
+}
+
+// The keys are written together: a reader sees all of them or none.
+void TestProfile::severalKeysInOneWrite() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("perso.ini"));
+    writeAll(path, "[S]\r\nb=ancien\r\n[T]\r\nx=1\r\n");
+    Profile ini(path);
+    ini.writeStrings(QStringLiteral("s"), {{QStringLiteral("a"), QStringLiteral("1")},
+                                           {QStringLiteral("B"), QStringLiteral("2")}});
+    QCOMPARE(readAll(path), QByteArray("[S]\r\nB=2\r\na=1\r\n[T]\r\nx=1\r\n"));
+    QVERIFY(!QDir(dir.path()).exists(QStringLiteral("sous")));
+    QVERIFY_THROWS_EXCEPTION(
+        EngineError, Profile(dir.filePath(QStringLiteral("sous/perso.ini")))
+                         .writeStrings(QStringLiteral("S"), {{QStringLiteral("a"), QString()}}));
 }
 
 QTEST_GUILESS_MAIN(TestProfile)

@@ -77,7 +77,7 @@ private slots:
         QCOMPARE(s.rows(), without(before, gone));
         // The list is closed and its filter emptied after a removal.
         QVERIFY(!s.form.TableVir.isOpen());
-        QVERIFY(s.form.TableVir.filter().isEmpty());
+        QVERIFY(s.form.TableVir.selection().isEmpty());
         QCOMPARE(s.form.DBGrid1->model()->rowCount(), 0);
     }
 
@@ -134,12 +134,15 @@ private slots:
         // Set once when the program starts; the filter waits for a change of date.
         QCOMPARE(s.form.DateTimeDebut->date(), QDate(2003, 2, 28));
         QCOMPARE(s.form.DateTimeFin->date(), QDate(2003, 3, 31));
-        QVERIFY(s.form.TableVir.filter().isEmpty());
+        QVERIFY(s.form.TableVir.selection().isEmpty());
         QCOMPARE(s.form.DBGrid1->model()->rowCount(), 8);
         s.form.DateTimeDebut->setDate(QDate(2003, 2, 1));
         s.form.DateTimeFin->setDate(QDate(2003, 2, 28));
-        QCOMPARE(s.form.TableVir.filter(),
-                 QStringLiteral("Date>='01/02/2003'and Date<='28/02/2003' and Type<>'interne'"));
+        store::Selection listed;
+        listed.debut = QDate(2003, 2, 1);
+        listed.fin = QDate(2003, 2, 28);
+        listed.typeExclu = QStringLiteral("interne");
+        QVERIFY(s.form.TableVir.selection() == listed);
         QCOMPARE(s.form.DBGrid1->model()->rowCount(), 4);
         QCOMPARE(s.form.DBGrid1->model()->index(0, 0).data().toString(),
                  QStringLiteral("10/02/2003"));

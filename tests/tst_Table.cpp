@@ -18,6 +18,8 @@
 using namespace store;
 using Row = TempProgramFolder::Row;
 
+Q_DECLARE_METATYPE(store::Selection)
+
 class TestTable : public QObject {
     Q_OBJECT
 private slots:
@@ -30,6 +32,9 @@ private slots:
     void filters();
     void refusedFilters_data();
     void refusedFilters();
+    void selections_data();
+    void selections();
+    void selectionRules();
     void valuesAndWidths();
     void refusedAmountPostsNothing();
     void navigationAndDelete();
@@ -39,6 +44,7 @@ private slots:
     void foreignFiles();
     void transactionRollsBack();
     void gridModel();
+    void gridModelByField();
 };
 
 static QList<Row> sampleRows() {
@@ -199,6 +205,92 @@ void TestTable::refusedFilters() {
     QVERIFY_THROWS_EXCEPTION(EngineError, t.setFilter(filter));
     QCOMPARE(t.recordCount(), 5); // the previous filter stays in force
     QCOMPARE(folder.rowCount(QStringLiteral("Courant")), 5);
+}
+
+void TestTable::selections_data() {
+    QTest::addColumn<Selection>("selection");
+    QTest::addColumn<QStringList>("descriptions");
+    const auto day = [](int d, int m) { return QDate(2001, m, d); };
+    QTest::newRow("statement") << Selection::periodeHorsInternes(day(15, 8), day(15, 9))
+                               << QStringList{"Loyer", "Salaire", "Carte", "Sans type"};
+    QTest::newRow("period") << Selection::periode(QDate(2000, 1, 1), day(15, 9))
+                            << QStringList{"Loyer", "Salaire", "Carte", "Cachée", "Sans type"};
+    QTest::newRow("one day") << Selection::periode(day(15, 9), day(15, 9))
+                             << QStringList{"Carte", "Cachée"};
+    QTest::newRow("series") << Selection::serie(QStringLiteral("VirAuto3"))
+                            << QStringList{"Essence"};
+    QTest::newRow("series from its day")
+        << Selection::serie(QStringLiteral("VirAuto3"), day(2, 10)) << QStringList{"Essence"};
+    QTest::newRow("series from the day after")
+        << Selection::serie(QStringLiteral("VirAuto3"), day(3, 10)) << QStringList{};
+    QTest::newRow("occurrence") << Selection::occurrence(TypeInterne, day(15, 9))
+                                << QStringList{"Cachée"};
+    Selection noType;
+    noType.type = QString();
+    QTest::newRow("empty type is a missing one") << noType << QStringList{"Sans type"};
+    Selection quote;
+    quote.type = QStringLiteral("x' OR '1'='1");
+    QTest::newRow("quote stays in the value") << quote << QStringList{};
+    QTest::newRow("none") << Selection() << QStringList{"Loyer",  "Salaire", "Carte",
+                                                        "Cachée", "Essence", "Sans type"};
+}
+
+// Typed conditions, the values bound; a row without a Type has an empty one.
+void TestTable::selections() {
+    QFETCH(Selection, selection);
+    QFETCH(QStringList, descriptions);
+    TempProgramFolder folder;
+    folder.addRows(QStringLiteral("Courant"), sampleRows());
+    SQLite::Database(QDir(folder.compte()).filePath(QStringLiteral("Courant.DB")).toStdString(),
+                     SQLite::OPEN_READWRITE)
+        .exec("INSERT INTO Operations (Description, Date) VALUES ('Sans type', '2001-09-01')");
+    Table t(DatabaseCompte, QStringLiteral("Courant"));
+    t.setSelection(selection);
+    t.open();
+    QStringList got;
+    for (t.first(); !t.eof(); t.next())
+        got << t.fieldText(QStringLiteral("Description"));
+    QCOMPARE(got, descriptions);
+}
+
+void TestTable::selectionRules() {
+    ScopedConventions sep(u',');
+    TempProgramFolder folder;
+    folder.addRows(QStringLiteral("Courant"), sampleRows());
+    Table t(DatabaseCompte, QStringLiteral("Courant"));
+    t.setSortKey(Champ::Prix);
+    QCOMPARE(t.indexFieldNames(), QStringLiteral("Prix;Date"));
+    t.setSortKey(Champ::Date);
+    QCOMPARE(t.indexFieldNames(), QStringLiteral("Date"));
+    t.setSelection(Selection::periodeHorsInternes(QDate(2001, 8, 1), QDate(2001, 12, 31)));
+    t.open();
+    QCOMPARE(t.recordCount(), 4);
+
+    // A day that is no date is refused; the selection in force stays.
+    Selection bad = t.selection();
+    bad.fin = QDate();
+    QVERIFY_THROWS_EXCEPTION(EngineError, t.setSelection(bad));
+    QCOMPARE(t.recordCount(), 4);
+
+    // With a filter text switched on, both hold.
+    t.setFilter(QStringLiteral("Prix<'0'"));
+    QCOMPARE(t.recordCount(), 4);
+    t.setFiltered(true);
+    QCOMPARE(t.recordCount(), 3);
+    t.setFiltered(false);
+
+    // A row whose field of the selection changes leaves the list, the next one current.
+    t.first();
+    t.edit();
+    t.setFieldText(QStringLiteral("Type"), TypeInterne);
+    t.post();
+    QCOMPARE(t.recordCount(), 3);
+    QCOMPARE(t.fieldText(QStringLiteral("Description")), QStringLiteral("Salaire"));
+
+    t.setSortKey(std::nullopt);
+    QVERIFY(t.indexFieldNames().isEmpty());
+    t.setSelection({});
+    QCOMPARE(t.recordCount(), 5);
 }
 
 void TestTable::valuesAndWidths() {
@@ -443,6 +535,23 @@ void TestTable::gridModel() {
     QCOMPARE(model.rowCount(), 2);
     t.close();
     QCOMPARE(model.rowCount(), 0);
+}
+
+// Columns named by field give the same grid.
+void TestTable::gridModelByField() {
+    ScopedConventions sep(u',');
+    TempProgramFolder folder;
+    folder.addRows(QStringLiteral("Courant"), sampleRows());
+    Table t(DatabaseCompte, QStringLiteral("Courant"));
+    t.setSortKey(Champ::Date);
+    TableModel model(t, QList<Champ>{Champ::Description, Champ::Prix},
+                     {QStringLiteral("Description"), QStringLiteral("Valeur")});
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    t.open();
+    QCOMPARE(model.columnCount(), 2);
+    QCOMPARE(model.fieldNames(), QStringList({"Description", "Prix"}));
+    QCOMPARE(model.index(2, 0).data().toString(), QStringLiteral("Carte"));
+    QCOMPARE(model.index(2, 1).data().toString(), QStringLiteral("-80"));
 }
 
 QTEST_GUILESS_MAIN(TestTable)

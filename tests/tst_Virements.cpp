@@ -3,8 +3,8 @@
 
 #include "EngineError.h"
 #include "Paths.h"
+#include "Periodes.h"
 #include "Profile.h"
-#include "Table.h"
 #include "Virements.h"
 
 #include <QDir>
@@ -218,17 +218,14 @@ private slots:
                     "('a',-1,'VirAuto0','A','2003-02-10'), ('o',-2,'VirAuto1','A','2003-02-10'),"
                     "('a',1,'VirAuto0','B','2003-02-10'), ('o',2,'VirAuto1','B','2003-02-10'),"
                     "('a',-1,'VirAuto0','A','2003-03-10'), ('a',1,'VirAuto0','B','2003-03-10')");
-        store::Table table(store::DatabaseCompte, store::TableVirementsInternes);
-        table.open();
         const QString marque = QStringLiteral("VirAuto0");
-        const QString date = QStringLiteral("10/02/2003");
+        const QDate date = d("10/02/2003");
         if (choix == 0)
-            QCOMPARE(store::SupprimerVirementInterne(table, marque, std::nullopt), 6);
+            QCOMPARE(store::SupprimerVirementInterne(marque, std::nullopt), 6);
         else if (choix == 1)
-            QCOMPARE(store::SupprimerVirementInterne(table, marque, date), 4);
+            QCOMPARE(store::SupprimerVirementInterne(marque, date), 4);
         else
-            QCOMPARE(store::SupprimerOccurrenceInterne(table, marque, date), 2);
-        table.close();
+            QCOMPARE(store::SupprimerOccurrenceInterne(marque, date), 2);
         QTEST(dumpTable(internes(folder), "Type, Date"), "left");
     }
 
@@ -263,7 +260,8 @@ private slots:
                                    row("05/03/2003", "immédiat"), row("05/03/2003", "VirAuto4"),
                                    row("05/03/2003", "VirAuto3"), row("05/04/2003", "VirAuto3")});
         store::SupprimerVirementAuto("Courant", marque,
-                                     depuis.isEmpty() ? std::nullopt : std::optional(depuis));
+                                     depuis.isEmpty() ? std::nullopt
+                                                      : std::optional(d(qPrintable(depuis))));
         QTEST(dumpTable(folder.file("Data/Compte/Courant.DB"), "Type, Date"), "left");
     }
 
@@ -294,7 +292,7 @@ private slots:
     }
     void debutPlage() {
         QFETCH(QDate, today);
-        QTEST(store::debutPlageSuppression(today), "debut");
+        QTEST(store::memeJourMoisPrecedent(today), "debut");
     }
 };
 

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QByteArray>
+#include <QSaveFile>
+#include <QString>
+
+namespace store {
+
+// A file written whole or not at all: the bytes go to a new file beside it, which takes
+// its place on commit, so a crash never leaves half a file and a reader never sees one.
+// The writes are unbuffered: a buffered QSaveFile meets a full disk only while
+// committing, and then replaces the file with what it managed to write.
+// Every failure raises EngineError naming the file.
+class FichierAtomique {
+public:
+    enum class Ouverture {
+        Ecriture, // a failure to open reads "Impossible d'écrire le fichier"
+        Creation, // a new file: "Impossible de créer le fichier"
+    };
+    explicit FichierAtomique(const QString& path, Ouverture ouverture = Ouverture::Ecriture);
+    ~FichierAtomique(); // without commit, the file stays as it was
+
+    FichierAtomique(const FichierAtomique&) = delete;
+    FichierAtomique& operator=(const FichierAtomique&) = delete;
+
+    void write(const char* data, qint64 size);
+    void write(const QByteArray& bytes) { write(bytes.constData(), bytes.size()); }
+    void commit();
+
+private:
+    [[noreturn]] void fail(const char* what);
+    QString m_path;
+    QSaveFile m_file;
+};
+
+// Replaces the file at path with the bytes, whole or not at all.
+void ecrireFichierAtomique(const QString& path, const QByteArray& bytes);
+
+} // namespace store

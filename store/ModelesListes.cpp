@@ -1,0 +1,102 @@
+#include "ModelesListes.h"
+
+#include "Accounts.h"
+#include "Paths.h"
+#include "Settings.h"
+
+#include <QList>
+
+namespace store {
+
+namespace {
+QList<ModeleListe*>& liveModels() {
+    static QList<ModeleListe*> models;
+    return models;
+}
+} // namespace
+
+ModeleListe::ModeleListe(QObject* parent) : QAbstractListModel(parent) {
+    liveModels().append(this);
+}
+
+ModeleListe::~ModeleListe() {
+    liveModels().removeOne(this);
+}
+
+void ModeleListe::rechargerSi(bool (*estDuType)(ModeleListe*)) {
+    // A copy: a model reloaded could make or delete another through a view's signal.
+    const QList<ModeleListe*> models = liveModels();
+    for (ModeleListe* model : models) {
+        if (liveModels().contains(model) && estDuType(model))
+            model->recharger();
+    }
+}
+
+int ModeleListe::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(m_noms.size());
+}
+
+QVariant ModeleListe::data(const QModelIndex& index, int role) const {
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid) ||
+        (role != Qt::DisplayRole && role != Qt::EditRole))
+        return {};
+    return m_noms.at(index.row());
+}
+
+void ModeleListe::setNoms(const QStringList& noms) {
+    // The rows before i hold the new names.
+    qsizetype i = 0;
+    while (i < m_noms.size() || i < noms.size()) {
+        const int row = static_cast<int>(i);
+        if (i >= noms.size()) {
+            beginRemoveRows({}, row, static_cast<int>(m_noms.size()) - 1);
+            m_noms.resize(i);
+            endRemoveRows();
+        } else if (i >= m_noms.size()) {
+            beginInsertRows({}, row, static_cast<int>(noms.size()) - 1);
+            m_noms += noms.mid(i);
+            endInsertRows();
+        } else if (m_noms[i] == noms[i]) {
+            ++i;
+        } else if (noms.indexOf(m_noms[i], i) < 0) { // gone
+            beginRemoveRows({}, row, row);
+            m_noms.removeAt(i);
+            endRemoveRows();
+        } else if (m_noms.indexOf(noms[i], i) < 0) { // new
+            beginInsertRows({}, row, row);
+            m_noms.insert(i, noms[i]);
+            endInsertRows();
+            ++i;
+        } else { // both further on: the order changed, the row takes its new name
+            m_noms[i] = noms[i];
+            emit dataChanged(index(row), index(row), {Qt::DisplayRole, Qt::EditRole});
+            ++i;
+        }
+    }
+}
+
+ModeleComptes::ModeleComptes(QObject* parent) : ModeleListe(parent) {
+    recharger();
+}
+
+void ModeleComptes::recharger() {
+    setNoms(ListeComptes(Paths::compteFolder()));
+}
+
+void ModeleComptes::rechargerTous() {
+    rechargerLesModeles<ModeleComptes>();
+}
+
+ModeleCategories::ModeleCategories(QObject* parent) : ModeleListe(parent) {
+    recharger();
+}
+
+void ModeleCategories::recharger() {
+    setNoms(Settings::categories());
+}
+
+void ModeleCategories::rechargerTous() {
+    rechargerLesModeles<ModeleCategories>();
+}
+
+} // namespace store
