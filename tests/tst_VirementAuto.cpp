@@ -161,7 +161,7 @@ private slots:
         QFETCH(QString, debut);
         QFETCH(QString, fin);
         QFETCH(QString, montant);
-        store::ScopedConventions conventions(u',');
+        ScopedConventions conventions(u',');
         Setup s;
         s.form.EditDescription->setText("Loyer");
         s.fill(qPrintable(debut), qPrintable(fin), montant);

@@ -142,7 +142,7 @@ private slots:
         QFETCH(QString, debut);
         QFETCH(QString, fin);
         QFETCH(QString, montant);
-        store::ScopedConventions conventions(u',');
+        ScopedConventions conventions(u',');
         Setup s;
         s.fill(qPrintable(debut), qPrintable(fin), montant);
         s.form.LabelMontant->setText("(soit: 32,80 FF)");

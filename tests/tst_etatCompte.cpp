@@ -350,7 +350,7 @@ void TestEtatCompte::tallListScrollsInsideTheScreen() {
 // With no account the account line shows zero; the categories, which the internal
 // transfers feed too, and the expression are computed as usual.
 void TestEtatCompte::noAccountShowsZero() {
-    store::ScopedConventions sep(u',');
+    ScopedConventions sep(u',');
     Setup s({"A", "B"});
     s.main.francs = true;
     s.addTransfer({2001, 9, 5}, "A", "B", 100);
