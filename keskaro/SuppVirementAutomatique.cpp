@@ -1,6 +1,7 @@
 #include "SuppVirementAutomatique.h"
 #include "Named.h"
 
+#include "Accounts.h"
 #include "Dialogs.h"
 #include "EngineError.h"
 #include "Guard.h"
@@ -94,7 +95,7 @@ void TForm14::BitBtn1Click() {
         store::SupprimerVirementAuto(compte, marque, operation->values.date);
         break;
     case JustePourCetteDate:
-        store::removeOperation(compte, operation->rowId);
+        store::removeOperation(store::tableCompte(compte), operation->rowId);
         break;
     }
     m_compteAff->refresh();

@@ -117,7 +117,7 @@ int AjouterSerieVirementCompte(const QString& compte, const QString& description
     for (const QDate& date : datesSerie(debut, fin, mois))
         rows.push_back({-1, false, {description, montant, marque, categorie, date}});
     // Written even when empty: an account that cannot be opened is an error.
-    addOperations(compte, rows);
+    addOperations(tableCompte(compte), rows);
     return numero;
 }
 
@@ -131,7 +131,7 @@ int SupprimerOccurrenceInterne(const QString& marque, const QDate& date) {
 
 int SupprimerVirementAuto(const QString& compte, const QString& marque,
                           const std::optional<QDate>& depuis) {
-    return removeOperations(compte, Selection::serie(marque, depuis));
+    return removeOperations(tableCompte(compte), Selection::serie(marque, depuis));
 }
 
 int moisDansLesBornes(const QString& texte) {
