@@ -11,6 +11,7 @@
 #include "MainContext.h"
 #include "Money.h"
 #include "Paths.h"
+#include "Periodes.h"
 #include "TableModel.h"
 
 #include <QAction>
@@ -320,11 +321,8 @@ void TForm6::syncGridToTable() {
 }
 
 void TForm6::FormCreate() {
-    // The list starts one month before today on the same day, or on the 28th from the
-    // 28th on, so that the day exists in every month.
     const QDate today = store::Clock::today();
-    const QDate previousMonth = today.addMonths(-1);
-    const QDate start(previousMonth.year(), previousMonth.month(), qMin(today.day(), 28));
+    const QDate start = store::memeJourMoisPrecedent(today);
     {
         const QSignalBlocker blockStart(DateTimeDebut);
         const QSignalBlocker blockEnd(DateTimeFin);
@@ -392,7 +390,7 @@ void TForm6::DBGrid1TitleClick(int column) {
 
 void TForm6::RaffTotal() {
     const QString account = ComboCompte->currentText();
-    const QDate origin = store::parseShortDate(QStringLiteral("01/01/2000"));
+    const QDate origin = store::DebutSoldes;
     const QDate debut = DateTimeDebut->date();
     const QDate fin = DateTimeFin->date();
     const bool francs = m_main.francDisplay();

@@ -11,6 +11,7 @@
 #include "MainContext.h"
 #include "Money.h"
 #include "Paths.h"
+#include "Periodes.h"
 #include "Profile.h"
 #include "Settings.h"
 
@@ -35,7 +36,6 @@
 namespace {
 const QString SectionCalcul = QStringLiteral("CalculCateg");
 const QString KeyCalcul = QStringLiteral("Calcul");
-const QDate DebutSolde(2000, 1, 1);
 
 constexpr int DesignedWidth = 450;
 constexpr int FirstLineTop = 88; // the first category line; the lines follow 16 apart
@@ -87,14 +87,9 @@ QString balanceLine(const QString& nom, const store::TotalCategorie& t, bool wit
 double soldeCompte(const QString& compte, const QDate& etat) {
     if (compte.isEmpty())
         return 0;
-    return store::CalculTotalDuAu(store::tableCompte(compte), DebutSolde, etat).solde;
+    return store::CalculTotalDuAu(store::tableCompte(compte), store::DebutSoldes, etat).solde;
 }
 
-// Previous month, same day capped at 28, so the date always exists.
-QDate sameDayLastMonth(const QDate& today) {
-    const QDate month = QDate(today.year(), today.month(), 1).addMonths(-1);
-    return QDate(month.year(), month.month(), std::min(today.day(), 28));
-}
 } // namespace
 
 TForm8::TForm8(MainContext& main, Dialogs& dialogs, QWidget* parent)
@@ -185,7 +180,7 @@ void TForm8::FormCreate() {
     {
         const QSignalBlocker b1(DateTime1), b2(DateTimeDebut), b3(Edit1);
         DateTime1->setDate(today);
-        DateTimeDebut->setDate(sameDayLastMonth(today));
+        DateTimeDebut->setDate(store::memeJourMoisPrecedent(today));
         QString text =
             store::Profile(store::Paths::persoIni()).readString(SectionCalcul, KeyCalcul);
         if (text.isEmpty()) {

@@ -22,6 +22,16 @@ inline QStringList dumpTable(const QString& file, const char* columns) {
     return rows;
 }
 
+// The Categorie of every row of a table file, in row order (NULL reads as empty).
+inline QStringList categoriesIn(const QString& file) {
+    SQLite::Database db(file.toStdString(), SQLite::OPEN_READONLY);
+    SQLite::Statement rows(db, "SELECT Categorie FROM Operations ORDER BY rowid");
+    QStringList names;
+    while (rows.executeStep())
+        names << QString::fromUtf8(rows.getColumn(0).getText());
+    return names;
+}
+
 inline void execOnTable(const QString& file, const char* sql) {
     SQLite::Database db(file.toStdString(), SQLite::OPEN_READWRITE);
     db.exec(sql);

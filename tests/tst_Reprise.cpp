@@ -6,6 +6,7 @@
 #include "Reliability.h"
 #include "Reprise.h"
 #include "Settings.h"
+#include "TableDump.h"
 
 #include <QDir>
 #include <QFile>
@@ -28,15 +29,6 @@ private slots:
 
 namespace {
 enum Stop { RecordOnly, ListWritten, DamagedAccount, TwoSaves, RecordLeft };
-
-QStringList categoriesIn(const QString& file) {
-    SQLite::Database db(file.toStdString(), SQLite::OPEN_READONLY);
-    SQLite::Statement rows(db, "SELECT Categorie FROM Operations ORDER BY rowid");
-    QStringList names;
-    while (rows.executeStep())
-        names << QString::fromUtf8(rows.getColumn(0).getText());
-    return names;
-}
 
 QString transfers(const TempProgramFolder& folder) {
     return folder.file("Data/Compte/Categorie/Categorie.DB");

@@ -6,6 +6,7 @@
 #include "Paths.h"
 #include "Profile.h"
 #include "Settings.h"
+#include "TableDump.h"
 #include "Unit7.h"
 
 #include <QComboBox>
@@ -16,15 +17,6 @@
 #include <SQLiteCpp/SQLiteCpp.h>
 
 namespace {
-// The Categorie of every row of a table file, in row order.
-QStringList categoriesIn(const QString& file) {
-    SQLite::Database db(file.toStdString(), SQLite::OPEN_READONLY);
-    SQLite::Statement rows(db, "SELECT Categorie FROM Operations ORDER BY rowid");
-    QStringList names;
-    while (rows.executeStep())
-        names << QString::fromUtf8(rows.getColumn(0).getText());
-    return names;
-}
 
 QStringList rowCategories(const TempProgramFolder& folder, const QString& account) {
     return categoriesIn(QDir(folder.compte()).filePath(account + ".DB"));
