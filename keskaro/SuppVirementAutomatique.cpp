@@ -5,6 +5,7 @@
 #include "EngineError.h"
 #include "Guard.h"
 #include "Money.h"
+#include "SauvegardeAuto.h"
 #include "Table.h"
 #include "Virements.h"
 
@@ -84,6 +85,12 @@ void TForm14::BitBtn1Click() {
     if (!store::isSeriesType(marque))
         throw store::EngineError(
             QStringLiteral("Cette opération ne fait pas partie d'un virement automatique."));
+    // Removing a series, or its end, takes many rows: the data is backed up first.
+    if (choix != JustePourCetteDate &&
+        !SauvegardeAuto::avantCommande(
+            m_dialogs, this,
+            QStringLiteral("avant la suppression du virement automatique %1").arg(marque)))
+        return;
     switch (choix) {
     case TouteLaDuree:
         store::SupprimerVirementAuto(m_compte(), marque, std::nullopt);

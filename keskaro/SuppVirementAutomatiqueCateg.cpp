@@ -7,6 +7,7 @@
 #include "Guard.h"
 #include "Money.h"
 #include "Paths.h"
+#include "SauvegardeAuto.h"
 #include "TableModel.h"
 #include "Virements.h"
 
@@ -163,6 +164,14 @@ void TForm15::BitBtn1Click() {
         !TableVir.isEmpty()) {
         const QString marque = TableVir.fieldText(QStringLiteral("Type"));
         const QString date = TableVir.fieldText(QStringLiteral("Date"));
+        // Removing a series, or its end, takes many rows: the data is backed up first.
+        if (ComboBox1->currentIndex() != JustePourCetteDate &&
+            !SauvegardeAuto::avantCommande(
+                m_dialogs, this,
+                QStringLiteral("avant la suppression du virement interne %1").arg(marque))) {
+            TableVir.close();
+            return;
+        }
         switch (ComboBox1->currentIndex()) {
         case TouteLaDuree:
             store::SupprimerVirementInterne(TableVir, marque, std::nullopt);

@@ -2,6 +2,7 @@
 #include "Application.h"
 #include "Dialogs.h"
 #include "Fenetres.h"
+#include "SauvegardeAuto.h"
 #include "SplashFiche.h"
 
 #include <QApplication>
@@ -20,8 +21,11 @@ int main(int argc, char* argv[]) {
     QApplication::processEvents();
 
     QtDialogs dialogs;
+    // Before anything reads the data: an interrupted restore is finished or undone.
+    SauvegardeAuto::reprendreRestauration(dialogs, nullptr);
     TForm1 main(dialogs, TForm1::Options{});
     createWindows(main, dialogs);
+    SauvegardeAuto::auDemarrage(dialogs, nullptr);
     // Keys typed while the other windows were made reach the splash now.
     QApplication::processEvents();
     splash.close();
@@ -29,5 +33,7 @@ int main(int argc, char* argv[]) {
         return 0;
 
     main.show();
-    return app.exec();
+    const int result = app.exec();
+    SauvegardeAuto::aLaFermeture(dialogs, nullptr);
+    return result;
 }
