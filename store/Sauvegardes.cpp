@@ -483,27 +483,43 @@ struct TableCopy {
     quint32 modifications = 0;
 };
 
+// The French error for a failed copy of a table into a backup: a table that cannot be
+// read is named as the store names it; the backup folder's own failures are told apart.
 EngineError copyError(int code, const QString& source) {
-    const QString file = native(source);
-    if ((code & 0xff) == SQLITE_FULL)
+    switch (code & 0xff) {
+    case SQLITE_FULL:
+        return EngineError(QStringLiteral("Le disque est plein : la copie de la table « %1 » "
+                                          "n'a pas pu être écrite.")
+                               .arg(native(source)));
+    case SQLITE_READONLY:
+    case SQLITE_CANTOPEN:
+    case SQLITE_PERM:
         return EngineError(
-            QStringLiteral("Le disque est plein : la copie de la table « %1 » n'a pas pu être "
-                           "écrite.")
-                .arg(file));
-    return EngineError(QStringLiteral("Impossible de copier la table « %1 » : %2")
-                           .arg(file, QString::fromUtf8(sqlite3_errstr(code))));
+            QStringLiteral("Impossible d'écrire dans le dossier des sauvegardes « %1 ».")
+                .arg(native(dossier())));
+    default:
+        return EngineError(QStringLiteral("Impossible de copier la table « %1 » : %2")
+                               .arg(native(source), QString::fromUtf8(sqlite3_errstr(code))));
+    }
 }
 
 // Copies a table file through SQLite's online backup: the copy is the file as one
 // committed state, row ids included, even while another program reads or writes it.
 TableCopy copyTable(const QString& source, const QString& target) {
     TableCopy copy;
+    std::unique_ptr<SQLite::Database> from;
+    std::unique_ptr<SQLite::Transaction> read;
     try {
-        SQLite::Database from(source.toStdString(), SQLite::OPEN_READWRITE, BusyTimeoutMs);
+        from = std::make_unique<SQLite::Database>(source.toStdString(), SQLite::OPEN_READWRITE,
+                                                  BusyTimeoutMs);
         // One read transaction holds the state that is counted and copied.
-        SQLite::Transaction read(from, SQLite::TransactionBehavior::DEFERRED);
-        copy.operations = from.execAndGet("SELECT count(*) FROM Operations").getInt64();
+        read = std::make_unique<SQLite::Transaction>(*from, SQLite::TransactionBehavior::DEFERRED);
+        copy.operations = from->execAndGet("SELECT count(*) FROM Operations").getInt64();
         copy.modifications = changeCounter(source);
+    } catch (const SQLite::Exception& e) {
+        throw sqliteError(e, source); // the table itself cannot be read
+    }
+    try {
 
         sqlite3* raw = nullptr;
         int code = sqlite3_open_v2(QFile::encodeName(target).constData(), &raw,
@@ -516,7 +532,7 @@ TableCopy copyTable(const QString& source, const QString& target) {
         // is made durable once, at the end, instead of at each step of SQLite's commit.
         sqlite3_exec(to.get(), "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF", nullptr, nullptr,
                      nullptr);
-        sqlite3_backup* backup = sqlite3_backup_init(to.get(), "main", from.getHandle(), "main");
+        sqlite3_backup* backup = sqlite3_backup_init(to.get(), "main", from->getHandle(), "main");
         if (!backup)
             throw copyError(sqlite3_errcode(to.get()), source);
         code = sqlite3_backup_step(backup, -1);
@@ -525,7 +541,7 @@ TableCopy copyTable(const QString& source, const QString& target) {
             throw copyError(code, source);
         if (finished != SQLITE_OK)
             throw copyError(finished, source);
-        read.commit();
+        read->commit();
         syncFile(target);
     } catch (const SQLite::Exception& e) {
         throw copyError(e.getErrorCode(), source);
