@@ -1,5 +1,6 @@
 #include "Accounts.h"
 #include "Conventions.h"
+#include "EtatsSauvegardes.h"
 #include "Fixture.h"
 #include "Paths.h"
 #include "Profile.h"
@@ -7,7 +8,6 @@
 #include "Sauvegardes.h"
 #include "Settings.h"
 #include "Table.h"
-#include "TableDump.h"
 #include "VerificationDemarrage.h"
 
 #include <QDeadlineTimer>
@@ -93,24 +93,6 @@ QMap<QString, QByteArray> dataFiles() {
     return files;
 }
 
-// Every row of every table and the settings: one state of the data folder.
-QMap<QString, QStringList> dataRows() {
-    QMap<QString, QStringList> rows;
-    for (const QString& account : accountFiles(Paths::compteFolder()))
-        rows.insert(account, dumpTable(QDir(Paths::compteFolder()).filePath(account),
-                                       "rowid, Date, Description, Prix"));
-    rows.insert("perso.ini", {QString::fromUtf8(reliability::readAll(Paths::persoIni()))});
-    return rows;
-}
-
-// What the start-up check reads of a state: every account below a high threshold.
-QStringList checked(const VerifResult& result) {
-    QStringList lines;
-    for (const AccountBelow& below : result.below)
-        lines << below.account + ": " + QString::number(below.sum);
-    return lines;
-}
-
 // What survives a kill, per kind; `next` is the number the next process starts from.
 struct Checker {
     TempProgramFolder& folder;
@@ -119,8 +101,7 @@ struct Checker {
     int journalsLeft = 0; // kills that left a write under way in a journal
     QList<int> swapped{0, 0, 0, 0};
     QMap<QString, QByteArray> untouched; // the data that backups only read
-    QMap<QString, QStringList> states[2];
-    QStringList checks[2];
+    std::optional<reliability::EtatsSauvegardes> etats;
     int current = 0;          // the state the data was left in, 0 for A and 1 for B
     int restoresFinished = 0; // kills after which the next start finished a restore
     int restoresUndone = 0;   // kills after which the next start dropped its copies
@@ -152,39 +133,12 @@ struct Checker {
         }
     }
 
-    // Two states, A and B, backed up in two past months (so that the retention rule
-    // keeps both), B's being the data left in place.
+    // Two states, A and B, each in a backup; B is in place and A is restored first.
     void prepareStates() {
-        Profile perso(Paths::persoIni());
-        perso.writeString(VerifAuto::Section, VerifAuto::Seuil, "1000000");
-        perso.writeInteger(VerifAuto::Section, VerifAuto::Date, 0);
-        QList<TempProgramFolder::Row> rows;
-        for (int i = 0; i < 1500; ++i)
-            rows.append({{}, QDate(2002, 1, 1).addDays(i), "a", "Divers", -1});
-        folder.addRows("Courant", rows);
-        folder.createAccount("Epargne");
-        folder.addRows("Epargne", {{{}, QDate(2002, 1, 1), "dépôt", "Divers", 500}});
-        perso.writeString("Description", "Des1", "état A");
-        Clock::setNow([] { return QDateTime(QDate(2024, 4, 1), QTime(8, 0)); });
-        Sauvegardes::sauvegarder("état A");
-        states[0] = dataRows();
-        checks[0] = checked(runStartupCheck());
-
-        execOnTable(folder.file("Data/Compte/Courant.DB"),
-                    "DELETE FROM Operations WHERE rowid % 3 = 0");
-        folder.addRows("Courant", {{{}, QDate(2003, 1, 1), "b", "Divers", -7}});
-        QVERIFY(QFile::remove(folder.file("Data/Compte/Epargne.DB")));
-        folder.createAccount("Livret");
-        folder.addRows("Livret", {{{}, QDate(2002, 1, 1), "livret", "Divers", 300}});
-        perso.writeString("Description", "Des1", "état B");
-        Clock::setNow([] { return QDateTime(QDate(2024, 5, 1), QTime(8, 0)); });
-        Sauvegardes::sauvegarder("état B");
-        Clock::setNow({});
-        states[1] = dataRows();
-        checks[1] = checked(runStartupCheck());
-        QVERIFY(states[0] != states[1] && checks[0] != checks[1]);
+        etats.emplace(folder);
+        QVERIFY(etats->rows[0] != etats->rows[1] && etats->checks[0] != etats->checks[1]);
         current = 1;
-        next = 0; // restores A first
+        next = 0;
     }
 
     void check(const QStringList& lines) {
@@ -246,15 +200,16 @@ struct Checker {
             QCOMPARE(read.outcome, VerifResult::Outcome::Error);
             QVERIFY2(read.error.contains("restauration"), qPrintable(read.error));
         } else {
-            QVERIFY2(checked(read) == checks[0] || checked(read) == checks[1],
-                     qPrintable(checked(read).join(", ")));
+            const QStringList lines = reliability::checked(read);
+            QVERIFY2(lines == etats->checks[0] || lines == etats->checks[1],
+                     qPrintable(lines.join(", ")));
         }
         const Sauvegardes::Reprise reprise = Sauvegardes::reprendreRestauration();
         restoresFinished += reprise.etat == Sauvegardes::Reprise::Etat::Terminee;
         restoresUndone += reprise.etat == Sauvegardes::Reprise::Etat::Annulee;
         QVERIFY(!QFileInfo::exists(folder.file("Data/Restauration.en-cours")));
-        const QMap<QString, QStringList> now = dataRows();
-        const int state = now == states[0] ? 0 : now == states[1] ? 1 : -1;
+        const QMap<QString, QStringList> now = reliability::dataRows();
+        const int state = now == etats->rows[0] ? 0 : now == etats->rows[1] ? 1 : -1;
         QVERIFY2(state >= 0, "the data is neither state A nor state B");
         if (reprise.etat == Sauvegardes::Reprise::Etat::Terminee) { // the backup it restored
             for (const Sauvegardes::Sauvegarde& s : Sauvegardes::liste()) {
