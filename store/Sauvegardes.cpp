@@ -975,12 +975,13 @@ bool restaurer(const QString& nom,
             if (!targets.contains(source.chemin))
                 plan.retirer << source.chemin;
         }
-    } catch (...) {
+    } catch (const EngineError& e) {
         try {
             removeRestoreFolder();
         } catch (const EngineError&) {
+            // Dropped by the next start.
         }
-        throw;
+        throw EngineError(e.message() + QStringLiteral("\nLes données n'ont pas été modifiées."));
     }
 
     // The switch: other programs wait, the journal is written, then the renames.
