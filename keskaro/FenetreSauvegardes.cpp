@@ -27,7 +27,14 @@ QString dateTexte(const QDateTime& date) {
 }
 
 QString etatTexte(const Sauvegarde& s) {
-    return s.saine() ? QStringLiteral("intacte") : QStringLiteral("abîmée : ") + s.defaut;
+    if (!s.saine())
+        return QStringLiteral("abîmée : ") + s.defaut;
+    const QStringList illisibles = s.illisibles();
+    if (illisibles.isEmpty())
+        return QStringLiteral("intacte");
+    // A table that was already damaged when the backup was made is in it as it was.
+    return QStringLiteral("intacte, table déjà illisible copiée telle quelle : « %1 »")
+        .arg(QDir::toNativeSeparators(illisibles.join(QStringLiteral(" », « "))));
 }
 
 // How a backup is named to the user: its date, and its reason when it has one.
@@ -60,7 +67,10 @@ FenetreSauvegardes::FenetreSauvegardes(Dialogs& dialogs, QWidget* parent)
     m_liste->setSelectionMode(QAbstractItemView::SingleSelection);
     m_liste->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_liste->verticalHeader()->hide();
-    m_liste->horizontalHeader()->setStretchLastSection(true);
+    // The figures as wide as they need; the state, which may name a file, takes the rest.
+    for (int column = 0; column < Etat; ++column)
+        m_liste->horizontalHeader()->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+    m_liste->horizontalHeader()->setSectionResizeMode(Etat, QHeaderView::Stretch);
     m_liste->setWordWrap(false);
 
     m_dossier = named(new QLabel(this), "LabelDossier");
@@ -137,7 +147,6 @@ void FenetreSauvegardes::actualiser(const QString& aSelectionner) {
         if (s.nom == aSelectionner)
             selected = row;
     }
-    m_liste->resizeColumnsToContents();
     if (selected >= 0)
         m_liste->selectRow(selected);
     selectionChangee();

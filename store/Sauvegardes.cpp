@@ -1,13 +1,11 @@
 #include "Sauvegardes.h"
 
-#include "Accounts.h"
 #include "Conventions.h"
 #include "Database.h"
 #include "EngineError.h"
 #include "Paths.h"
-#include "VerrouDonnees.h"
+#include "SauvegardesInterne.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -15,17 +13,12 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 #include <QSet>
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
 #include <map>
 #include <memory>
 #include <sqlite3.h>
-#include <unistd.h>
 
 #ifndef KESKARO_VERSION
 #define KESKARO_VERSION ""
@@ -33,188 +26,19 @@
 
 namespace store::Sauvegardes {
 
+using namespace detail;
+
 namespace {
 
-const QString Manifeste = QStringLiteral("manifeste.json");
 const QString FormatSauvegarde = QStringLiteral("Keskaro sauvegarde");
-const QString FormatRestauration = QStringLiteral("Keskaro restauration");
 constexpr int VersionFormat = 1;
 // Folders of the backup folder that Keskaro is writing or removing: hidden from the list.
 const QString PrefixeEnCours = QStringLiteral(".en-cours-");
 const QString PrefixeSuppression = QStringLiteral(".suppression-");
 const QString FormatNom = QStringLiteral("yyyy-MM-dd_HHmmss");
-// Files that SQLite keeps beside a table file while it writes it.
-const QStringList CompagnonsTable = {QStringLiteral("-journal"), QStringLiteral("-wal"),
-                                     QStringLiteral("-shm")};
-
 const QString CheminPerso = QStringLiteral("perso.ini");
 const QString CheminCategorieIni = QStringLiteral("Compte/Categorie.ini");
 const QString CheminCompteIni = QStringLiteral("Compte/compte.ini");
-const QString CheminInterne = QStringLiteral("Compte/Categorie/Categorie.DB");
-const QString CheminModele = QStringLiteral("Compte/Vide/CompteModel.DB");
-
-QString native(const QString& path) {
-    return QDir::toNativeSeparators(path);
-}
-
-QString under(const QString& folder, const QString& relative) {
-    return QDir(folder).filePath(relative);
-}
-
-bool isTableName(const QString& name) {
-    return name.endsWith(QStringLiteral(".db"), Qt::CaseInsensitive);
-}
-
-// Makes what was just renamed or created in a folder durable: the folder's entry is
-// written to disk, not only the file's bytes.
-void syncFolder(const QString& folder) {
-    const int fd =
-        ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-}
-
-void syncFile(const QString& path) {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    const bool synced = fd >= 0 && ::fdatasync(fd) == 0;
-    if (fd >= 0)
-        ::close(fd);
-    if (!synced)
-        throw EngineError(QStringLiteral("Impossible d'écrire le fichier « %1 » sur le disque : %2")
-                              .arg(native(path), QString::fromLocal8Bit(strerror(errno))));
-}
-
-void makeFolder(const QString& folder) {
-    if (!QDir().mkpath(folder))
-        throw EngineError(
-            QStringLiteral("Impossible de créer le dossier « %1 ».").arg(native(folder)));
-}
-
-void renameFile(const QString& from, const QString& to) {
-    // rename() replaces the target in one step, which QFile::rename does not.
-    if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
-        throw EngineError(
-            QStringLiteral("Impossible de déplacer « %1 » vers « %2 » : %3")
-                .arg(native(from), native(to), QString::fromLocal8Bit(strerror(errno))));
-}
-
-// The checksum of the manifests: BLAKE2b with a 256-bit digest, as strong as SHA-256 and
-// twice as fast here; `b2sum -l 256` gives the same figure.
-constexpr auto Empreinte = QCryptographicHash::Blake2b_256;
-const QString NomEmpreinte = QStringLiteral("BLAKE2b-256");
-
-// The checksum of a file's bytes in hexadecimal, read in blocks; `copie`, when given, gets
-// the same bytes written (unbuffered, so that a full disk fails the write itself).
-QString hashFile(const QString& path, QSaveFile* copie = nullptr) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw EngineError(QStringLiteral("Impossible de lire le fichier « %1 » : %2")
-                              .arg(native(path), file.errorString()));
-    QCryptographicHash hash(Empreinte);
-    QByteArray block(1 << 20, Qt::Uninitialized);
-    for (;;) {
-        const qint64 read = file.read(block.data(), block.size());
-        if (read < 0)
-            throw EngineError(QStringLiteral("Impossible de lire le fichier « %1 » : %2")
-                                  .arg(native(path), file.errorString()));
-        if (read == 0)
-            break;
-        hash.addData(QByteArrayView(block.constData(), read));
-        if (copie && copie->write(block.constData(), read) != read)
-            throw EngineError(QStringLiteral("Impossible d'écrire le fichier « %1 » : %2")
-                                  .arg(native(copie->fileName()), copie->errorString()));
-    }
-    return QString::fromLatin1(hash.result().toHex());
-}
-
-QString hashBytes(const QByteArray& bytes) {
-    return QString::fromLatin1(QCryptographicHash::hash(bytes, Empreinte).toHex());
-}
-
-QSaveFile* openForWriting(QSaveFile& file) {
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        throw EngineError(QStringLiteral("Impossible de créer le fichier « %1 » : %2")
-                              .arg(native(file.fileName()), file.errorString()));
-    return &file;
-}
-
-void commit(QSaveFile& file) {
-    if (!file.commit())
-        throw EngineError(QStringLiteral("Impossible d'écrire le fichier « %1 » : %2")
-                              .arg(native(file.fileName()), file.errorString()));
-}
-
-void writeFile(const QString& path, const QByteArray& bytes) {
-    QSaveFile file(path);
-    openForWriting(file);
-    if (file.write(bytes) != bytes.size())
-        throw EngineError(QStringLiteral("Impossible d'écrire le fichier « %1 » : %2")
-                              .arg(native(path), file.errorString()));
-    commit(file);
-}
-
-// Copies a file in one replacement of the target and gives the checksum of its bytes.
-QString copyFile(const QString& from, const QString& to) {
-    QSaveFile out(to);
-    openForWriting(out);
-    const QString hash = hashFile(from, &out);
-    commit(out);
-    return hash;
-}
-
-// SQLite's file change counter, which every commit moves on (header bytes 24 to 27).
-quint32 changeCounter(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return 0;
-    const QByteArray header = file.read(28);
-    if (header.size() < 28)
-        return 0;
-    const auto byte = [&](int i) { return quint32(quint8(header[i])); };
-    return byte(24) << 24 | byte(25) << 16 | byte(26) << 8 | byte(27);
-}
-
-// ---- The files of the data folder that a backup holds.
-
-struct Source {
-    QString chemin;  // relative to the data folder
-    QString fichier; // absolute
-    bool table = false;
-};
-
-// The files of the data folder that a backup holds. A restore may find the account
-// folder gone (it is what is being restored); a backup needs it.
-QList<Source> dataFiles(bool compteRequired = true) {
-    const QString data = Paths::dataFolder();
-    const QString compte = Paths::compteFolder();
-    if (compteRequired && !QFileInfo(compte).isDir())
-        throw EngineError(
-            QStringLiteral("Le dossier des comptes « %1 » est introuvable.").arg(native(compte)));
-    const QDir dataDir(data);
-    QList<Source> files;
-    const auto add = [&](const QString& file, bool table) {
-        files.append({dataDir.relativeFilePath(file), file, table});
-    };
-    for (const QString& settings : {Paths::persoIni(), Paths::categorieIni(), Paths::compteIni()}) {
-        if (QFileInfo(settings).isFile())
-            add(settings, false);
-    }
-    for (const QString& name : accountFiles(compte)) {
-        if (QFileInfo(under(compte, name)).isFile())
-            add(under(compte, name), true);
-    }
-    for (const QString& table :
-         {TableVirementsInternes, QStringLiteral("Vide/") + ModelTableBase}) {
-        try {
-            add(resolveTableFile(compte, table), true);
-        } catch (const EngineError&) {
-            // Not there: nothing of it to keep.
-        }
-    }
-    return files;
-}
 
 // Whether a manifest's path names a file that a backup may hold, and which.
 bool acceptedPath(const QString& chemin) {
@@ -250,6 +74,8 @@ QByteArray manifestBytes(const Manifest& m) {
             o.insert(QStringLiteral("operations"), double(f.operations));
             o.insert(QStringLiteral("modifications"), double(f.modifications));
         }
+        if (f.illisible)
+            o.insert(QStringLiteral("illisible"), true);
         files.append(o);
     }
     const QJsonObject root{
@@ -301,10 +127,12 @@ std::optional<Manifest> readManifest(const QString& folder, QString* defaut) {
         const bool table = o.contains(QStringLiteral("operations"));
         f.operations = table ? qint64(o.value(QStringLiteral("operations")).toDouble(-1)) : -1;
         f.modifications = quint32(o.value(QStringLiteral("modifications")).toDouble(0));
+        f.illisible = o.value(QStringLiteral("illisible")).toBool();
         const QString key = f.chemin.toLower();
+        // A table file has its row count, or is kept as bytes; a settings file neither.
         if (!acceptedPath(f.chemin) || seen.contains(key) || f.taille < 0 ||
-            f.empreinte.size() != 64 || table != isTableName(f.chemin) ||
-            (table && f.operations < 0)) {
+            f.empreinte.size() != 64 || (table || f.illisible) != isTableName(f.chemin) ||
+            (table && (f.illisible || f.operations < 0))) {
             *defaut = QStringLiteral("manifeste illisible");
             return std::nullopt;
         }
@@ -388,23 +216,6 @@ QString checkContents(const QString& folder, const QList<Fichier>& fichiers, boo
         }
     }
     return {};
-}
-
-Sauvegarde describe(const QString& folder) {
-    Sauvegarde s;
-    s.dossier = QDir(folder).absolutePath();
-    s.nom = QFileInfo(folder).fileName();
-    const std::optional<Manifest> m = readManifest(folder, &s.defaut);
-    if (!m) {
-        s.date = QDateTime::fromString(s.nom.left(FormatNom.size()), FormatNom);
-        return s;
-    }
-    s.date = m->date;
-    s.raison = m->raison;
-    s.version = m->version;
-    s.fichiers = m->fichiers;
-    s.defaut = checkLayout(folder, s.fichiers);
-    return s;
 }
 
 // A second backup in the same second gets "_2", "_3", ...: the number orders them.
@@ -505,7 +316,8 @@ EngineError copyError(int code, const QString& source) {
 
 // Copies a table file through SQLite's online backup: the copy is the file as one
 // committed state, row ids included, even while another program reads or writes it.
-TableCopy copyTable(const QString& source, const QString& target) {
+// Nothing when SQLite cannot read the file as a table: the caller keeps its bytes.
+std::optional<TableCopy> copyTable(const QString& source, const QString& target) {
     TableCopy copy;
     std::unique_ptr<SQLite::Database> from;
     std::unique_ptr<SQLite::Transaction> read;
@@ -517,7 +329,10 @@ TableCopy copyTable(const QString& source, const QString& target) {
         copy.operations = from->execAndGet("SELECT count(*) FROM Operations").getInt64();
         copy.modifications = changeCounter(source);
     } catch (const SQLite::Exception& e) {
-        throw sqliteError(e, source); // the table itself cannot be read
+        const int code = e.getErrorCode() & 0xff;
+        if (code == SQLITE_NOTADB || code == SQLITE_CORRUPT || code == SQLITE_ERROR)
+            return std::nullopt;      // no table file, or no Operations table in it
+        throw sqliteError(e, source); // busy, unreadable: a try later may succeed
     }
     try {
 
@@ -583,151 +398,27 @@ std::optional<Sauvegarde> newestSound() {
     return std::nullopt;
 }
 
-// ---- Restores.
-
-const QString DossierRestauration = QStringLiteral("Restauration.en-cours");
-const QString Journal = QStringLiteral("journal.json");
-
-QString restoreFolder() {
-    return under(Paths::dataFolder(), DossierRestauration);
-}
-QString stagedFile(const QString& chemin) {
-    return under(restoreFolder(), QStringLiteral("fichiers/") + chemin);
-}
-QString setAsideFile(const QString& chemin) {
-    return under(restoreFolder(), QStringLiteral("anciens/") + chemin);
-}
-QString liveFile(const QString& chemin) {
-    return under(Paths::dataFolder(), chemin);
-}
-
-struct Plan {
-    struct Installer {
-        QString source; // in the backup and in fichiers/
-        QString cible;  // in the data folder
-        bool existait = false;
-    };
-    QString nom;
-    QList<Installer> installer;
-    QStringList retirer; // data files that the backup does not hold
-};
-
-QByteArray planBytes(const Plan& plan) {
-    QJsonArray install;
-    for (const Plan::Installer& i : plan.installer)
-        install.append(QJsonObject{{QStringLiteral("source"), i.source},
-                                   {QStringLiteral("cible"), i.cible},
-                                   {QStringLiteral("existait"), i.existait}});
-    return QJsonDocument(
-               QJsonObject{{QStringLiteral("format"), FormatRestauration},
-                           {QStringLiteral("sauvegarde"), plan.nom},
-                           {QStringLiteral("installer"), install},
-                           {QStringLiteral("retirer"), QJsonArray::fromStringList(plan.retirer)}})
-        .toJson(QJsonDocument::Indented);
-}
-
-std::optional<Plan> readPlan() {
-    QFile file(under(restoreFolder(), Journal));
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const QJsonObject root = QJsonDocument::fromJson(file.readAll()).object();
-    if (root.value(QStringLiteral("format")).toString() != FormatRestauration)
-        throw EngineError(QStringLiteral("Le journal de restauration « %1 » est illisible : "
-                                         "la restauration interrompue ne peut pas être reprise.")
-                              .arg(native(file.fileName())));
-    Plan plan;
-    plan.nom = root.value(QStringLiteral("sauvegarde")).toString();
-    for (const QJsonValue& v : root.value(QStringLiteral("installer")).toArray()) {
-        const QJsonObject o = v.toObject();
-        plan.installer.append({o.value(QStringLiteral("source")).toString(),
-                               o.value(QStringLiteral("cible")).toString(),
-                               o.value(QStringLiteral("existait")).toBool()});
-    }
-    for (const QJsonValue& v : root.value(QStringLiteral("retirer")).toArray())
-        plan.retirer << v.toString();
-    return plan;
-}
-
-// Moves a data file and the files SQLite keeps beside it, from one place to another.
-void moveWithCompanions(const QString& from, const QString& to) {
-    makeFolder(QFileInfo(to).path());
-    if (QFileInfo::exists(from))
-        renameFile(from, to);
-    for (const QString& suffix : CompagnonsTable) {
-        if (QFileInfo::exists(from + suffix))
-            renameFile(from + suffix, to + suffix);
-    }
-}
-
-// Brings the data folder to the backup's files. Each step is one rename and is skipped
-// when done, so that a switch cut short at any point is finished by running it again.
-void applyPlan(const Plan& plan) {
-    for (const Plan::Installer& i : plan.installer) {
-        const QString staged = stagedFile(i.source);
-        const QString live = liveFile(i.cible);
-        if (!QFileInfo::exists(staged)) {
-            if (!QFileInfo::exists(live))
-                throw EngineError(QStringLiteral("La copie de « %1 » a disparu : la restauration "
-                                                 "ne peut pas être terminée.")
-                                      .arg(native(i.source)));
-            continue; // already in place
-        }
-        // The old file goes aside with its journal: a journal left beside the new file
-        // would be played back into it. What was set aside first is never replaced.
-        const QString aside = setAsideFile(i.cible);
-        moveWithCompanions(live, QFileInfo::exists(aside) ? aside + QStringLiteral(".2") : aside);
-        makeFolder(QFileInfo(live).path());
-        renameFile(staged, live);
-    }
-    for (const QString& chemin : plan.retirer)
-        moveWithCompanions(liveFile(chemin), setAsideFile(chemin));
-    syncFolder(Paths::dataFolder());
-    syncFolder(Paths::compteFolder());
-}
-
-// Puts back what applyPlan set aside, the other way round.
-void undoPlan(const Plan& plan) {
-    for (auto it = plan.retirer.crbegin(); it != plan.retirer.crend(); ++it) {
-        if (QFileInfo::exists(setAsideFile(*it)))
-            moveWithCompanions(setAsideFile(*it), liveFile(*it));
-    }
-    for (auto it = plan.installer.crbegin(); it != plan.installer.crend(); ++it) {
-        const QString live = liveFile(it->cible);
-        const bool installed = !QFileInfo::exists(stagedFile(it->source));
-        if (QFileInfo::exists(setAsideFile(it->cible))) {
-            if (installed)
-                renameFile(live, stagedFile(it->source));
-            moveWithCompanions(setAsideFile(it->cible), live);
-        } else if (installed && !it->existait && QFileInfo::exists(live)) {
-            renameFile(live, stagedFile(it->source));
-        }
-    }
-}
-
-// The data file that a backup's file replaces: the present one when it is the same
-// fixed table under another case, else the backup's own path.
-QString targetOf(const QString& chemin, const QList<Source>& live) {
-    if (chemin.compare(CheminInterne, Qt::CaseInsensitive) == 0 ||
-        chemin.compare(CheminModele, Qt::CaseInsensitive) == 0) {
-        for (const Source& s : live) {
-            if (s.chemin.compare(chemin, Qt::CaseInsensitive) == 0)
-                return s.chemin;
-        }
-    }
-    return chemin;
-}
-
-void removeRestoreFolder() {
-    if (!QDir(restoreFolder()).removeRecursively())
-        throw EngineError(QStringLiteral("Impossible de supprimer le dossier « %1 ».")
-                              .arg(native(restoreFolder())));
-    syncFolder(Paths::dataFolder());
-}
-
 } // namespace
 
+Sauvegarde detail::describe(const QString& folder) {
+    Sauvegarde s;
+    s.dossier = QDir(folder).absolutePath();
+    s.nom = QFileInfo(folder).fileName();
+    const std::optional<Manifest> m = readManifest(folder, &s.defaut);
+    if (!m) {
+        s.date = QDateTime::fromString(s.nom.left(FormatNom.size()), FormatNom);
+        return s;
+    }
+    s.date = m->date;
+    s.raison = m->raison;
+    s.version = m->version;
+    s.fichiers = m->fichiers;
+    s.defaut = checkLayout(folder, s.fichiers);
+    return s;
+}
+
 bool Fichier::estCompte() const {
-    return estTable() && chemin.startsWith(QStringLiteral("Compte/")) &&
+    return isTableName(chemin) && chemin.startsWith(QStringLiteral("Compte/")) &&
            !chemin.mid(7).contains(u'/');
 }
 
@@ -739,10 +430,19 @@ int Sauvegarde::comptes() const {
 qint64 Sauvegarde::operations() const {
     qint64 total = 0;
     for (const Fichier& f : fichiers) {
-        if (f.estCompte())
+        if (f.estCompte() && f.estTable())
             total += f.operations;
     }
     return total;
+}
+
+QStringList Sauvegarde::illisibles() const {
+    QStringList files;
+    for (const Fichier& f : fichiers) {
+        if (f.illisible)
+            files << f.chemin;
+    }
+    return files;
 }
 
 QString dossier() {
@@ -781,10 +481,14 @@ Sauvegarde sauvegarder(const QString& raison, const QStringList& epargner) {
             Fichier f;
             f.chemin = source.chemin;
             if (source.table) {
-                const TableCopy copy = copyTable(source.fichier, target);
-                f.operations = copy.operations;
-                f.modifications = copy.modifications;
-                f.empreinte = hashFile(target);
+                if (const std::optional<TableCopy> copy = copyTable(source.fichier, target)) {
+                    f.operations = copy->operations;
+                    f.modifications = copy->modifications;
+                    f.empreinte = hashFile(target);
+                } else {
+                    f.illisible = true;
+                    f.empreinte = copyFile(source.fichier, target);
+                }
             } else {
                 QFile in(source.fichier);
                 if (!in.open(QIODevice::ReadOnly))
@@ -808,6 +512,11 @@ Sauvegarde sauvegarder(const QString& raison, const QStringList& epargner) {
             QFile copy(under(building, chemin));
             if (defaut.isEmpty() && (!copy.open(QIODevice::ReadOnly) || copy.readAll() != bytes))
                 defaut = QStringLiteral("copie différente de « %1 »").arg(native(chemin));
+        }
+        for (const Fichier& f : std::as_const(manifest.fichiers)) {
+            if (defaut.isEmpty() && f.illisible &&
+                hashFile(under(building, f.chemin)) != f.empreinte)
+                defaut = QStringLiteral("copie différente de « %1 »").arg(native(f.chemin));
         }
         if (!defaut.isEmpty())
             throw EngineError(
@@ -878,8 +587,8 @@ bool modifieeDepuisDerniere() {
             return true;
         // A table's change counter moves on with every commit; a settings file is small
         // enough to be read.
-        if (source.table ? changeCounter(source.fichier) != f->modifications
-                         : hashFile(source.fichier) != f->empreinte)
+        if (source.table && !f->illisible ? changeCounter(source.fichier) != f->modifications
+                                          : hashFile(source.fichier) != f->empreinte)
             return true;
     }
     return false;
@@ -900,124 +609,6 @@ std::optional<Sauvegarde> sauvegardeFermeture() {
     if (!QFileInfo(Paths::compteFolder()).isDir() || !modifieeDepuisDerniere())
         return std::nullopt;
     return sauvegarder(RaisonFermeture);
-}
-
-bool restaurationInachevee() {
-    return QFileInfo::exists(under(restoreFolder(), Journal));
-}
-
-Reprise reprendreRestauration() {
-    if (!QFileInfo::exists(restoreFolder()))
-        return {};
-    const VerrouDonnees verrou(Paths::dataFolder(), VerrouDonnees::Mode::Exclusif);
-    const std::optional<Plan> plan = readPlan();
-    if (!plan) {
-        // The journal is written once every file is ready: without it the data folder
-        // was never touched, and what was being prepared is dropped.
-        removeRestoreFolder();
-        return {Reprise::Etat::Annulee, {}};
-    }
-    applyPlan(*plan);
-    QFile::remove(under(restoreFolder(), Journal));
-    removeRestoreFolder();
-    return {Reprise::Etat::Terminee, plan->nom};
-}
-
-bool restaurer(const QString& nom,
-               const std::function<bool(const QString&)>& continuerSansSauvegarde) {
-    reprendreRestauration();
-    const Sauvegarde s = describe(under(dossier(), nom));
-    if (!QFileInfo(s.dossier).isDir())
-        throw EngineError(QStringLiteral("La sauvegarde « %1 » est introuvable.").arg(nom));
-    const auto refuse = [&](const QString& defaut) {
-        return EngineError(
-            QStringLiteral("La sauvegarde « %1 » est abîmée (%2) : elle ne peut pas être "
-                           "restaurée.")
-                .arg(nom, defaut));
-    };
-    if (!s.saine())
-        throw refuse(s.defaut);
-
-    // The copies are made beside the data, on the same disk, and their checksums are
-    // those of the manifest: the switch puts in place the very bytes that passed the
-    // backup's check when it was made.
-    Plan plan;
-    plan.nom = nom;
-    try {
-        makeFolder(restoreFolder());
-        for (const Fichier& f : s.fichiers) {
-            makeFolder(QFileInfo(stagedFile(f.chemin)).path());
-            if (copyFile(under(s.dossier, f.chemin), stagedFile(f.chemin)) != f.empreinte)
-                throw refuse(QStringLiteral("contenu modifié « %1 »").arg(native(f.chemin)));
-        }
-
-        try {
-            sauvegarder(RaisonAvantRestauration, {nom});
-        } catch (const EngineError& e) {
-            if (!continuerSansSauvegarde || !continuerSansSauvegarde(e.message())) {
-                removeRestoreFolder();
-                return false;
-            }
-        }
-
-        const QList<Source> live = dataFiles(false);
-        QSet<QString> targets;
-        for (const Fichier& f : s.fichiers) {
-            const QString cible = targetOf(f.chemin, live);
-            if (QFileInfo(liveFile(cible)).isDir())
-                throw EngineError(QStringLiteral("« %1 » est un dossier : il ne peut pas être "
-                                                 "remplacé par un fichier.")
-                                      .arg(native(liveFile(cible))));
-            plan.installer.append({f.chemin, cible, QFileInfo::exists(liveFile(cible))});
-            targets.insert(cible);
-        }
-        for (const Source& source : live) {
-            if (!targets.contains(source.chemin))
-                plan.retirer << source.chemin;
-        }
-    } catch (const EngineError& e) {
-        try {
-            removeRestoreFolder();
-        } catch (const EngineError&) {
-            // Dropped by the next start.
-        }
-        throw EngineError(e.message() + QStringLiteral("\nLes données n'ont pas été modifiées."));
-    }
-
-    // The switch: other programs wait, the journal is written, then the renames.
-    std::optional<VerrouDonnees> verrou;
-    try {
-        verrou.emplace(Paths::dataFolder(), VerrouDonnees::Mode::Exclusif);
-        writeFile(under(restoreFolder(), Journal), planBytes(plan));
-        syncFolder(restoreFolder());
-    } catch (const EngineError&) {
-        QFile::remove(under(restoreFolder(), Journal));
-        removeRestoreFolder();
-        throw;
-    }
-    try {
-        applyPlan(plan);
-    } catch (const EngineError& e) {
-        try {
-            undoPlan(plan);
-            QFile::remove(under(restoreFolder(), Journal));
-            removeRestoreFolder();
-        } catch (const EngineError&) {
-            throw EngineError(e.message() +
-                              QStringLiteral("\nLa restauration sera terminée au prochain "
-                                             "démarrage de Keskaro."));
-        }
-        throw EngineError(e.message() + QStringLiteral("\nLes données sont restées telles "
-                                                       "qu'avant la restauration."));
-    }
-    QFile::remove(under(restoreFolder(), Journal));
-    syncFolder(restoreFolder());
-    try {
-        removeRestoreFolder();
-    } catch (const EngineError&) {
-        // Only the old files are left there; the next start removes them.
-    }
-    return true;
 }
 
 } // namespace store::Sauvegardes

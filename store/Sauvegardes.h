@@ -36,8 +36,11 @@ struct Fichier {
     qint64 operations = -1;    // rows of its Operations table; -1 for a settings file
     quint32 modifications = 0; // the source's change counter when it was copied (tables)
     QString empreinte;         // BLAKE2b-256 checksum of the bytes, in hexadecimal
+    // A table file that SQLite could not read as a table (damaged, or not ours): kept as
+    // its bytes, so that the backup still holds everything the data folder held.
+    bool illisible = false;
     bool estTable() const { return operations >= 0; }
-    bool estCompte() const; // an account table, directly in Compte/
+    bool estCompte() const; // an account file, directly in Compte/
 };
 
 struct Sauvegarde {
@@ -53,7 +56,8 @@ struct Sauvegarde {
     QString defaut;
     bool saine() const { return defaut.isEmpty(); }
     int comptes() const;
-    qint64 operations() const; // rows over the account tables
+    qint64 operations() const;      // rows over the account tables
+    QStringList illisibles() const; // the table files kept as bytes
 };
 
 // <program folder>/Data/Sauvegardes. It is made by the first backup.
@@ -65,7 +69,8 @@ QString dossier();
 QList<Sauvegarde> liste();
 
 // Makes a backup of the data folder, checks it (SQLite's quick check of every copied
-// table, row counts equal to the manifest, settings files byte-equal), and only then
+// table, row counts equal to the manifest, settings files and tables kept as bytes
+// byte-equal to what was read), and only then
 // removes the older backups that the retention rule lets go, never one of `epargner`.
 // A backup that fails its check is removed and the older ones stay. Raises EngineError
 // with a French message when the backup cannot be made; the data is never changed.

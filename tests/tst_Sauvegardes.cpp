@@ -30,8 +30,9 @@ private slots:
     void retention();
     void pruningTouchesOnlyKeskarosFolders();
     void restoreBringsBackTheWholeFolder();
-    void restoreOverADamagedFile_data();
-    void restoreOverADamagedFile();
+    void damagedTableIsKeptAsBytes();
+    void restoreWhenThePresentCannotBeBackedUp_data();
+    void restoreWhenThePresentCannotBeBackedUp();
     void interruptedPreparationIsUndone();
     void whenBackupsAreMade();
 };
@@ -412,24 +413,62 @@ void TestSauvegardes::restoreBringsBackTheWholeFolder() {
     QVERIFY(QFileInfo::exists(a.dossier)); // a restored backup is never pruned by its restore
 }
 
-void TestSauvegardes::restoreOverADamagedFile_data() {
+// An account file that is no table any more does not stop backups: it is kept as its
+// bytes, and restoring an older backup brings the sound file back, the damaged one
+// staying in the backup made before.
+void TestSauvegardes::damagedTableIsKeptAsBytes() {
+    TempProgramFolder folder;
+    Horloge horloge(QDateTime(QDate(2024, 3, 9), QTime(9, 0)));
+    fillData(folder);
+    const QMap<QString, QStringList> sound = dataState();
+    const Sauvegarde before = sauvegarder(RaisonDemande);
+    horloge.advance(60);
+    QVERIFY(reliability::writeAll(folder.file("Data/Compte/Epargne.DB"), "plus une table"));
+
+    const Sauvegarde damaged = sauvegarder(RaisonDemande);
+    QVERIFY2(damaged.saine(), qPrintable(damaged.defaut));
+    QCOMPARE(damaged.illisibles(), QStringList{"Compte/Epargne.DB"});
+    QCOMPARE(damaged.comptes(), 2);
+    QCOMPARE(damaged.operations(), 2); // Courant's
+    QCOMPARE(reliability::readAll(damaged.dossier + "/Compte/Epargne.DB"),
+             QByteArray("plus une table"));
+    QCOMPARE(verifier(damaged.nom), QString());
+    QVERIFY(!modifieeDepuisDerniere());
+
+    horloge.advance(60);
+    QVERIFY(restaurer(before.nom, {}));
+    QCOMPARE(dataState(), sound);
+    QCOMPARE(liste().first().illisibles(), QStringList{"Compte/Epargne.DB"}); // avant restauration
+    QVERIFY(restaurer(damaged.nom, {}));
+    QCOMPARE(reliability::readAll(folder.file("Data/Compte/Epargne.DB")),
+             QByteArray("plus une table"));
+}
+
+void TestSauvegardes::restoreWhenThePresentCannotBeBackedUp_data() {
     QTest::addColumn<bool>("goOn");
     QTest::newRow("the user goes on without a backup") << true;
     QTest::newRow("the user stops") << false;
 }
 
-// The present state cannot be backed up (an account file is no table any more): the user
-// is asked, and either the restore replaces the damaged file or nothing changes.
-void TestSauvegardes::restoreOverADamagedFile() {
+// Another program holds a write under way on an account (with its journal) past the busy
+// timeout: the present state cannot be backed up. The user is asked; going on replaces
+// the file and its journal together, stopping changes nothing.
+void TestSauvegardes::restoreWhenThePresentCannotBeBackedUp() {
     QFETCH(bool, goOn);
     TempProgramFolder folder;
     Horloge horloge(QDateTime(QDate(2024, 3, 9), QTime(9, 0)));
     fillData(folder);
-    const QMap<QString, QStringList> sound = dataState();
+    const QMap<QString, QStringList> stateA = dataState();
     const Sauvegarde a = sauvegarder(RaisonDemande);
     horloge.advance(60);
-    QVERIFY(reliability::writeAll(folder.file("Data/Compte/Epargne.DB"), "plus une table"));
-    const QMap<QString, QByteArray> damaged = reliability::snapshot(Paths::dataFolder());
+    folder.addRows("Courant", {{{}, QDate(2003, 3, 1), "Essence", "Transport", -50}});
+    const QMap<QString, QStringList> stateB = dataState();
+    SQLite::Database writer(folder.file("Data/Compte/Courant.DB").toStdString(),
+                            SQLite::OPEN_READWRITE);
+    writer.exec("BEGIN EXCLUSIVE");
+    writer.exec("DELETE FROM Operations");
+    QVERIFY(QFileInfo::exists(folder.file("Data/Compte/Courant.DB-journal")));
+    const QMap<QString, QByteArray> busy = reliability::snapshot(Paths::dataFolder());
 
     QStringList asked;
     const bool restored = restaurer(a.nom, [&](const QString& message) {
@@ -438,14 +477,19 @@ void TestSauvegardes::restoreOverADamagedFile() {
     });
     QCOMPARE(restored, goOn);
     QCOMPARE(asked.size(), 1);
-    QVERIFY2(asked.first().contains("Epargne.DB"), qPrintable(asked.first()));
-    QVERIFY2(asked.first().contains("Les sauvegardes précédentes sont conservées"),
+    QVERIFY2(asked.first().startsWith("La table") && asked.first().contains("Courant.DB") &&
+                 asked.first().contains("occupée"),
              qPrintable(asked.first()));
+    QVERIFY(asked.first().endsWith("Les sauvegardes précédentes sont conservées."));
     QCOMPARE(names(liste()), QStringList{a.nom}); // the failed backup left nothing
-    if (goOn)
-        QCOMPARE(dataState(), sound);
-    else
-        QCOMPARE(reliability::snapshot(Paths::dataFolder()), damaged);
+    if (goOn) {
+        QVERIFY(!QFileInfo::exists(folder.file("Data/Compte/Courant.DB-journal")));
+        QCOMPARE(dataState(), stateA);
+    } else {
+        QCOMPARE(reliability::snapshot(Paths::dataFolder()), busy);
+        writer.exec("ROLLBACK");
+        QCOMPARE(dataState(), stateB);
+    }
 }
 
 // Files still being copied beside the data when Keskaro ended: the data was never
