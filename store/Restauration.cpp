@@ -212,9 +212,11 @@ bool restaurer(const QString& nom,
         makeFolder(restoreFolder());
         for (const Fichier& f : s.fichiers) {
             makeFolder(QFileInfo(stagedFile(f.chemin)).path());
-            if (copyFile(under(s.dossier, f.chemin), stagedFile(f.chemin)) != f.empreinte)
+            if (copyToNewFile(under(s.dossier, f.chemin), stagedFile(f.chemin)) != f.empreinte)
                 throw refuse(QStringLiteral("contenu modifié « %1 »").arg(native(f.chemin)));
         }
+        // On the disk before the journal that will put them in place.
+        syncTree(restoreFolder());
 
         try {
             sauvegarder(RaisonAvantRestauration, {nom});

@@ -344,7 +344,7 @@ std::optional<TableCopy> copyTable(const QString& source, const QString& target)
         if (code != SQLITE_OK)
             throw copyError(code, source);
         // The copy needs no journal of its own: a copy cut short is thrown away whole. It
-        // is made durable once, at the end, instead of at each step of SQLite's commit.
+        // is made durable with the whole backup, instead of at each step of SQLite's commit.
         sqlite3_exec(to.get(), "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF", nullptr, nullptr,
                      nullptr);
         sqlite3_backup* backup = sqlite3_backup_init(to.get(), "main", from->getHandle(), "main");
@@ -357,7 +357,6 @@ std::optional<TableCopy> copyTable(const QString& source, const QString& target)
         if (finished != SQLITE_OK)
             throw copyError(finished, source);
         read->commit();
-        syncFile(target);
     } catch (const SQLite::Exception& e) {
         throw copyError(e.getErrorCode(), source);
     }
@@ -487,7 +486,7 @@ Sauvegarde sauvegarder(const QString& raison, const QStringList& epargner) {
                     f.empreinte = hashFile(target);
                 } else {
                     f.illisible = true;
-                    f.empreinte = copyFile(source.fichier, target);
+                    f.empreinte = copyToNewFile(source.fichier, target);
                 }
             } else {
                 QFile in(source.fichier);
@@ -495,13 +494,15 @@ Sauvegarde sauvegarder(const QString& raison, const QStringList& epargner) {
                     throw EngineError(QStringLiteral("Impossible de lire le fichier « %1 » : %2")
                                           .arg(native(source.fichier), in.errorString()));
                 const QByteArray bytes = in.readAll();
-                writeFile(target, bytes);
+                writeNewFile(target, bytes);
                 f.empreinte = hashBytes(bytes);
                 settings[source.chemin] = bytes;
             }
             f.taille = QFileInfo(target).size();
             manifest.fichiers.append(f);
         }
+        // Every copy on the disk before the manifest that vouches for them.
+        syncTree(building);
         writeFile(under(building, Manifeste), manifestBytes(manifest));
 
         // Checked before it is trusted, and before any older one is let go.

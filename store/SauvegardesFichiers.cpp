@@ -6,6 +6,7 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -82,7 +83,7 @@ constexpr auto Empreinte = QCryptographicHash::Blake2b_256;
 
 // The checksum of a file's bytes in hexadecimal, read in blocks; `copie`, when given, gets
 // the same bytes written (unbuffered, so that a full disk fails the write itself).
-QString hashFile(const QString& path, QSaveFile* copie) {
+QString hashFile(const QString& path, QFileDevice* copie) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw EngineError(QStringLiteral("Impossible de lire le fichier « %1 » : %2")
@@ -124,6 +125,53 @@ QString copyFile(const QString& from, const QString& to) {
     const QString hash = hashFile(from, &out);
     commit(out);
     return hash;
+}
+
+namespace {
+QFile* openNew(QFile& file) {
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
+        throw EngineError(QStringLiteral("Impossible de créer le fichier « %1 » : %2")
+                              .arg(native(file.fileName()), file.errorString()));
+    return &file;
+}
+
+void close(QFile& file) {
+    file.close();
+    if (file.error() != QFileDevice::NoError)
+        throw EngineError(QStringLiteral("Impossible d'écrire le fichier « %1 » : %2")
+                              .arg(native(file.fileName()), file.errorString()));
+}
+} // namespace
+
+void writeNewFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    openNew(file);
+    if (file.write(bytes) != bytes.size())
+        throw EngineError(QStringLiteral("Impossible d'écrire le fichier « %1 » : %2")
+                              .arg(native(path), file.errorString()));
+    close(file);
+}
+
+QString copyToNewFile(const QString& from, const QString& to) {
+    QFile out(to);
+    const QString hash = hashFile(from, openNew(out));
+    close(out);
+    return hash;
+}
+
+void syncTree(const QString& folder) {
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    QStringList folders{folder};
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (it.fileInfo().isDir())
+            folders << path;
+        else
+            syncFile(path);
+    }
+    for (const QString& sub : std::as_const(folders))
+        syncFolder(sub);
 }
 
 // SQLite's file change counter, which every commit moves on (header bytes 24 to 27).

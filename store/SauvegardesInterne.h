@@ -6,7 +6,7 @@
 #include <QList>
 #include <QString>
 
-class QSaveFile;
+class QFileDevice;
 
 // What the backup and restore units share; not for use elsewhere.
 namespace store::Sauvegardes::detail {
@@ -29,13 +29,19 @@ void renameFile(const QString& from, const QString& to); // replaces the target 
 void writeFile(const QString& path, const QByteArray& bytes);
 // Copies a file in one replacement of the target; gives the checksum of the bytes copied.
 QString copyFile(const QString& from, const QString& to);
+// The same for files written into a folder being built (a backup, the copies of a
+// restore): no replacement and no flush of their own, since the folder is only used
+// once syncTree() has made all of it durable at once.
+void writeNewFile(const QString& path, const QByteArray& bytes);
+QString copyToNewFile(const QString& from, const QString& to);
+void syncTree(const QString& folder);
 
 // The checksum of the manifests: BLAKE2b with a 256-bit digest, as strong as SHA-256 and
 // twice as fast here; `b2sum -l 256` gives the same figure.
 inline const QString NomEmpreinte = QStringLiteral("BLAKE2b-256");
 // The checksum of a file's bytes in hexadecimal, read in blocks; `copie`, when given,
 // gets the same bytes written.
-QString hashFile(const QString& path, QSaveFile* copie = nullptr);
+QString hashFile(const QString& path, QFileDevice* copie = nullptr);
 QString hashBytes(const QByteArray& bytes);
 // SQLite's file change counter, which every commit moves on (header bytes 24 to 27).
 quint32 changeCounter(const QString& path);
