@@ -128,15 +128,14 @@ std::optional<Manifest> readManifest(const QString& folder, QString* defaut) {
         f.operations = table ? qint64(o.value(QStringLiteral("operations")).toDouble(-1)) : -1;
         f.modifications = quint32(o.value(QStringLiteral("modifications")).toDouble(0));
         f.illisible = o.value(QStringLiteral("illisible")).toBool();
-        const QString key = f.chemin.toLower();
         // A table file has its row count, or is kept as bytes; a settings file neither.
-        if (!acceptedPath(f.chemin) || seen.contains(key) || f.taille < 0 ||
+        if (!acceptedPath(f.chemin) || seen.contains(f.chemin) || f.taille < 0 ||
             f.empreinte.size() != 64 || (table || f.illisible) != isTableName(f.chemin) ||
             (table && (f.illisible || f.operations < 0))) {
             *defaut = QStringLiteral("manifeste illisible");
             return std::nullopt;
         }
-        seen.insert(key);
+        seen.insert(f.chemin);
         m.fichiers.append(f);
     }
     if (!m.date.isValid()) {
@@ -335,7 +334,6 @@ std::optional<TableCopy> copyTable(const QString& source, const QString& target)
         throw sqliteError(e, source); // busy, unreadable: a try later may succeed
     }
     try {
-
         sqlite3* raw = nullptr;
         int code = sqlite3_open_v2(QFile::encodeName(target).constData(), &raw,
                                    SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
