@@ -26,6 +26,7 @@
 #include "Periodes.h"
 #include "Profile.h"
 #include "RowByRow.h"
+#include "Sauvegardes.h"
 #include "Selection.h"
 #include "Settings.h"
 #include "Table.h"
@@ -419,6 +420,35 @@ int runBench(const QString& folder, int runs, const QString& tsv, const QStringL
                       isRenamed = !isRenamed;
                   })});
 
+    // A backup as Keskaro makes it before a bulk command: every table copied through
+    // SQLite's online backup, the settings files, the check of the copy (quick check,
+    // row counts, settings compared) and the retention rule over the backups made so far.
+    registry.add(
+        {.key = QStringLiteral("backup"),
+         .label = QStringLiteral("full backup with its check"),
+         .target = 400,
+         .sample = timed([&] {
+             sink = sink +
+                    store::Sauvegardes::sauvegarder(QStringLiteral("banc d'essai")).operations();
+         })});
+    // A restore of the newest backup as the window runs it: the copies made beside the
+    // data and checked, the backup "avant restauration", then the switch of the files.
+    registry.add({.key = QStringLiteral("restore"),
+                  .label = QStringLiteral("restore a backup (its own backup first)"),
+                  .target = 600,
+                  .sample = [&] {
+                      const QList<store::Sauvegardes::Sauvegarde> backups =
+                          store::Sauvegardes::liste();
+                      const QString name =
+                          backups.isEmpty()
+                              ? store::Sauvegardes::sauvegarder(QStringLiteral("banc d'essai")).nom
+                              : backups.first().nom;
+                      return timed([&] {
+                          if (!store::Sauvegardes::restaurer(name, {}))
+                              throw store::EngineError(QStringLiteral("restore refused"));
+                      })();
+                  }});
+
     if (!only.isEmpty())
         registry.keepOnly(only);
     QTextStream out(stdout);
@@ -436,12 +466,12 @@ int runBench(const QString& folder, int runs, const QString& tsv, const QStringL
             .arg(QString::fromLatin1(qVersion()), QString::fromLatin1(SQLite::VERSION));
     registry.printTable(out, title);
     out << "\n"
-        << registry.summary({QStringLiteral("statement"), QStringLiteral("list"),
-                             QStringLiteral("state"), QStringLiteral("add"),
-                             QStringLiteral("series-write"), QStringLiteral("rename"),
-                             QStringLiteral("veglinor"), QStringLiteral("start-process"),
-                             QStringLiteral("memory")},
-                            QStringLiteral("summary N=%1: ").arg(operations))
+        << registry.summary(
+               {QStringLiteral("statement"), QStringLiteral("list"), QStringLiteral("state"),
+                QStringLiteral("add"), QStringLiteral("series-write"), QStringLiteral("rename"),
+                QStringLiteral("backup"), QStringLiteral("restore"), QStringLiteral("veglinor"),
+                QStringLiteral("start-process"), QStringLiteral("memory")},
+               QStringLiteral("summary N=%1: ").arg(operations))
         << Qt::endl;
     if (!tsv.isEmpty())
         registry.writeTsv(tsv, operations);

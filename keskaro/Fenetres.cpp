@@ -2,11 +2,14 @@
 
 #include "ChoixCompte.h"
 #include "ConfigVerifDemarrage.h"
+#include "FenetreSauvegardes.h"
+#include "Guard.h"
 #include "Main.h"
 #include "ModifierAjouterCompte.h"
 #include "ModifierEnregistrement.h"
 #include "ModifierMenuDescription.h"
 #include "ReleveDoperation.h"
+#include "Settings.h"
 #include "SuppVirementAutomatique.h"
 #include "SuppVirementAutomatiqueCateg.h"
 #include "Unit7.h"
@@ -33,11 +36,12 @@ void createWindows(TForm1& main, Dialogs& dialogs) {
     auto* form14 = new TForm14(main, dialogs, &main);
     auto* form15 = new TForm15(main, dialogs, &main);
     auto* form17 = new TForm17(main, dialogs, &main);
+    auto* sauvegardes = new FenetreSauvegardes(dialogs, &main);
 
     // "Toujours au premier plan" switches these with the main window.
     for (QWidget* window :
          std::initializer_list<QWidget*>{form2, form3, form4, form5, form6, form7, form8, form9,
-                                         form10, form12, form14, form15, form17})
+                                         form10, form12, form14, form15, form17, sauvegardes})
         main.registerTopWindow(window);
 
     form2->setRemovalWindow(form15);
@@ -59,4 +63,13 @@ void createWindows(TForm1& main, Dialogs& dialogs) {
     main.connectCommand(main.VerifierauDemarrage1, [form17] { form17->ShowModal(); });
     main.connectCommand(main.Etatcompte1, [form8] { form8->ShowModal(); });
     main.connectCommand(main.Relevdopration1, [form6] { form6->ShowModal(); });
+    main.connectCommand(main.Sauvegardes1, [sauvegardes] { sauvegardes->ShowModal(); });
+    // A restored backup brings other accounts, categories and descriptions.
+    QObject::connect(sauvegardes, &FenetreSauvegardes::donneesRestaurees, &main, [&main, &dialogs] {
+        guarded(dialogs, &main, [&main] {
+            main.reloadAccounts();
+            main.setCategories(store::Settings::categories());
+            main.RefreshComboDes();
+        });
+    });
 }

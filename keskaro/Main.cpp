@@ -151,6 +151,8 @@ void TForm1::buildMenus() {
 
     QMenu* fichier = bar->addMenu(QStringLiteral("&Fichier"));
     fichier->setObjectName(QStringLiteral("Fichier1"));
+    Sauvegardes1 = action(fichier, "Sauvegardes1", QStringLiteral("&Sauvegardes"));
+    fichier->addSeparator();
     Quitter1 = action(fichier, "Quitter1", QStringLiteral("&Quitter"));
     Quitter1->setShortcut(QKeySequence(QStringLiteral("Alt+F4")));
     Quitter1->setEnabled(true);

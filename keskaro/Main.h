@@ -88,6 +88,7 @@ public:
     store::Table Compte;
 
     // Menu items.
+    QAction* Sauvegardes1 = nullptr;
     QAction* Quitter1 = nullptr;
     QAction* Viremententrecatgorie1 = nullptr;
     QAction* Virementautomatiqueentrecatgorie1 = nullptr;

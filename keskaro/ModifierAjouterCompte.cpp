@@ -7,6 +7,7 @@
 #include "MainContext.h"
 #include "Paths.h"
 #include "PopupList.h"
+#include "SauvegardeAuto.h"
 
 #include <QDir>
 #include <QLabel>
@@ -97,7 +98,9 @@ void TForm12::Supprimercettecategorie1Click() {
     }
     const QString name = ListBox1->item(row)->text();
     if (m_dialogs.question(this, QStringLiteral("Voulez-vous vraiment supprimer le compte: ") +
-                                     name + QStringLiteral("?")) == Dialogs::Answer::Yes)
+                                     name + QStringLiteral("?")) == Dialogs::Answer::Yes &&
+        SauvegardeAuto::avantCommande(
+            m_dialogs, this, QStringLiteral("avant la suppression du compte « %1 »").arg(name)))
         store::supprimeCompte(store::Paths::compteFolder(), name);
     refreshLists();
 }

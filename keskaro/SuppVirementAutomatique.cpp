@@ -7,6 +7,7 @@
 #include "Guard.h"
 #include "Money.h"
 #include "Operations.h"
+#include "SauvegardeAuto.h"
 #include "Table.h"
 #include "Virements.h"
 
@@ -87,6 +88,12 @@ void TForm14::BitBtn1Click() {
             QStringLiteral("Cette opération ne fait pas partie d'un virement automatique."));
     const QString compte = m_compte();
     const QString& marque = operation->values.type;
+    // Removing a series, or its end, takes many rows: the data is backed up first.
+    if (choix != JustePourCetteDate &&
+        !SauvegardeAuto::avantCommande(
+            m_dialogs, this,
+            QStringLiteral("avant la suppression du virement automatique %1").arg(marque)))
+        return;
     switch (choix) {
     case TouteLaDuree:
         store::SupprimerVirementAuto(compte, marque, std::nullopt);

@@ -8,6 +8,7 @@
 #include "Operations.h"
 #include "Paths.h"
 #include "Periodes.h"
+#include "SauvegardeAuto.h"
 #include "Selection.h"
 #include "TableModel.h"
 #include "Virements.h"
@@ -162,6 +163,14 @@ void TForm15::BitBtn1Click() {
     if (m_dialogs.question(this, ComboBox1->currentText()) == Dialogs::Answer::Yes) {
         if (const std::optional<store::Operation> operation = store::currentOperation(TableVir)) {
             const QString& marque = operation->values.type;
+            // Removing a series, or its end, takes many rows: the data is backed up first.
+            if (ComboBox1->currentIndex() != JustePourCetteDate &&
+                !SauvegardeAuto::avantCommande(
+                    m_dialogs, this,
+                    QStringLiteral("avant la suppression du virement interne %1").arg(marque))) {
+                TableVir.close();
+                return;
+            }
             switch (ComboBox1->currentIndex()) {
             case TouteLaDuree:
                 store::SupprimerVirementInterne(marque, std::nullopt);

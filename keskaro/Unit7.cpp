@@ -6,6 +6,8 @@
 #include "Guard.h"
 #include "MainContext.h"
 #include "PopupList.h"
+#include "SauvegardeAuto.h"
+#include "Settings.h"
 
 #include <QLabel>
 #include <QListWidget>
@@ -236,6 +238,15 @@ bool TForm7::FormCloseQuery() {
     if (m_dialogs.question(this, QStringLiteral("Voulez vous sauvegarder les modifications?")) !=
         Dialogs::Answer::Yes)
         return true;
+    // A rename or a deletion rewrites the operations of every account: the data is backed
+    // up first. Without a backup and the user's consent, the window stays open, unsaved.
+    const store::CategoryMapping mapping = finalMapping();
+    const bool rewrites =
+        std::any_of(mapping.keyValueBegin(), mapping.keyValueEnd(),
+                    [](const auto& entry) { return entry.first != entry.second; });
+    if (rewrites && !SauvegardeAuto::avantCommande(
+                        m_dialogs, this, QStringLiteral("avant la modification des catégories")))
+        return false;
     return guarded(m_dialogs, this, [this]() { SauvCategories(); });
 }
 

@@ -3,6 +3,7 @@
 #include "Dialogs.h"
 #include "Fenetres.h"
 #include "Reprise.h"
+#include "SauvegardeAuto.h"
 #include "SplashFiche.h"
 
 #include <QApplication>
@@ -20,9 +21,12 @@ int main(int argc, char* argv[]) {
     QApplication::processEvents();
 
     QtDialogs dialogs;
+    // Before anything reads the data: an interrupted restore is finished or undone.
+    SauvegardeAuto::reprendreRestauration(dialogs, nullptr);
     reprendreTravauxInterrompus(dialogs, &splash);
     TForm1 main(dialogs, TForm1::Options{});
     createWindows(main, dialogs);
+    SauvegardeAuto::auDemarrage(dialogs, nullptr);
     // Keys typed while the other windows were made reach the splash now.
     QApplication::processEvents();
     splash.close();
@@ -30,5 +34,7 @@ int main(int argc, char* argv[]) {
         return 0;
 
     main.show();
-    return app.exec();
+    const int result = app.exec();
+    SauvegardeAuto::aLaFermeture(dialogs, nullptr);
+    return result;
 }

@@ -16,6 +16,10 @@ std::function<QDate()>& todaySource() {
     static std::function<QDate()> source;
     return source;
 }
+std::function<QDateTime()>& nowSource() {
+    static std::function<QDateTime()> source;
+    return source;
+}
 } // namespace
 
 const Conventions& conventions() {
@@ -33,6 +37,18 @@ QDate Clock::today() {
 
 void Clock::setToday(std::function<QDate()> source) {
     todaySource() = std::move(source);
+}
+
+QDateTime Clock::now() {
+    if (const auto& source = nowSource())
+        return source();
+    if (todaySource())
+        return QDateTime(today(), QTime::currentTime());
+    return QDateTime::currentDateTime();
+}
+
+void Clock::setNow(std::function<QDateTime()> source) {
+    nowSource() = std::move(source);
 }
 
 } // namespace store

@@ -2,6 +2,7 @@
 
 #include <QChar>
 #include <QDate>
+#include <QDateTime>
 #include <QString>
 #include <functional>
 
@@ -22,6 +23,10 @@ void setConventions(const Conventions& value);
 namespace Clock {
 QDate today();
 void setToday(std::function<QDate()> source); // empty function: back to the system clock
+// The moment, for what is stamped with a time (backups). Without a source of its own it
+// follows today(): a test that sets the day gets that day at the current time.
+QDateTime now();
+void setNow(std::function<QDateTime()> source); // empty function: back to today()
 } // namespace Clock
 
 } // namespace store

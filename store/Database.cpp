@@ -12,6 +12,7 @@
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <map>
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 namespace store {
 
@@ -33,9 +34,26 @@ void visitFinal(sqlite3_context* context) {
     sqlite3_result_null(context);
 }
 
-std::map<QString, std::weak_ptr<Connection>>& openConnections() {
-    static std::map<QString, std::weak_ptr<Connection>> connections;
+// The connections open in this process, by file, with the identity of the file they
+// opened: a file replaced since (a restored backup) gets a connection of its own.
+struct OpenConnection {
+    std::weak_ptr<Connection> connection;
+    dev_t device = 0;
+    ino_t inode = 0;
+};
+
+std::map<QString, OpenConnection>& openConnections() {
+    static std::map<QString, OpenConnection> connections;
     return connections;
+}
+
+bool identify(const QString& filePath, dev_t* device, ino_t* inode) {
+    struct stat info {};
+    if (::stat(QFile::encodeName(filePath).constData(), &info) != 0)
+        return false;
+    *device = info.st_dev;
+    *inode = info.st_ino;
+    return true;
 }
 
 FieldDef parseDeclared(const QString& name, const QString& declared) {
@@ -217,12 +235,16 @@ QVariant FieldDef::storedText(const QString& text) const {
 std::shared_ptr<Connection> Connection::acquire(const QString& filePath) {
     const QString key = QFileInfo(filePath).canonicalFilePath();
     auto& open = openConnections();
+    dev_t device = 0;
+    ino_t inode = 0;
+    const bool identified = identify(filePath, &device, &inode);
     if (auto it = open.find(key); it != open.end()) {
-        if (auto existing = it->second.lock())
+        auto existing = it->second.connection.lock();
+        if (existing && identified && it->second.device == device && it->second.inode == inode)
             return existing;
     }
     std::shared_ptr<Connection> connection(new Connection(filePath));
-    open[key] = connection;
+    open[key] = {connection, device, inode};
     return connection;
 }
 

@@ -7,7 +7,9 @@
 #include "Money.h"
 #include "Paths.h"
 #include "Profile.h"
+#include "Sauvegardes.h"
 #include "Table.h"
+#include "VerrouDonnees.h"
 
 #include <QDir>
 #include <SQLiteCpp/SQLiteCpp.h>
@@ -84,6 +86,13 @@ QStringList VerifResult::lines(QChar decimalSeparator) const {
 VerifResult runStartupCheck() {
     VerifResult result;
     try {
+        // The whole check reads one state of the data folder: a restore switching its
+        // files waits for it, and it waits for a restore.
+        const VerrouDonnees verrou(Paths::dataFolder(), VerrouDonnees::Mode::Partage);
+        if (Sauvegardes::restaurationInachevee())
+            throw EngineError(QStringLiteral(
+                "La restauration d'une sauvegarde n'est pas terminée : la vérification des "
+                "comptes attend que Keskaro soit ouvert pour la terminer."));
         const VerifSettings settings = VerifSettings::read();
         result.ecran = settings.ecran;
         const double seuil = parseAmount(settings.seuil, conventions().decimalSeparator);

@@ -1,4 +1,5 @@
 #include "Balances.h"
+#include "EtatsSauvegardes.h"
 #include "Fixture.h"
 #include "Paths.h"
 #include "Profile.h"
@@ -17,6 +18,7 @@ class TestConcurrence : public QObject {
 private slots:
     void readerWhileAnotherProcessWrites();
     void startupCheckWhileSeriesAreWritten();
+    void startupCheckWhileBackupsAreRestored();
 };
 
 void TestConcurrence::readerWhileAnotherProcessWrites() {
@@ -85,6 +87,34 @@ void TestConcurrence::startupCheckWhileSeriesAreWritten() {
     QCOMPARE(process.exitCode(), 0);
     QCOMPARE(runStartupCheck().below[0].sum, series * perSeries);
     qInfo("%d start-up checks read while %d series were written", reads, series);
+}
+
+// Veglinor's whole check, run again and again while another process restores one
+// backup over the other: it reads one whole state or the other, never a mix of the
+// accounts and settings of both, and never fails.
+void TestConcurrence::startupCheckWhileBackupsAreRestored() {
+    TempProgramFolder folder;
+    const QString crasher = reliability::helper(QStringLiteral("keskaro_crasher"));
+    if (!QFileInfo::exists(crasher))
+        QSKIP("keskaro_crasher not built");
+    const reliability::EtatsSauvegardes etats(folder);
+    constexpr int restores = 8;
+    QProcess process;
+    process.start(crasher, {folder.path(), QStringLiteral("restauration"), QStringLiteral("0"),
+                            QString::number(restores)});
+    QVERIFY(process.waitForStarted());
+    int reads[2] = {0, 0};
+    while (process.state() != QProcess::NotRunning || reads[0] + reads[1] == 0) {
+        const QStringList lines = reliability::checked(runStartupCheck());
+        QVERIFY2(lines == etats.checks[0] || lines == etats.checks[1],
+                 qPrintable(lines.join(", ")));
+        ++reads[lines == etats.checks[0] ? 0 : 1];
+        process.waitForFinished(1);
+    }
+    QVERIFY2(process.exitCode() == 0, process.readAllStandardError().constData());
+    QCOMPARE(reliability::checked(runStartupCheck()), etats.checks[1]); // the last restored
+    qInfo("%d start-up checks read state A and %d state B while %d restores ran", reads[0],
+          reads[1], restores);
 }
 
 QTEST_GUILESS_MAIN(TestConcurrence)

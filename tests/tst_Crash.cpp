@@ -1,11 +1,15 @@
 #include "Accounts.h"
+#include "Conventions.h"
+#include "EtatsSauvegardes.h"
 #include "Fixture.h"
 #include "Paths.h"
 #include "Profile.h"
 #include "Reliability.h"
 #include "Reprise.h"
+#include "Sauvegardes.h"
 #include "Settings.h"
 #include "Table.h"
+#include "VerificationDemarrage.h"
 
 #include <QDeadlineTimer>
 #include <QProcess>
@@ -21,7 +25,11 @@ using namespace store;
 // reported as committed is there, and no write is found half done: a series has all
 // its occurrences, an account has all its categories swapped or none, the settings
 // file holds the whole old list or the whole new one. A category rename killed part-way
-// is finished by Keskaro's start: every row is then under the final names.
+// is finished by Keskaro's start: every row is then under the final names. Backups (with
+// their check and the retention rule) leave the data untouched and every backup listed as
+// sound passes its full check; a restore leaves, once the next start has taken it up, the
+// whole old state or the whole restored one, and the start-up check never reads a mix of
+// both.
 // KESKARO_KILLS sets the number of kills per kind (10 by default).
 class TestCrash : public QObject {
     Q_OBJECT
@@ -82,6 +90,14 @@ int swappedState(const TempProgramFolder& folder, const QString& account) {
     return -1;
 }
 
+// The tables and settings files of the data folder, the backups left out.
+QMap<QString, QByteArray> dataFiles() {
+    QMap<QString, QByteArray> files = reliability::snapshot(Paths::dataFolder());
+    for (auto it = files.begin(); it != files.end();)
+        it = it.key().startsWith("Sauvegardes/") ? files.erase(it) : std::next(it);
+    return files;
+}
+
 // What survives a kill, per kind; `next` is the number the next process starts from.
 struct Checker {
     TempProgramFolder& folder;
@@ -90,6 +106,12 @@ struct Checker {
     int journalsLeft = 0; // kills that left a write under way in a journal
     int changesLeft = 0;  // kills that left a category change for the start to finish
     QList<int> swapped{0, 0, 0, 0};
+    QMap<QString, QByteArray> untouched{}; // the data that backups only read
+    std::optional<reliability::EtatsSauvegardes> etats{};
+    int current = 0;          // the state the data was left in, 0 for A and 1 for B
+    int restoresFinished = 0; // kills after which the next start finished a restore
+    int restoresUndone = 0;   // kills after which the next start dropped its copies
+    int checksRefused = 0;    // start-up checks that met an unfinished switch
 
     void prepare() {
         if (kind == "categories") {
@@ -131,7 +153,24 @@ struct Checker {
                             .arg(i)
                             .arg(names[i])
                             .toStdString());
+        } else if (kind == "sauvegarde") {
+            QList<TempProgramFolder::Row> rows;
+            for (int i = 0; i < 2000; ++i)
+                rows.append({{}, QDate(2002, 1, 1).addDays(i), "op", "Divers", -1.5});
+            folder.addRows("Courant", rows);
+            Profile(Paths::persoIni()).writeString("Description", "Des1", "Café");
+            untouched = dataFiles();
+        } else if (kind == "restauration") {
+            prepareStates();
         }
+    }
+
+    // Two states, A and B, each in a backup; B is in place and A is restored first.
+    void prepareStates() {
+        etats.emplace(folder);
+        QVERIFY(etats->rows[0] != etats->rows[1] && etats->checks[0] != etats->checks[1]);
+        current = 1;
+        next = 0;
     }
 
     QString transfers() const { return folder.file("Data/Compte/Categorie/Categorie.DB"); }
@@ -156,8 +195,75 @@ struct Checker {
             checkCategories(lines);
         else if (kind == "rename")
             checkRename(lines);
+        else if (kind == "sauvegarde")
+            checkBackups(lines);
+        else if (kind == "restauration")
+            checkRestore(lines);
         else
             checkSettings(lines);
+    }
+
+    // Every backup that the list shows as sound passes the full check.
+    void checkListedBackups() {
+        int sound = 0;
+        for (const Sauvegardes::Sauvegarde& s : Sauvegardes::liste()) {
+            if (!s.saine())
+                continue;
+            ++sound;
+            QVERIFY2(Sauvegardes::verifier(s.nom).isEmpty(),
+                     qPrintable(s.nom + ": " + Sauvegardes::verifier(s.nom)));
+        }
+        // The retention rule ran after each backup but maybe the last one.
+        QVERIFY(sound <= Sauvegardes::GardeesDernieres + Sauvegardes::GardeesMois + 1);
+    }
+
+    void checkBackups(const QStringList& lines) {
+        QCOMPARE(dataFiles(), untouched);
+        checkListedBackups();
+        if (!lines.isEmpty()) { // the newest reported backup is kept, and sound
+            const QString newest = lines.last().section(u' ', 2, 2);
+            QVERIFY2(Sauvegardes::verifier(newest).isEmpty(), qPrintable(newest));
+        }
+        next = lastReported(lines) + 1;
+    }
+
+    void checkRestore(const QStringList& lines) {
+        // Before Keskaro starts again: the start-up check reads one whole state, or
+        // refuses while the switch is unfinished.
+        const VerifResult read = runStartupCheck();
+        if (Sauvegardes::restaurationInachevee()) {
+            ++checksRefused;
+            QCOMPARE(read.outcome, VerifResult::Outcome::Error);
+            QVERIFY2(read.error.contains("restauration"), qPrintable(read.error));
+        } else {
+            const QStringList lines = reliability::checked(read);
+            QVERIFY2(lines == etats->checks[0] || lines == etats->checks[1],
+                     qPrintable(lines.join(", ")));
+        }
+        const Sauvegardes::Reprise reprise = Sauvegardes::reprendreRestauration();
+        restoresFinished += reprise.etat == Sauvegardes::Reprise::Etat::Terminee;
+        restoresUndone += reprise.etat == Sauvegardes::Reprise::Etat::Annulee;
+        QVERIFY(!QFileInfo::exists(folder.file("Data/Restauration.en-cours")));
+        const QMap<QString, QStringList> now = reliability::dataRows();
+        const int state = now == etats->rows[0] ? 0 : now == etats->rows[1] ? 1 : -1;
+        QVERIFY2(state >= 0, "the data is neither state A nor state B");
+        if (reprise.etat == Sauvegardes::Reprise::Etat::Terminee) { // the backup it restored
+            for (const Sauvegardes::Sauvegarde& s : Sauvegardes::liste()) {
+                if (s.nom == reprise.nom)
+                    QCOMPARE(state, s.raison == "état A" ? 0 : 1);
+            }
+        }
+        // The last reported restore is in place, or the one after it.
+        if (!lines.isEmpty())
+            current = lines.last().section(u' ', 2, 2) == "A" ? 0 : 1;
+        if (state != current) {
+            QCOMPARE(state, 1 - current);
+            current = state;
+        }
+        checkListedBackups();
+        next = lastReported(lines) + 1;
+        if ((next % 2 == 0) == (current == 0)) // the next restore brings the other state
+            ++next;
     }
 
     int lastReported(const QStringList& lines) const {
@@ -296,27 +402,40 @@ struct Checker {
 void TestCrash::killedWhileWriting_data() {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<int>("maxDelayMs");
-    QTest::newRow("operations") << "operations" << 60;
-    QTest::newRow("10-year series") << "serie" << 200;
-    QTest::newRow("category rewrite") << "categories" << 80;
-    QTest::newRow("settings") << "settings" << 60;
-    QTest::newRow("category rename over several accounts") << "rename" << 250;
+    // When above 0, the process kills itself after a random step of a restore's switch
+    // (1 to this many renames), a moment too short for a kill from outside to hit often.
+    QTest::addColumn<int>("switchSteps");
+    QTest::newRow("operations") << "operations" << 60 << 0;
+    QTest::newRow("10-year series") << "serie" << 200 << 0;
+    QTest::newRow("category rewrite") << "categories" << 80 << 0;
+    QTest::newRow("settings") << "settings" << 60 << 0;
+    QTest::newRow("category rename over several accounts") << "rename" << 250 << 0;
+    QTest::newRow("backup and retention") << "sauvegarde" << 600 << 0;
+    QTest::newRow("restore") << "restauration" << 800 << 0;
+    QTest::newRow("restore, killed in its switch") << "restauration" << 0 << 14;
 }
 
 void TestCrash::killedWhileWriting() {
     QFETCH(QString, kind);
     QFETCH(int, maxDelayMs);
+    QFETCH(int, switchSteps);
     const QString crasher = reliability::helper("keskaro_crasher");
     if (!QFileInfo::exists(crasher))
         QSKIP("keskaro_crasher not built");
     TempProgramFolder folder;
     Checker checker{folder, kind};
     checker.prepare();
-    QRandomGenerator random(20240917u + qHash(kind));
+    QRandomGenerator random(20240917u + qHash(kind) + switchSteps);
     const int kills = killCount();
     int reports = 0;
     for (int k = 0; k < kills; ++k) {
         QProcess process;
+        if (switchSteps > 0) {
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert("KESKARO_KILL_AT_SWITCH_STEP",
+                               QString::number(1 + random.bounded(switchSteps)));
+            process.setProcessEnvironment(environment);
+        }
         process.start(crasher, {folder.path(), kind, QString::number(checker.next), "0"});
         QVERIFY(process.waitForStarted());
         QByteArray output;
@@ -326,11 +445,19 @@ void TestCrash::killedWhileWriting() {
             output += process.readAllStandardOutput();
         }
         QVERIFY(output.contains("ready\n"));
-        // The kill lands at a random moment of the writes; the process never ends by itself.
-        process.waitForFinished(int(random.bounded(maxDelayMs)));
-        QVERIFY2(process.state() == QProcess::Running, process.readAllStandardError().constData());
-        ::kill(pid_t(process.processId()), SIGKILL);
-        QVERIFY(process.waitForFinished(10000));
+        if (switchSteps > 0) {
+            QVERIFY(process.waitForFinished(30000));
+            QVERIFY2(process.exitStatus() == QProcess::CrashExit,
+                     process.readAllStandardError().constData());
+        } else {
+            // The kill lands at a random moment of the writes; the process never ends by
+            // itself.
+            process.waitForFinished(int(random.bounded(maxDelayMs)));
+            QVERIFY2(process.state() == QProcess::Running,
+                     process.readAllStandardError().constData());
+            ::kill(pid_t(process.processId()), SIGKILL);
+            QVERIFY(process.waitForFinished(10000));
+        }
         output += process.readAllStandardOutput();
         QVERIFY2(process.readAllStandardError().isEmpty(), "the writer reported an error");
         const QStringList lines = reportedLines(output);
@@ -344,6 +471,10 @@ void TestCrash::killedWhileWriting() {
     qInfo("%s: %d kills survived, %d committed writes checked, %d journals left by a write "
           "under way, %d changes finished at restart",
           qPrintable(kind), kills, reports, checker.journalsLeft, checker.changesLeft);
+    if (kind == "restauration")
+        qInfo("restore: the next start finished %d restores and dropped the copies of %d; "
+              "%d start-up checks met an unfinished switch",
+              checker.restoresFinished, checker.restoresUndone, checker.checksRefused);
 }
 
 QTEST_GUILESS_MAIN(TestCrash)

@@ -9,6 +9,7 @@
 #include "Paths.h"
 #include "Profile.h"
 #include "Reliability.h"
+#include "Sauvegardes.h"
 #include "Settings.h"
 #include "Table.h"
 #include "Virements.h"
@@ -33,6 +34,7 @@ private slots:
     void writesUntilFull();
     void rewritesOnAFullDisk();
     void mainWindowOnAFullDisk();
+    void backupOnAFullDisk();
 
 private:
     QTemporaryDir m_base;
@@ -225,6 +227,47 @@ void TestDisquePlein::mainWindowOnAFullDisk() {
     QCOMPARE(dialogs.boxes.first().kind, QStringLiteral("error"));
     QVERIFY2(isFullDiskMessage(dialogs.boxes.first().text), qPrintable(dialogs.boxes.first().text));
     QCOMPARE(main.EditMontant->text(), QStringLiteral("-12,5")); // kept for another try
+    QCOMPARE(dataSnapshot(), before);
+}
+
+// A backup that finds no room fails with a French message, removes what it had written,
+// and leaves the data and the older backups as they were; a restore that cannot copy
+// its files beside the data changes nothing either.
+void TestDisquePlein::backupOnAFullDisk() {
+    Table courant(DatabaseCompte, "Courant");
+    courant.open();
+    for (int i = 0; i < 20; ++i) {
+        courant.append();
+        courant.setFieldText("Description", QStringLiteral("Opération %1").arg(i));
+        courant.setFieldValue("Prix", -1.5);
+        courant.setFieldValue("Date", QDate(2003, 1, 1).addDays(i));
+        courant.post();
+    }
+    courant.close();
+    const QString older = Sauvegardes::sauvegarder(Sauvegardes::RaisonDemande).nom;
+    fillUp(Paths::programFolder());
+    const auto before = dataSnapshot();
+
+    try {
+        Sauvegardes::sauvegarder(Sauvegardes::RaisonDemande);
+        QFAIL("a backup was made on a full disk");
+    } catch (const EngineError& e) {
+        QVERIFY2(isFullDiskMessage(e.message()), qPrintable(e.message()));
+        QVERIFY(e.message().endsWith("Les sauvegardes précédentes sont conservées."));
+    }
+    QCOMPARE(dataSnapshot(), before);
+    QCOMPARE(
+        QDir(Sauvegardes::dossier()).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot),
+        QStringList{older});
+    QCOMPARE(Sauvegardes::verifier(older), QString());
+
+    try {
+        Sauvegardes::restaurer(older, [](const QString&) { return true; });
+        QFAIL("a backup was restored on a full disk");
+    } catch (const EngineError& e) {
+        QVERIFY2(isFullDiskMessage(e.message()), qPrintable(e.message()));
+        QVERIFY(e.message().endsWith("Les données n'ont pas été modifiées."));
+    }
     QCOMPARE(dataSnapshot(), before);
 }
 

@@ -112,6 +112,7 @@ menus=(
     "alt+a e|^Etat du compte"
     "alt+a Down Return|^Relevé d'operation"
     "alt+i p|^A propos de Keskaro"
+    "alt+f s|^Sauvegardes"
 )
 for entry in "${menus[@]}"; do
     sequence=${entry%%|*}
@@ -148,6 +149,10 @@ fi
 # Fichier > Quitter ends Keskaro.
 menu alt+f q
 until_true 20 bash -c "! kill -0 $keskaro_pid 2>/dev/null" || fail "Fichier > Quitter did not end Keskaro"
+# The session's writes were backed up at quit.
+newest=$(ls -d "$dir"/Data/Sauvegardes/2* 2>/dev/null | sort | tail -n1)
+[ -n "$newest" ] && [ "$(sql "$newest/Compte/Courant.DB" "SELECT Val FROM Operations WHERE Description='Courses e2e'")" = X ] ||
+    fail "the backup made at quit does not hold the session's writes"
 
 # 3. Veglinor: an account below the threshold is listed in its window.
 dir=$(fresh_folder veglinor)

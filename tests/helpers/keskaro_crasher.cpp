@@ -8,20 +8,52 @@
 //   rename      saves the category list as its editor does: swaps the first two names
 //               and gives the third the name C<n>, over every account and the transfers
 //   settings    rewrites a list of 200 descriptions of perso.ini, all tagged <n>
+//   sauvegarde  a backup with its check and the retention rule, the clock 3 days later
+//               each time: "sauvegarde <n> <name>"
+//   restauration  restores the backup whose reason is "état A" (n even) or "état B"
+//               (n odd), the clock one minute later each time: "restauration <n> A|B"
 // Lines: "ready", then "<kind> <n> [detail]" after write n is committed.
+// KESKARO_KILL_AT_SWITCH_STEP=k: the process kills itself right after the k-th rename
+// of a restore's switch (a file set aside, or a copy put in place).
 #include "Categories.h"
 #include "ChangementCategories.h"
+#include "Conventions.h"
 #include "Database.h"
 #include "Paths.h"
 #include "Profile.h"
+#include "Sauvegardes.h"
 #include "Settings.h"
 #include "Table.h"
 #include "Virements.h"
 
 #include <QCoreApplication>
 #include <QDate>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <dlfcn.h>
+
+namespace {
+bool isSwitchStep(const char* from, const char* to) {
+    const auto inside = [](const char* path, const char* folder) {
+        return std::strstr(path, folder) != nullptr;
+    };
+    return inside(to, "/Restauration.en-cours/anciens/") ||
+           (inside(from, "/Restauration.en-cours/fichiers/") &&
+            !inside(to, "/Restauration.en-cours/"));
+}
+} // namespace
+
+// Every rename of this process, Qt's and the store's, comes through here.
+extern "C" int rename(const char* from, const char* to) noexcept {
+    using Rename = int (*)(const char*, const char*);
+    static const auto next = reinterpret_cast<Rename>(dlsym(RTLD_NEXT, "rename"));
+    static int stepsLeft = qEnvironmentVariableIntValue("KESKARO_KILL_AT_SWITCH_STEP");
+    const int result = next(from, to);
+    if (stepsLeft > 0 && isSwitchStep(from, to) && --stepsLeft == 0)
+        std::raise(SIGKILL);
+    return result;
+}
 
 namespace {
 void report(const QString& line) {
@@ -76,6 +108,23 @@ void writeOnce(const QString& kind, int n) {
             .writeList(QStringLiteral("Description"), QStringLiteral("NbDes"),
                        QStringLiteral("Des"), taggedDescriptions(n));
         report(QStringLiteral("settings %1").arg(n));
+    } else if (kind == QLatin1String("sauvegarde")) {
+        const QDateTime when(QDate(2024, 1, 1).addDays(3 * n), QTime(12, 0));
+        store::Clock::setNow([when] { return when; });
+        const auto made = store::Sauvegardes::sauvegarder(QStringLiteral("écriture %1").arg(n));
+        report(QStringLiteral("sauvegarde %1 %2").arg(n).arg(made.nom));
+    } else if (kind == QLatin1String("restauration")) {
+        const QDateTime when(QDate(2024, 6, 1), QTime(8, 0).addSecs(60 * (n % 600)));
+        store::Clock::setNow([when] { return when; });
+        const QString state = n % 2 == 0 ? QStringLiteral("A") : QStringLiteral("B");
+        QString name;
+        for (const auto& backup : store::Sauvegardes::liste()) {
+            if (backup.raison == QStringLiteral("état ") + state)
+                name = backup.nom;
+        }
+        if (name.isEmpty() || !store::Sauvegardes::restaurer(name, {}))
+            throw std::runtime_error("no backup to restore");
+        report(QStringLiteral("restauration %1 %2").arg(n).arg(state));
     } else {
         throw std::runtime_error("unknown kind");
     }
@@ -95,6 +144,9 @@ int main(int argc, char* argv[]) {
     try {
         for (int n = first; count == 0 || n < first + count; ++n)
             writeOnce(kind, n);
+    } catch (const store::EngineError& e) {
+        std::fprintf(stderr, "%s\n", qPrintable(e.message()));
+        return 1;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 1;

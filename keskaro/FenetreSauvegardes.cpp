@@ -1,0 +1,227 @@
+#include "FenetreSauvegardes.h"
+#include "Named.h"
+
+#include "Dialogs.h"
+#include "EngineError.h"
+#include "Guard.h"
+#include "SauvegardeAuto.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLocale>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace {
+using store::Sauvegardes::Sauvegarde;
+
+enum Colonne { Date, Raison, Comptes, Operations, Etat, NombreColonnes };
+
+QString dateTexte(const QDateTime& date) {
+    return date.isValid() ? date.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")) : QString();
+}
+
+QString etatTexte(const Sauvegarde& s) {
+    if (!s.saine())
+        return QStringLiteral("abîmée : ") + s.defaut;
+    const QStringList illisibles = s.illisibles();
+    if (illisibles.isEmpty())
+        return QStringLiteral("intacte");
+    // A table that was already damaged when the backup was made is in it as it was.
+    return QStringLiteral("intacte, table déjà illisible copiée telle quelle : « %1 »")
+        .arg(QDir::toNativeSeparators(illisibles.join(QStringLiteral(" », « "))));
+}
+
+// How a backup is named to the user: its date, and its reason when it has one.
+QString designation(const Sauvegarde& s) {
+    const QString date = dateTexte(s.date).isEmpty() ? s.nom : dateTexte(s.date);
+    return s.raison.isEmpty() ? date : QStringLiteral("%1 (%2)").arg(date, s.raison);
+}
+} // namespace
+
+FenetreSauvegardes::FenetreSauvegardes(Dialogs& dialogs, QWidget* parent)
+    : QDialog(parent), m_dialogs(dialogs) {
+    setObjectName(QStringLiteral("Sauvegardes"));
+    setWindowTitle(QStringLiteral("Sauvegardes"));
+
+    m_explication = named(
+        new QLabel(QStringLiteral("Keskaro sauvegarde vos comptes et vos réglages au démarrage "
+                                  "(une fois par jour), à la fermeture et avant chaque "
+                                  "modification importante. Chaque sauvegarde est vérifiée avant "
+                                  "d'être gardée ; les 10 dernières et la plus récente de chacun "
+                                  "des 12 derniers mois sont conservées."),
+                   this),
+        "LabelExplication");
+    m_explication->setWordWrap(true);
+
+    m_liste = named(new QTableWidget(0, NombreColonnes, this), "ListeSauvegardes");
+    m_liste->setHorizontalHeaderLabels({QStringLiteral("Date"), QStringLiteral("Raison"),
+                                        QStringLiteral("Comptes"), QStringLiteral("Opérations"),
+                                        QStringLiteral("État")});
+    m_liste->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_liste->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_liste->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_liste->verticalHeader()->hide();
+    // The figures as wide as they need; the state, which may name a file, takes the rest.
+    for (int column = 0; column < Etat; ++column)
+        m_liste->horizontalHeader()->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+    m_liste->horizontalHeader()->setSectionResizeMode(Etat, QHeaderView::Stretch);
+    m_liste->setWordWrap(false);
+
+    m_dossier = named(new QLabel(this), "LabelDossier");
+    m_dossier->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_etat = named(new QLabel(this), "LabelEtat");
+
+    m_sauvegarder =
+        named(new QPushButton(QStringLiteral("&Sauvegarder maintenant"), this), "BtnSauvegarder");
+    m_restaurer = named(new QPushButton(QStringLiteral("&Restaurer"), this), "BtnRestaurer");
+    m_ouvrirDossier =
+        named(new QPushButton(QStringLiteral("&Ouvrir le dossier"), this), "BtnOuvrirDossier");
+    m_fermer = named(new QPushButton(QStringLiteral("&Fermer"), this), "BtnFermer");
+
+    auto* column = new QVBoxLayout(this);
+    column->addWidget(m_explication);
+    column->addWidget(m_liste, 1);
+    column->addWidget(m_dossier);
+    column->addWidget(m_etat);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(m_sauvegarder);
+    buttons->addWidget(m_restaurer);
+    buttons->addWidget(m_ouvrirDossier);
+    buttons->addStretch();
+    buttons->addWidget(m_fermer);
+    column->addLayout(buttons);
+    resize(760, 420);
+
+    connect(m_liste, &QTableWidget::itemSelectionChanged, this,
+            &FenetreSauvegardes::selectionChangee);
+    connect(m_sauvegarder, &QPushButton::clicked, this,
+            [this] { guarded(m_dialogs, this, [this] { sauvegarderMaintenant(); }); });
+    connect(m_restaurer, &QPushButton::clicked, this,
+            [this] { guarded(m_dialogs, this, [this] { restaurer(); }); });
+    connect(m_ouvrirDossier, &QPushButton::clicked, this,
+            [this] { guarded(m_dialogs, this, [this] { ouvrirDossier(); }); });
+    connect(m_fermer, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+int FenetreSauvegardes::ShowModal() {
+    m_etat->clear();
+    guarded(m_dialogs, this, [this] { actualiser(); });
+    m_liste->setFocus();
+    return m_dialogs.exec(*this);
+}
+
+void FenetreSauvegardes::actualiser(const QString& aSelectionner) {
+    m_dossier->setText(QStringLiteral("Dossier des sauvegardes : ") +
+                       QDir::toNativeSeparators(store::Sauvegardes::dossier()));
+    m_sauvegardes = store::Sauvegardes::liste();
+    const QSignalBlocker block(m_liste);
+    m_liste->clearContents();
+    m_liste->setRowCount(int(m_sauvegardes.size()));
+    const QLocale locale = QLocale::system();
+    int selected = m_sauvegardes.isEmpty() ? -1 : 0;
+    for (int row = 0; row < m_sauvegardes.size(); ++row) {
+        const Sauvegarde& s = m_sauvegardes[row];
+        const bool manifest = !s.raison.isEmpty() || !s.fichiers.isEmpty();
+        const auto cell = [&](Colonne column, const QString& text, bool number = false) {
+            auto* item = new QTableWidgetItem(text);
+            item->setToolTip(s.saine() ? QDir::toNativeSeparators(s.dossier)
+                                       : QStringLiteral("Une sauvegarde abîmée ne peut pas être "
+                                                        "restaurée."));
+            if (number)
+                item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            if (!s.saine())
+                item->setForeground(QColor(Qt::darkRed));
+            m_liste->setItem(row, column, item);
+        };
+        cell(Date, dateTexte(s.date).isEmpty() ? s.nom : dateTexte(s.date));
+        cell(Raison, s.raison);
+        cell(Comptes, manifest ? locale.toString(s.comptes()) : QString(), true);
+        cell(Operations, manifest ? locale.toString(s.operations()) : QString(), true);
+        cell(Etat, etatTexte(s));
+        if (s.nom == aSelectionner)
+            selected = row;
+    }
+    if (selected >= 0)
+        m_liste->selectRow(selected);
+    selectionChangee();
+}
+
+const Sauvegarde* FenetreSauvegardes::selection() const {
+    const int row = m_liste->currentRow();
+    const QList<QTableWidgetItem*> selected = m_liste->selectedItems();
+    if (row < 0 || row >= m_sauvegardes.size() || selected.isEmpty())
+        return nullptr;
+    return &m_sauvegardes[row];
+}
+
+void FenetreSauvegardes::selectionChangee() {
+    const Sauvegarde* s = selection();
+    m_restaurer->setEnabled(s && s->saine());
+}
+
+void FenetreSauvegardes::sauvegarderMaintenant() {
+    Sauvegarde made;
+    {
+        const SauvegardeAuto::CurseurAttente attente;
+        made = store::Sauvegardes::sauvegarder(store::Sauvegardes::RaisonDemande);
+    }
+    actualiser(made.nom);
+    m_etat->setText(
+        QStringLiteral("Sauvegarde du %1 faite et vérifiée.").arg(dateTexte(made.date)));
+}
+
+void FenetreSauvegardes::restaurer() {
+    const Sauvegarde* chosen = selection();
+    if (!chosen)
+        return;
+    const Sauvegarde s = *chosen;
+    if (!s.saine()) {
+        m_dialogs.error(this, QStringLiteral("Cette sauvegarde est abîmée (%1) : elle ne peut pas "
+                                             "être restaurée.")
+                                  .arg(s.defaut));
+        return;
+    }
+    if (m_dialogs.confirm(this,
+                          QStringLiteral("Restaurer la sauvegarde du %1 ?\n\nVos comptes, vos "
+                                         "catégories et vos réglages seront remplacés par ceux de "
+                                         "cette sauvegarde. L'état actuel sera d'abord sauvegardé "
+                                         "(« avant restauration »).")
+                              .arg(designation(s))) != Dialogs::Answer::Ok)
+        return;
+    bool restored = false;
+    try {
+        const SauvegardeAuto::CurseurAttente attente;
+        restored = store::Sauvegardes::restaurer(s.nom, [this](const QString& message) {
+            const SauvegardeAuto::CurseurAttente::Pause pause;
+            return m_dialogs.question(this,
+                                      QStringLiteral("La sauvegarde de l'état actuel a "
+                                                     "échoué :\n%1\n\nVoulez-vous restaurer "
+                                                     "quand même, sans garder l'état actuel ?")
+                                          .arg(message)) == Dialogs::Answer::Yes;
+        });
+    } catch (const store::EngineError&) {
+        actualiser(s.nom); // the backup "avant restauration" may be there
+        throw;
+    }
+    actualiser(s.nom);
+    if (!restored)
+        return;
+    emit donneesRestaurees();
+    m_etat->setText(QStringLiteral("La sauvegarde du %1 a été restaurée.").arg(designation(s)));
+    m_dialogs.information(
+        this, QStringLiteral("La sauvegarde du %1 a été restaurée.").arg(designation(s)));
+}
+
+void FenetreSauvegardes::ouvrirDossier() {
+    const QString folder = store::Sauvegardes::dossier();
+    // Made here when no backup has been made yet, so that there is a folder to show.
+    if (!QDir().mkpath(folder) || !QDesktopServices::openUrl(QUrl::fromLocalFile(folder)))
+        m_dialogs.error(this, QStringLiteral("Impossible d'ouvrir le dossier « %1 ».")
+                                  .arg(QDir::toNativeSeparators(folder)));
+}

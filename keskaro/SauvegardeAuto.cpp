@@ -1,0 +1,80 @@
+#include "SauvegardeAuto.h"
+
+#include "Dialogs.h"
+#include "EngineError.h"
+#include "Guard.h"
+#include "Sauvegardes.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+
+namespace SauvegardeAuto {
+
+CurseurAttente::CurseurAttente() {
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+}
+CurseurAttente::~CurseurAttente() {
+    QGuiApplication::restoreOverrideCursor();
+}
+CurseurAttente::Pause::Pause() {
+    QGuiApplication::setOverrideCursor(Qt::ArrowCursor);
+}
+CurseurAttente::Pause::~Pause() {
+    QGuiApplication::restoreOverrideCursor();
+}
+
+bool avantCommande(Dialogs& dialogs, QWidget* parent, const QString& raison) {
+    QString failure;
+    {
+        const CurseurAttente attente;
+        try {
+            store::Sauvegardes::sauvegarder(raison);
+            return true;
+        } catch (const store::EngineError& e) {
+            failure = e.message();
+        }
+    }
+    return dialogs.question(parent,
+                            QStringLiteral("La sauvegarde automatique des données a échoué :\n%1"
+                                           "\n\nVoulez-vous continuer sans sauvegarde ?")
+                                .arg(failure)) == Dialogs::Answer::Yes;
+}
+
+void reprendreRestauration(Dialogs& dialogs, QWidget* parent) {
+    using Etat = store::Sauvegardes::Reprise::Etat;
+    store::Sauvegardes::Reprise reprise;
+    if (!guarded(dialogs, parent, [&] { reprise = store::Sauvegardes::reprendreRestauration(); }))
+        return;
+    if (reprise.etat == Etat::Terminee)
+        dialogs.information(parent,
+                            QStringLiteral("Une restauration interrompue a été terminée : les "
+                                           "données sont celles de la sauvegarde « %1 ».")
+                                .arg(reprise.nom));
+    else if (reprise.etat == Etat::Annulee)
+        dialogs.information(parent, QStringLiteral("Une restauration interrompue a été annulée : "
+                                                   "les données sont restées telles qu'avant."));
+}
+
+void auDemarrage(Dialogs& dialogs, QWidget* parent) {
+    try {
+        const CurseurAttente attente;
+        store::Sauvegardes::sauvegardeDemarrage();
+    } catch (const store::EngineError& e) {
+        dialogs.warning(parent,
+                        QStringLiteral("La sauvegarde automatique du démarrage a échoué :\n%1")
+                            .arg(e.message()));
+    }
+}
+
+void aLaFermeture(Dialogs& dialogs, QWidget* parent) {
+    try {
+        const CurseurAttente attente;
+        store::Sauvegardes::sauvegardeFermeture();
+    } catch (const store::EngineError& e) {
+        dialogs.warning(parent,
+                        QStringLiteral("La sauvegarde automatique de fin de session a échoué :\n%1")
+                            .arg(e.message()));
+    }
+}
+
+} // namespace SauvegardeAuto
