@@ -1,7 +1,11 @@
 #pragma once
 
+#include "Centimes.h"
+
+#include <QDate>
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 namespace store {
 
@@ -25,6 +29,16 @@ void saveCategories(const QStringList& names);
 // Takes the next number of a transfer-series counter of compte.ini and writes the
 // following one back at once. section: "VirAutomatiqueCat" or "VirAutomatique".
 int takeSeriesNumber(const QString& section);
+
+// The closing balance printed on the bank's statement that an account was last compared
+// with, and its date; remembered per account in perso.ini.
+struct SoldeBancaire {
+    Centimes solde = 0;
+    QDate date;
+};
+std::optional<SoldeBancaire> soldeBancaire(const QString& compte);
+// Nothing forgets the account's balance.
+void setSoldeBancaire(const QString& compte, const std::optional<SoldeBancaire>& value);
 
 } // namespace Settings
 
