@@ -75,6 +75,8 @@ RapprochementBancaire::RapprochementBancaire(Dialogs& dialogs, QWidget* parent)
     QWidget::setTabOrder(DateSoldeBanque, BtnTrouverEcart);
     QWidget::setTabOrder(BtnTrouverEcart, BtnPointerExplication);
 
+    connect(EditSoldeBanque, &QLineEdit::textEdited, this,
+            [this]() { run([this]() { afficherEcart(); }); });
     connect(EditSoldeBanque, &QLineEdit::editingFinished, this,
             [this]() { run([this]() { SoldeBanqueChange(); }); });
     connect(DateSoldeBanque, &QDateEdit::dateChanged, this,
@@ -111,7 +113,14 @@ void RapprochementBancaire::actualiser(const QString& compte, const QDate& finRe
         const QSignalBlocker block(DateSoldeBanque);
         DateSoldeBanque->setDate(finReleve);
     }
-    calculerEcart();
+    lireSoldeValide();
+    afficherEcart();
+}
+
+void RapprochementBancaire::lireSoldeValide() {
+    m_soldeValide.reset();
+    if (!m_compte.isEmpty())
+        m_soldeValide = store::soldeValideCentimes(m_compte, DateSoldeBanque->date());
 }
 
 // The remembered balance and its date in the controls, without telling their handlers.
@@ -132,10 +141,14 @@ QString RapprochementBancaire::texteMontant(store::Centimes montant) const {
     return texte;
 }
 
-void RapprochementBancaire::calculerEcart() {
+// The gap with the balance in the field, as it is typed: the field is saved only when the
+// user leaves it, but the gap and the button follow each key.
+void RapprochementBancaire::afficherEcart() {
     m_ecart.reset();
-    if (m_solde && !m_compte.isEmpty())
-        m_ecart = m_solde->solde - store::soldeValideCentimes(m_compte, DateSoldeBanque->date());
+    const std::optional<store::Centimes> saisi =
+        store::lireCentimes(EditSoldeBanque->text(), separateur());
+    if (saisi && m_soldeValide)
+        m_ecart = *saisi - *m_soldeValide;
     BtnTrouverEcart->setEnabled(m_ecart && *m_ecart != 0);
     if (!m_ecart) {
         LabelEcart->clear();
@@ -155,13 +168,14 @@ void RapprochementBancaire::SoldeBanqueChange() {
         store::Settings::setSoldeBancaire(m_compte, std::nullopt);
         m_solde.reset();
         oublierExplication();
-        calculerEcart();
+        afficherEcart();
         return;
     }
     const std::optional<store::Centimes> solde = store::lireCentimes(texte, separateur());
     if (!solde) {
         // The field shows the balance in force again before the box takes the focus.
         montrerSolde();
+        afficherEcart();
         throw store::EngineError(store::notANumberMessage(texte));
     }
     const store::Settings::SoldeBancaire nouveau{*solde, DateSoldeBanque->date()};
@@ -173,7 +187,7 @@ void RapprochementBancaire::SoldeBanqueChange() {
     m_solde = nouveau;
     montrerSolde();
     oublierExplication();
-    calculerEcart();
+    afficherEcart();
 }
 
 void RapprochementBancaire::DateBanqueChange() {
@@ -184,10 +198,12 @@ void RapprochementBancaire::DateBanqueChange() {
         m_solde = nouveau;
     }
     oublierExplication();
-    calculerEcart();
+    lireSoldeValide();
+    afficherEcart();
 }
 
 void RapprochementBancaire::BtnTrouverEcartClick() {
+    SoldeBanqueChange(); // a balance still being typed is read (and kept) first
     if (!m_solde || !m_ecart || *m_ecart == 0)
         return;
     const QDate date = DateSoldeBanque->date();

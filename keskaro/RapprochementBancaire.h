@@ -43,7 +43,8 @@ private:
     void BtnTrouverEcartClick();
     void BtnPointerExplicationClick();
 
-    void calculerEcart();
+    void lireSoldeValide();
+    void afficherEcart();
     void choisir(const store::Explication& explication);
     void oublierExplication();
     void nommerBouton();
@@ -66,6 +67,7 @@ private:
     bool m_francs = false;
     bool m_dateChoisie = false; // the user set the bank's date without a balance yet
     std::optional<store::Settings::SoldeBancaire> m_solde;
+    std::optional<store::Centimes> m_soldeValide; // at the bank's date
     std::optional<store::Centimes> m_ecart;
     std::optional<store::Explication> m_explication;
     bool m_pointer = true; // what the button does next to the explanation's operations

@@ -63,12 +63,13 @@ struct Statement {
     QPushButton* tick() const { return control<QPushButton>("BtnPointerExplication"); }
     QLabel* explanation() const { return control<QLabel>("LabelExplication"); }
 
-    // Types a balance as the user does, ending with Enter.
-    void type(const QString& text) const {
+    // Types a balance as the user does, ending with Enter unless told.
+    void type(const QString& text, bool enter = true) const {
         balance()->selectAll();
         QTest::keyClick(balance(), Qt::Key_Delete);
         QTest::keyClicks(balance(), text);
-        QTest::keyClick(balance(), Qt::Key_Return);
+        if (enter)
+            QTest::keyClick(balance(), Qt::Key_Return);
     }
     bool green() const {
         return gap()->palette().color(QPalette::WindowText) == QColor(Qt::darkGreen);
@@ -165,7 +166,12 @@ void TestRapprochementBancaire::gapWithTheValidatedBalance() {
     QVERIFY(!s.find()->isEnabled());
 
     s.bankDate()->setDate(date);
-    s.type(typed);
+    // The gap follows the keys; the balance is kept when the field is left.
+    s.type(typed, false);
+    QCOMPARE(s.gap()->text(), label);
+    QVERIFY(!store::Settings::soldeBancaire("Courant"));
+    QTest::keyClick(s.balance(), Qt::Key_Return);
+    QVERIFY(store::Settings::soldeBancaire("Courant"));
     QCOMPARE(s.gap()->text(), label);
     QCOMPARE(s.green(), zero);
     QCOMPARE(s.find()->isEnabled(), !zero);
@@ -247,7 +253,8 @@ void TestRapprochementBancaire::badBalanceChangesNothing() {
 
 void TestRapprochementBancaire::explanationShownAndTicked() {
     Statement s;
-    s.type("1372,40");
+    s.type("1372,40", false); // the button reads the balance still being typed
+    QVERIFY(s.find()->isEnabled());
     const QStringList offered = s.findAndChoose(0);
     QCOMPARE(s.dialogs.texts("exec"), QStringList{"ExplicationsEcart"});
     QCOMPARE(offered.value(0), QString("Pointer 2 opérations, total -82,30 € : « Essence » "
