@@ -21,6 +21,7 @@ ExplicationsEcart::ExplicationsEcart(const QString& ecart, const QStringList& ex
     ListeExplications = named(new QListWidget(this), "ListeExplications");
     ListeExplications->addItems(explications);
     ListeExplications->setWordWrap(true);
+    ListeExplications->setSpacing(2);
     ListeExplications->setCurrentRow(0);
     LabelLimites = named(new QLabel(limites, this), "LabelLimites");
     LabelLimites->setWordWrap(true);
