@@ -14,8 +14,10 @@
 #include "Balances.h"
 #include "ChangementCategories.h"
 #include "Conventions.h"
+#include "DataTree.h"
 #include "Database.h"
 #include "Dialogs.h"
+#include "Ecart.h"
 #include "EngineError.h"
 #include "EtatCategories.h"
 #include "Fenetres.h"
@@ -40,6 +42,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QTableView>
 #include <QTextStream>
 #include <QThread>
@@ -183,6 +186,38 @@ int runMemory(const QString& folder) {
     return 0;
 }
 
+// An account of its own for the gap search, in a sub-folder of the accounts so that no
+// other figure (and no account list) sees it, filled with the rows that `row` gives for
+// 0 .. count-1: whether it is ticked, its day, its amount in cents.
+struct GapRow {
+    bool validee;
+    QDate date;
+    store::Centimes cents;
+};
+void gapAccount(const QString& name, int count, const std::function<GapRow(int)>& row) {
+    const QString file = QDir(store::Paths::compteFolder()).filePath(name + QStringLiteral(".DB"));
+    QDir().mkpath(QFileInfo(file).path());
+    QFile::remove(file);
+    store::createAccountTable(file);
+    SQLite::Database db(file.toStdString(), SQLite::OPEN_READWRITE);
+    SQLite::Transaction transaction(db);
+    SQLite::Statement insert(db, "INSERT INTO Operations (Val, Date, Description, Categorie, "
+                                 "Prix, Type) VALUES (?, ?, ?, 'Divers', ?, 'immédiat')");
+    for (int k = 0; k < count; ++k) {
+        const GapRow r = row(k);
+        if (r.validee)
+            insert.bind(1, "X");
+        else
+            insert.bind(1);
+        insert.bind(2, store::isoDate(r.date).toStdString());
+        insert.bind(3, QStringLiteral("Opération %1").arg(k).toStdString());
+        insert.bind(4, r.cents / 100.0);
+        insert.exec();
+        insert.reset();
+    }
+    transaction.commit();
+}
+
 int runBench(const QString& folder, int runs, const QString& tsv, const QStringList& only) {
     useProgramFolder(folder);
     const QStringList accounts = store::ListeComptes(store::Paths::compteFolder());
@@ -258,6 +293,66 @@ int runBench(const QString& folder, int runs, const QString& tsv, const QStringL
                       for (int i = 0; i < 50 && !compteAff.eof(); ++i, compteAff.next())
                           sink = sink + readRow(compteAff);
                   })});
+
+    // Finding the gap between the validated balance and the bank's, reading the account
+    // included: three operations left unticked among 300 of the last two months (the
+    // search must find them); and the worst case, ten thousand unticked and ten thousand
+    // ticked operations and a gap of one cent that nothing explains, so that every size
+    // is searched as far as the bound allows.
+    {
+        const QString name300 = QStringLiteral("Ecart/Ecart300");
+        const QString name10000 = QStringLiteral("Ecart/Ecart10000");
+        // 300 unticked operations over the last two months, mostly small debits and now
+        // and then a large credit, the three most recent making the gap; then 2000 ticked
+        // older ones.
+        QRandomGenerator random(19);
+        store::Centimes gap300 = 0;
+        gapAccount(name300, 2300, [&](int k) -> GapRow {
+            if (k >= 300)
+                return {true, s.today.addDays(-60 - k / 5), -random.bounded(100, 25000)};
+            const store::Centimes cents = random.bounded(10) == 0 ? random.bounded(50000, 300000)
+                                                                  : -random.bounded(100, 25000);
+            if (k < 3)
+                gap300 += cents;
+            return {false, s.today.addDays(-k / 5), cents};
+        });
+        // Whole euros up to 10000 €: nearly every pair has a sum of its own, the most
+        // work for the search, and no set can make a gap of one cent.
+        gapAccount(name10000, 20000, [&](int k) -> GapRow {
+            return {k % 2 == 1, s.today.addDays(-k / 20), -100 * random.bounded(1, 1000000)};
+        });
+        const store::Centimes valide300 = store::soldeValideCentimes(name300, s.today);
+        const store::Centimes valide10000 = store::soldeValideCentimes(name10000, s.today);
+        registry.add({.key = QStringLiteral("ecart"),
+                      .label = QStringLiteral("gap of 3 operations among 300 unticked"),
+                      .target = 50,
+                      .sample = timed([&, name300, gap300, valide300] {
+                          const store::RechercheEcart r =
+                              store::expliquerEcart(name300, s.today, valide300 + gap300);
+                          // The three most recent rows, the first written.
+                          bool found = false;
+                          for (const store::Explication& e : r.explications) {
+                              std::vector<qint64> ids;
+                              for (const store::OperationPointage& op : e.operations)
+                                  ids.push_back(op.rowId);
+                              std::sort(ids.begin(), ids.end());
+                              found = found || ids == std::vector<qint64>{1, 2, 3};
+                          }
+                          if (!found)
+                              throw store::EngineError(QStringLiteral("gap not found"));
+                          sink = sink + r.explications.size();
+                      })});
+        registry.add({.key = QStringLiteral("ecart-worst"),
+                      .label = QStringLiteral("gap search, 10000 + 10000 candidates, none"),
+                      .target = 300,
+                      .sample = timed([&, name10000, valide10000] {
+                          const store::RechercheEcart r =
+                              store::expliquerEcart(name10000, s.today, valide10000 + 1);
+                          if (!r.explications.empty() || r.limites.empty())
+                              throw store::EngineError(QStringLiteral("unexpected gap search"));
+                          sink = sink + r.limites.size();
+                      })});
+    }
 
     // ---- Slots for the features built in other branches. Each is filled by giving its
     // ---- measurement a sample, e.g. .sample = timed([&] { ... }), and nothing else.
@@ -470,7 +565,8 @@ int runBench(const QString& folder, int runs, const QString& tsv, const QStringL
                {QStringLiteral("statement"), QStringLiteral("list"), QStringLiteral("state"),
                 QStringLiteral("add"), QStringLiteral("series-write"), QStringLiteral("rename"),
                 QStringLiteral("backup"), QStringLiteral("restore"), QStringLiteral("veglinor"),
-                QStringLiteral("start-process"), QStringLiteral("memory")},
+                QStringLiteral("start-process"), QStringLiteral("memory"), QStringLiteral("ecart"),
+                QStringLiteral("ecart-worst")},
                QStringLiteral("summary N=%1: ").arg(operations))
         << Qt::endl;
     if (!tsv.isEmpty())

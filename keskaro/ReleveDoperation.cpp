@@ -2,6 +2,7 @@
 #include "DatePicker.h"
 #include "Geometry.h"
 #include "Named.h"
+#include "RapprochementBancaire.h"
 
 #include "Accounts.h"
 #include "Balances.h"
@@ -289,6 +290,7 @@ void TForm6::buildControls() {
                 m_view->setCurrentRow(CompteAff.recNo());
             });
     connect(m_view.get(), &QAbstractItemModel::modelReset, this, &TForm6::syncGridToTable);
+    insererRapprochement();
 }
 
 void TForm6::setEditor(std::function<void()> openEditor) {
@@ -403,6 +405,7 @@ void TForm6::RaffTotal() {
     LabelSolde1->setText(soldeValideText(start.soldeValide, francs));
     LabelSoldeF->setText(soldeText(fin, end.solde, francs));
     LabelSoldeF1->setText(soldeValideText(end.soldeValide, francs));
+    m_rapprochement->actualiser(account, fin, francs);
 }
 
 bool TForm6::hasCurrentRow() const {
@@ -599,4 +602,62 @@ void TForm6::BtnImprimerClick() {
     statementDocument()->print(&printer);
     if (printer.printerState() == QPrinter::Error)
         m_dialogs.error(this, QStringLiteral("L'impression du relevé a échoué."));
+}
+
+// The comparison with the bank's statement goes between the end balances and the
+// buttons; the window grows by its height.
+void TForm6::insererRapprochement() {
+    m_rapprochement = named(new RapprochementBancaire(m_dialogs, this), "RapprochementBancaire");
+    const int gap = Geometry::px(6);
+    const int height = m_rapprochement->sizeHint().height();
+    m_rapprochement->setGeometry(LabelSoldeF1->x(), LabelSoldeF1->geometry().bottom() + gap,
+                                 LabelSoldeF1->width(), height);
+    for (QPushButton* button : {BtnImprimer, BitBtn1})
+        button->move(button->x(), button->y() + height + gap);
+    setFixedSize(width(), this->height() + height + gap);
+    QWidget::setTabOrder(BitBtn1, m_rapprochement->premierControle());
+
+    connect(m_rapprochement, &RapprochementBancaire::operationsChoisies, this,
+            [this](const QList<qint64>& rowIds, const QDate& premier, const QDate& dernier) {
+                run([&]() { montrerOperations(rowIds, premier, dernier); });
+            });
+    connect(m_rapprochement, &RapprochementBancaire::marquesChangees, this, [this]() {
+        run([this]() {
+            CompteAff.refresh();
+            RaffTotal();
+        });
+    });
+}
+
+// Lists the operations of an explanation (the dates widened if they fall outside),
+// selects them, and makes the first of them in the grid's order the current row.
+void TForm6::montrerOperations(const QList<qint64>& rowIds, const QDate& premier,
+                               const QDate& dernier) {
+    if (!CompteAff.isOpen())
+        return;
+    if (premier < DateTimeDebut->date() || dernier > DateTimeFin->date()) {
+        {
+            const QSignalBlocker blockStart(DateTimeDebut);
+            const QSignalBlocker blockEnd(DateTimeFin);
+            DateTimeDebut->setDate(qMin(premier, DateTimeDebut->date()));
+            DateTimeFin->setDate(qMax(dernier, DateTimeFin->date()));
+        }
+        DateTimeFinChange();
+    }
+    QItemSelection rows;
+    int first = -1;
+    const int lastColumn = m_view->columnCount() - 1;
+    for (int row = 0; row < CompteAff.recordCount(); ++row) {
+        if (!rowIds.contains(CompteAff.rowIdAt(row)))
+            continue;
+        rows.select(m_view->index(row, 0), m_view->index(row, lastColumn));
+        if (first < 0)
+            first = row;
+    }
+    if (first < 0)
+        return;
+    DBGrid1->setCurrentIndex(m_view->index(first, 0));
+    DBGrid1->selectionModel()->select(rows, QItemSelectionModel::ClearAndSelect);
+    DBGrid1->scrollTo(m_view->index(first, 0));
+    DBGrid1->setFocus();
 }

@@ -17,6 +17,7 @@ class QPrinter;
 class QPushButton;
 class QTableView;
 class QTextDocument;
+class RapprochementBancaire;
 class StatementGridModel;
 
 namespace store {
@@ -93,6 +94,9 @@ private:
     void deleteCurrent();
     void syncGridToTable();
     template <typename Handler> void run(Handler&& handler);
+    // The comparison with the bank's statement, below the end balances.
+    void insererRapprochement();
+    void montrerOperations(const QList<qint64>& rowIds, const QDate& premier, const QDate& dernier);
 
     MainContext& m_main;
     Dialogs& m_dialogs;
@@ -100,4 +104,5 @@ private:
     std::unique_ptr<StatementGridModel> m_view;
     std::function<void()> m_openEditor;
     std::function<void()> m_openRemoval;
+    RapprochementBancaire* m_rapprochement = nullptr;
 };

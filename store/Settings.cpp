@@ -23,6 +23,22 @@ constexpr int RingSize = 10;
 QString descriptionKey(int index) {
     return PrefixDescription + QString::number(index + 1);
 }
+
+const QString SectionSoldeBancaire = QStringLiteral("SoldeReleveBancaire");
+const QString SectionDateBancaire = QStringLiteral("DateReleveBancaire");
+
+// An account's name as a key: the characters that end a key or start a section or a
+// comment are written %XX, so that any file name makes one key of its own.
+QString cleCompte(const QString& compte) {
+    QString key;
+    for (const QChar c : compte) {
+        if (c == u'%' || c == u'=' || c == u'[' || c == u']' || c == u';')
+            key += u'%' + QStringLiteral("%1").arg(c.unicode(), 2, 16, QChar(u'0')).toUpper();
+        else
+            key += c;
+    }
+    return key;
+}
 } // namespace
 
 QStringList Settings::userDescriptions() {
@@ -128,6 +144,29 @@ int Settings::takeSeriesNumber(const QString& section) {
 
 void Settings::setNextSeriesNumber(const QString& section, int number) {
     Profile(Paths::compteIni()).writeInteger(section, KeySeriesNumber, number);
+}
+
+std::optional<Settings::SoldeBancaire> Settings::soldeBancaire(const QString& compte) {
+    const Profile perso(Paths::persoIni());
+    const QString key = cleCompte(compte);
+    const std::optional<Centimes> solde =
+        lireCentimes(perso.readString(SectionSoldeBancaire, key), u'.');
+    const QDate date = perso.readDate(SectionDateBancaire, key, QDate());
+    if (!solde || !date.isValid())
+        return std::nullopt;
+    return SoldeBancaire{*solde, date};
+}
+
+void Settings::setSoldeBancaire(const QString& compte, const std::optional<SoldeBancaire>& value) {
+    Profile perso(Paths::persoIni());
+    const QString key = cleCompte(compte);
+    if (!value) {
+        if (perso.hasKey(SectionSoldeBancaire, key))
+            perso.writeString(SectionSoldeBancaire, key, QString());
+        return;
+    }
+    perso.writeString(SectionSoldeBancaire, key, texteCentimes(value->solde, u'.'));
+    perso.writeDate(SectionDateBancaire, key, value->date);
 }
 
 } // namespace store

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "Centimes.h"
+
 #include <QDate>
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 namespace store {
 
@@ -53,6 +56,16 @@ void setCategoryFormula(const QString& formula);
 int takeSeriesNumber(const QString& section);
 // Sets the number that the counter gives next.
 void setNextSeriesNumber(const QString& section, int number);
+
+// The closing balance printed on the bank's statement that an account was last compared
+// with, and its date; remembered per account in perso.ini.
+struct SoldeBancaire {
+    Centimes solde = 0;
+    QDate date;
+};
+std::optional<SoldeBancaire> soldeBancaire(const QString& compte);
+// Nothing forgets the account's balance.
+void setSoldeBancaire(const QString& compte, const std::optional<SoldeBancaire>& value);
 
 } // namespace Settings
 

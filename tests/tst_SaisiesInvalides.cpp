@@ -160,6 +160,13 @@ void TestSaisiesInvalides::amountFields() {
     w.editor->BitBtn1->click();
     expectOneMessage("operation editor");
 
+    // The bank's balance beside the statement; an empty field only forgets it.
+    auto* bankBalance = w.statement->findChild<QLineEdit*>("EditSoldeBanque");
+    bankBalance->setText(typed);
+    QTest::keyClick(bankBalance, Qt::Key_Return);
+    if (!typed.trimmed().isEmpty())
+        expectOneMessage("bank balance of the statement");
+
     w.form2->FormActivate();
     w.form2->EditVal->setText(typed);
     w.form2->BtnValider->click();
