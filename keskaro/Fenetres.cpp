@@ -6,6 +6,7 @@
 #include "ModifierAjouterCompte.h"
 #include "ModifierEnregistrement.h"
 #include "ModifierMenuDescription.h"
+#include "RechercheDoperation.h"
 #include "ReleveDoperation.h"
 #include "SuppVirementAutomatique.h"
 #include "SuppVirementAutomatiqueCateg.h"
@@ -14,6 +15,11 @@
 #include "VirementAutoCat.h"
 #include "VirementCategorie.h"
 #include "etatCompte.h"
+
+#include "Guard.h"
+#include "Paths.h"
+#include "Recherche.h"
+#include "Table.h"
 
 #include <QComboBox>
 #include <initializer_list>
@@ -33,11 +39,12 @@ void createWindows(TForm1& main, Dialogs& dialogs) {
     auto* form14 = new TForm14(main, dialogs, &main);
     auto* form15 = new TForm15(main, dialogs, &main);
     auto* form17 = new TForm17(main, dialogs, &main);
+    auto* recherche = new RechercheDoperation(main, dialogs, &main);
 
     // "Toujours au premier plan" switches these with the main window.
     for (QWidget* window :
          std::initializer_list<QWidget*>{form2, form3, form4, form5, form6, form7, form8, form9,
-                                         form10, form12, form14, form15, form17})
+                                         form10, form12, form14, form15, form17, recherche})
         main.registerTopWindow(window);
 
     form2->setRemovalWindow(form15);
@@ -59,4 +66,20 @@ void createWindows(TForm1& main, Dialogs& dialogs) {
     main.connectCommand(main.VerifierauDemarrage1, [form17] { form17->ShowModal(); });
     main.connectCommand(main.Etatcompte1, [form8] { form8->ShowModal(); });
     main.connectCommand(main.Relevdopration1, [form6] { form6->ShowModal(); });
+
+    main.connectCommand(main.Recherchedopration1, [recherche] { recherche->ShowModal(); });
+    QObject::connect(recherche, &RechercheDoperation::releveDemande, form6,
+                     [form6](const QString& compte, const QDate& date, qint64 rowId) {
+                         form6->ShowModalOn(compte, date, rowId);
+                     });
+    // The editor of a found operation works on a table of its own, opened on that row.
+    QObject::connect(recherche, &RechercheDoperation::modificationDemandee, recherche,
+                     [&main, &dialogs, recherche](const QString& compte, qint64 rowId) {
+                         guarded(dialogs, recherche, [&]() {
+                             store::Table operation(store::DatabaseCompte, QString());
+                             store::ouvrirSurOperation(operation, compte, rowId);
+                             TForm9 editor(main, dialogs, operation, recherche);
+                             editor.ShowModal();
+                         });
+                     });
 }

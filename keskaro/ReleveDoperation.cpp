@@ -10,6 +10,7 @@
 #include "MainContext.h"
 #include "Money.h"
 #include "Paths.h"
+#include "Recherche.h"
 #include "TableModel.h"
 
 #include <QAction>
@@ -278,6 +279,32 @@ void TForm6::setSeriesRemoval(std::function<void()> openRemoval) {
 int TForm6::ShowModal() {
     setWindowFlag(Qt::WindowStaysOnTopHint, m_main.alwaysOnTop());
     run([this]() { FormActivate(); });
+    return m_dialogs.exec(*this);
+}
+
+int TForm6::ShowModalOn(const QString& compte, const QDate& date, qint64 rowId) {
+    {
+        // FormActivate keeps the account chosen here and the dates.
+        const QSignalBlocker b1(ComboCompte), b2(DateTimeDebut), b3(DateTimeFin);
+        ComboCompte->clear();
+        ComboCompte->addItems(m_main.accounts());
+        ComboCompte->setCurrentIndex(
+            std::max(0, ComboCompte->findText(compte, Qt::MatchExactly | Qt::MatchCaseSensitive)));
+        if (date.isValid() && (date < DateTimeDebut->date() || date > DateTimeFin->date())) {
+            DateTimeDebut->setDate(QDate(date.year(), date.month(), 1));
+            DateTimeFin->setDate(QDate(date.year(), date.month(), date.daysInMonth()));
+        }
+    }
+    setWindowFlag(Qt::WindowStaysOnTopHint, m_main.alwaysOnTop());
+    run([this, rowId]() {
+        FormActivate();
+        const int row = store::ligneDeOperation(CompteAff, rowId);
+        if (row >= 0) {
+            CompteAff.moveTo(row);
+            syncGridToTable();
+            DBGrid1->scrollTo(DBGrid1->currentIndex());
+        }
+    });
     return m_dialogs.exec(*this);
 }
 

@@ -32,6 +32,9 @@ public:
     ~TForm6() override;
 
     int ShowModal();
+    // Shown on an account over a range that holds the date (the range in force if it does,
+    // else the date's month), current on the row of that identity.
+    int ShowModalOn(const QString& compte, const QDate& date, qint64 rowId);
 
     // The operation editor, and the removal window of automatic-transfer rows, each shown
     // modally on the current row of CompteAff.
