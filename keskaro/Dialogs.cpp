@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPrintDialog>
@@ -54,4 +55,15 @@ int QtDialogs::exec(QDialog& dialog) {
 bool QtDialogs::choosePrinter(QWidget* parent, QPrinter& printer) {
     QPrintDialog dialog(&printer, parent);
     return dialog.exec() == QDialog::Accepted;
+}
+
+QString Dialogs::saveFileName(QWidget*, const QString&, const QString&, const QStringList&,
+                              QString*) {
+    return {};
+}
+
+QString QtDialogs::saveFileName(QWidget* parent, const QString& title, const QString& proposed,
+                                const QStringList& filters, QString* selectedFilter) {
+    return QFileDialog::getSaveFileName(parent, title, proposed, filters.join(QStringLiteral(";;")),
+                                        selectedFilter, QFileDialog::DontConfirmOverwrite);
 }

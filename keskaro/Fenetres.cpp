@@ -2,6 +2,7 @@
 
 #include "ChoixCompte.h"
 #include "ConfigVerifDemarrage.h"
+#include "Exportation.h"
 #include "Main.h"
 #include "ModifierAjouterCompte.h"
 #include "ModifierEnregistrement.h"
@@ -68,6 +69,8 @@ void createWindows(TForm1& main, Dialogs& dialogs) {
     main.connectCommand(main.Relevdopration1, [form6] { form6->ShowModal(); });
 
     main.connectCommand(main.Recherchedopration1, [recherche] { recherche->ShowModal(); });
+    recherche->setExport(
+        [recherche, &main, &dialogs] { exporterRecherche(*recherche, main, dialogs); });
     QObject::connect(recherche, &RechercheDoperation::releveDemande, form6,
                      [form6](const QString& compte, const QDate& date, qint64 rowId) {
                          form6->ShowModalOn(compte, date, rowId);

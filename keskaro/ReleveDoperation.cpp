@@ -6,6 +6,7 @@
 #include "Balances.h"
 #include "Conventions.h"
 #include "Dialogs.h"
+#include "Exportation.h"
 #include "Guard.h"
 #include "MainContext.h"
 #include "Money.h"
@@ -221,6 +222,10 @@ void TForm6::buildControls() {
                                         QStringLiteral("&Imprimer"), this),
                         "BtnImprimer");
     BtnImprimer->setGeometry(Geometry::rect(372, 515, 85, 27));
+    BtnExporter = named(new QPushButton(QStringLiteral("E&xporter..."), this), "BtnExporter");
+    BtnExporter->setGeometry(Geometry::rect(278, 515, 85, 27));
+    BtnExporter->setAutoDefault(false);
+    BtnExporter->setFocusPolicy(Qt::StrongFocus);
     BitBtn1 = named(new QPushButton(style()->standardIcon(QStyle::SP_DialogCloseButton),
                                     QStringLiteral("&Fermer"), this),
                     "BitBtn1");
@@ -233,7 +238,8 @@ void TForm6::buildControls() {
     QWidget::setTabOrder(DateTimeDebut, DateTimeFin);
     QWidget::setTabOrder(DateTimeFin, DBGrid1);
     QWidget::setTabOrder(DBGrid1, BtnImprimer);
-    QWidget::setTabOrder(BtnImprimer, ComboCompte);
+    QWidget::setTabOrder(BtnImprimer, BtnExporter);
+    QWidget::setTabOrder(BtnExporter, ComboCompte);
     QWidget::setTabOrder(ComboCompte, BitBtn1);
 
     connect(DateTimeDebut, &QDateEdit::dateChanged, this,
@@ -256,6 +262,8 @@ void TForm6::buildControls() {
     connect(BitBtn1, &QPushButton::clicked, this, [this]() { run([this]() { BitBtn1Click(); }); });
     connect(BtnImprimer, &QPushButton::clicked, this,
             [this]() { run([this]() { BtnImprimerClick(); }); });
+    connect(BtnExporter, &QPushButton::clicked, this,
+            [this]() { run([this]() { exporterReleve(*this, m_dialogs); }); });
 
     // The grid's current row is the table's current row, both ways.
     connect(DBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,

@@ -77,6 +77,7 @@ public:
     QLabel* LabelSoldeF1 = nullptr;
     QPushButton* BitBtn1 = nullptr;
     QPushButton* BtnImprimer = nullptr;
+    QPushButton* BtnExporter = nullptr;
     QMenu* PopupMenu1 = nullptr;
     QAction* Editer1 = nullptr;
     QAction* Supprimer1 = nullptr;

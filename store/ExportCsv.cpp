@@ -1,10 +1,12 @@
 #include "ExportCsv.h"
 
 #include "Accounts.h"
+#include "Balances.h"
 #include "Database.h"
 #include "EngineError.h"
 #include "EtatCategories.h"
 #include "Paths.h"
+#include "Settings.h"
 #include "Table.h"
 
 #include <QDir>
@@ -303,6 +305,15 @@ QByteArray csvEtatCompte(const QString& compte, double solde, const QDate& date,
         csv.finDeLigne();
     }
     return csv.octets();
+}
+
+QByteArray csvEtatCompte(const QString& compte, const QDate& date, const QDate& debutPeriode,
+                         const QStringList& comptes) {
+    const double solde =
+        CalculTotalDuAu(compte + QStringLiteral(".DB"), QDate(2000, 1, 1), date).solde;
+    const QStringList categories = Settings::categories();
+    return csvEtatCompte(compte, solde, date, debutPeriode, categories,
+                         CalculTotauxCategories(categories, date, debutPeriode, comptes));
 }
 
 QString nomDeFichier(const QString& words) {

@@ -56,6 +56,10 @@ QByteArray csvCompte(const QString& compte);
 QByteArray csvEtatCompte(const QString& compte, double solde, const QDate& date,
                          const QDate& debutPeriode, const QStringList& categories,
                          const std::vector<TotalCategorie>& totaux);
+// The same, worked out as the account state window does: the account's balance from
+// 01/01/2000, the categories of the list over the accounts given.
+QByteArray csvEtatCompte(const QString& compte, const QDate& date, const QDate& debutPeriode,
+                         const QStringList& comptes);
 
 // A file name made of words that a folder can hold: the characters that file systems
 // refuse become "-", dates are written dd-mm-yyyy by the callers.

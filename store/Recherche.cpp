@@ -217,6 +217,47 @@ QString refusCriteres(const CriteresRecherche& c) {
     return {};
 }
 
+QString resumeCriteres(const CriteresRecherche& c, QChar sep) {
+    const auto day = [](const QDate& d) { return d.toString(QStringLiteral("dd/MM/yyyy")); };
+    const auto euros = [&](double v) {
+        return formatFixed2(std::fabs(v), sep) + QStringLiteral(" €");
+    };
+    QStringList parts;
+    if (!c.texte.trimmed().isEmpty())
+        parts << QStringLiteral("description contenant « %1 »").arg(c.texte.trimmed());
+    if (c.montantMin && !c.montantMax)
+        parts << QStringLiteral("montant de %1").arg(euros(*c.montantMin));
+    else if (c.montantMax)
+        parts << QStringLiteral("montant de %1 à %2")
+                     .arg(euros(c.montantMin.value_or(0)), euros(*c.montantMax));
+    if (c.sens == CriteresRecherche::Sens::Debits)
+        parts << QStringLiteral("débits seulement");
+    else if (c.sens == CriteresRecherche::Sens::Credits)
+        parts << QStringLiteral("crédits seulement");
+    if (c.debut && c.fin)
+        parts << QStringLiteral("du %1 au %2").arg(day(*c.debut), day(*c.fin));
+    else if (c.debut)
+        parts << QStringLiteral("depuis le %1").arg(day(*c.debut));
+    else if (c.fin)
+        parts << QStringLiteral("jusqu'au %1").arg(day(*c.fin));
+    parts << (c.comptes.isEmpty()
+                  ? QStringLiteral("tous les comptes")
+                  : QStringLiteral("comptes : %1").arg(c.comptes.join(QStringLiteral(", "))));
+    if (!c.categories.isEmpty())
+        parts << QStringLiteral("catégories : %1").arg(c.categories.join(QStringLiteral(", ")));
+    if (c.validation == CriteresRecherche::Validation::Validees)
+        parts << QStringLiteral("validées");
+    else if (c.validation == CriteresRecherche::Validation::NonValidees)
+        parts << QStringLiteral("non validées");
+    if (!c.typeDebit.isEmpty())
+        parts << QStringLiteral("débit « %1 »").arg(c.typeDebit);
+    if (c.seriesSeulement)
+        parts << QStringLiteral("virements automatiques seulement");
+    QString text = parts.join(QStringLiteral(" ; "));
+    text[0] = text[0].toUpper();
+    return text + u'.';
+}
+
 // ---- The search ------------------------------------------------------------------------
 
 struct RechercheOperations::Motif {

@@ -39,6 +39,9 @@ struct CriteresRecherche {
 // Why criteria cannot be searched, as a French message; empty when they can.
 QString refusCriteres(const CriteresRecherche& criteres);
 
+// The criteria in a French sentence, for the heading of what is exported.
+QString resumeCriteres(const CriteresRecherche& criteres, QChar decimalSeparator);
+
 // A row found, with what identifies it in its account.
 struct OperationTrouvee {
     QString compte;
