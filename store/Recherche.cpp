@@ -413,8 +413,8 @@ std::vector<OperationTrouvee> RechercheOperations::suite() {
         if (!f.erreur.isEmpty() || f.fini) {
             if (!f.erreur.isEmpty())
                 m_illisibles.push_back({f.compte, f.erreur});
+            // The file stays open: the next search finds its pages in memory.
             f.requete.reset();
-            f.connection.reset();
             ++m_courant;
             continue;
         }
