@@ -89,6 +89,12 @@ void CsvFrancais::cellule() {
 
 CsvFrancais& CsvFrancais::texteUtf8(QByteArrayView utf8) {
     cellule();
+    // A text that a spreadsheet would take for a formula is kept as text by an apostrophe.
+    QByteArray guarded;
+    if (!utf8.isEmpty() && QByteArrayView("=+-@\t\r").contains(utf8.front())) {
+        guarded = '\'' + utf8.toByteArray();
+        utf8 = guarded;
+    }
     if (!needsQuotes(utf8)) {
         m_octets.append(utf8);
         return *this;

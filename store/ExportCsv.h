@@ -19,7 +19,9 @@ struct TotalCategorie;
 // mark, ";" between the cells, a decimal comma, days as dd/mm/yyyy, a line per row ended
 // by CR LF. Numbers and days are written bare so that they are read as such; a text is
 // put between double quotes (doubled inside) when it holds ";", a double quote, a line
-// break, or blanks at either end, so that it comes back as it was.
+// break, or blanks at either end, so that it comes back as it was. A text that begins
+// with "=", "+", "-", "@", a tab or a carriage return gets a leading apostrophe:
+// spreadsheets would run it as a formula, quoted or not.
 class CsvFrancais {
 public:
     CsvFrancais();

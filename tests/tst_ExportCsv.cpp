@@ -13,6 +13,8 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QUrl>
+#include <QXmlStreamReader>
 #include <QtTest>
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <unistd.h>
@@ -26,6 +28,8 @@ private slots:
     void montants_data();
     void montants();
     void allerRetour();
+    void formulesNeutralisees_data();
+    void formulesNeutralisees();
     void operationsTrouvees();
     void compteEntier();
     void releveSousSonFiltre();
@@ -35,6 +39,7 @@ private slots:
     void ecritureRemplaceToutOuRien();
     void dossierManquantOuEnLectureSeule();
     void disquePlein();
+    void libreOfficeLitLesNombres();
 };
 
 namespace {
@@ -105,7 +110,7 @@ void TestExportCsv::allerRetour() {
     const QStringList texts = {"plain",        "semi;colon", "a \"quoted\" word",
                                "two\r\nlines", "line\nfeed", " blank around ",
                                "\"",           ";",          "",
-                               "é à ç € Œ",    "=1+1"};
+                               "é à ç € Œ",    "x=1+1"};
     store::CsvFrancais csv({"Texte", "Montant", "Date"});
     for (const QString& t : texts) {
         csv.texte(t).montant(-3.5).date(QDate(2001, 9, 15));
@@ -119,6 +124,27 @@ void TestExportCsv::allerRetour() {
     QCOMPARE(rows.size(), texts.size() + 1);
     for (qsizetype i = 0; i < texts.size(); ++i)
         QCOMPARE(rows[i + 1], (QStringList{texts[i], "-3,50", "15/09/2001"}));
+}
+
+void TestExportCsv::formulesNeutralisees_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("cell");
+    QTest::newRow("formula") << "=1+1" << QByteArray("'=1+1");
+    QTest::newRow("formula with quotes")
+        << "=HYPERLINK(\"http://x\")" << QByteArray("\"'=HYPERLINK(\"\"http://x\"\")\"");
+    QTest::newRow("plus") << "+33 6" << QByteArray("'+33 6");
+    QTest::newRow("minus") << "-Remise" << QByteArray("'-Remise");
+    QTest::newRow("at") << "@SUM(A1)" << QByteArray("'@SUM(A1)");
+    QTest::newRow("tab") << "\tx" << QByteArray("'\tx");
+    QTest::newRow("inside is plain") << "a=b-c" << QByteArray("a=b-c");
+}
+
+void TestExportCsv::formulesNeutralisees() {
+    QFETCH(QString, text);
+    QFETCH(QByteArray, cell);
+    store::CsvFrancais csv;
+    csv.texte(text).montant(-1);
+    QCOMPARE(csv.octets(), Bom + cell + ";-1,00");
 }
 
 void TestExportCsv::operationsTrouvees() {
@@ -296,6 +322,111 @@ void TestExportCsv::disquePlein() {
                        .arg(QDir::toNativeSeparators(path)));
     QCOMPARE(left, QStringList{"export.csv"});
     QCOMPARE(kept, QByteArray("ancien"));
+}
+
+namespace {
+// One cell of a spreadsheet in OpenDocument: its kind, its value and its text.
+struct Cellule {
+    QString type;
+    QString valeur;
+    QString texte;
+};
+
+// The cells of the first sheet of a flat OpenDocument spreadsheet, row by row.
+QList<QList<Cellule>> cellules(const QByteArray& fods) {
+    QList<QList<Cellule>> rows;
+    QXmlStreamReader xml(fods);
+    bool inFirstTable = false;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isEndElement() && xml.name() == u"table" && inFirstTable)
+            break;
+        if (!xml.isStartElement())
+            continue;
+        if (xml.name() == u"table") {
+            inFirstTable = true;
+        } else if (inFirstTable && xml.name() == u"table-row") {
+            rows.append(QList<Cellule>());
+        } else if (inFirstTable && xml.name() == u"table-cell" && !rows.isEmpty()) {
+            const QXmlStreamAttributes a = xml.attributes();
+            Cellule cell;
+            cell.type = a.value("office:value-type").toString();
+            cell.valeur = a.hasAttribute("office:date-value")
+                              ? a.value("office:date-value").toString()
+                              : a.value("office:value").toString();
+            const int repeat = std::max(1, a.value("table:number-columns-repeated").toInt());
+            QStringList paragraphs;
+            while (!(xml.isEndElement() && xml.name() == u"table-cell") && !xml.atEnd()) {
+                xml.readNext();
+                if (xml.isStartElement() && xml.name() == u"p")
+                    paragraphs << xml.readElementText(QXmlStreamReader::IncludeChildElements);
+            }
+            cell.texte = paragraphs.join(u'\n');
+            for (int i = 0; i < std::min(repeat, 16); ++i)
+                rows.last().append(cell);
+        }
+    }
+    return rows;
+}
+
+bool convert(const QString& file, const QString& format, const QStringList& options,
+             const QString& profile) {
+    QProcess soffice;
+    soffice.setProcessChannelMode(QProcess::MergedChannels);
+    soffice.start("soffice",
+                  QStringList{"--headless", "--norestore",
+                              "-env:UserInstallation=" + QUrl::fromLocalFile(profile).toString(),
+                              "--convert-to", format}
+                      << options << "--outdir" << QFileInfo(file).absolutePath() << file);
+    if (!soffice.waitForFinished(300000)) {
+        soffice.kill();
+        return false;
+    }
+    return soffice.exitCode() == 0;
+}
+} // namespace
+
+void TestExportCsv::libreOfficeLitLesNombres() {
+    if (QStandardPaths::findExecutable("soffice").isEmpty())
+        QSKIP("LibreOffice (soffice) is not installed: the CSV is not opened in Calc here "
+              "(apt-get install libreoffice-calc-nogui to run this test)");
+    TempProgramFolder folder;
+    folder.addRows("Courant",
+                   {
+                       {"X", {2001, 9, 15}, "Loyer; septembre", "Logement", -650},
+                       {"", {2001, 9, 16}, "Dîner \"chez Paul\"\nà deux", "Loisirs", 1500.5},
+                       {"", {2001, 9, 17}, "=1+1", "Divers", -0.01},
+                       {"", {2001, 9, 18}, "0012", "Divers", 1234567.89},
+                   });
+    QTemporaryDir dir;
+    const QString csv = dir.filePath("compte.csv");
+    store::ecrireFichierUtilisateur(csv, store::csvCompte("Courant"));
+    // Calc on a French desktop: ";" between cells, double quotes around texts, UTF-8, the
+    // numbers and days of the French language.
+    QVERIFY(convert(csv, "ods", {"--infilter=CSV:59,34,76,1,,1036,false,true"},
+                    dir.filePath("profil")));
+    const QString ods = dir.filePath("compte.ods");
+    QVERIFY(QFile::exists(ods));
+    // Read back through LibreOffice too, as flat XML.
+    QVERIFY(convert(ods, "fods", {}, dir.filePath("profil")));
+    const QList<QList<Cellule>> rows = cellules(reliability::readAll(dir.filePath("compte.fods")));
+    QVERIFY(rows.size() >= 5);
+    QCOMPARE(rows[0][4].texte, QStringLiteral("Valeur (€)"));
+    const QStringList amounts = {"-650", "1500.5", "-0.01", "1234567.89"};
+    const QStringList descriptions = {"Loyer; septembre", "Dîner \"chez Paul\"\nà deux", "'=1+1",
+                                      "0012"};
+    for (int i = 0; i < 4; ++i) {
+        const QList<Cellule>& row = rows[i + 1];
+        QCOMPARE(row[4].type, QStringLiteral("float"));
+        QCOMPARE(row[4].valeur, amounts[i]);
+        QCOMPARE(row[1].type, QStringLiteral("date"));
+        QVERIFY2(row[1].valeur.startsWith(QStringLiteral("2001-09-%1").arg(15 + i)),
+                 qPrintable(row[1].valeur));
+        if (i < 3) { // a text of digits becomes a number in a spreadsheet, quoted or not
+            QCOMPARE(row[2].type, QStringLiteral("string"));
+            QCOMPARE(row[2].texte, descriptions[i]);
+        }
+    }
 }
 
 QTEST_MAIN(TestExportCsv)
