@@ -43,6 +43,7 @@ QListWidget* checkList(QWidget* parent, const char* name) {
     auto* list = named(new QListWidget(parent), name);
     list->setSelectionMode(QAbstractItemView::NoSelection);
     list->setMinimumHeight(90);
+    list->setMaximumHeight(150);
     return list;
 }
 
@@ -163,6 +164,7 @@ void RechercheDoperation::buildControls() {
     criteria->addWidget(LabelValidation, row, 0);
     criteria->addLayout(kinds, row, 1, 1, 4);
     ++row;
+    criteria->setRowStretch(row, 1); // the criteria stay together at the top
 
     LabelComptes = label(this, "LabelComptes", QString());
     ListeComptes = checkList(this, "ListeComptes");
