@@ -14,6 +14,7 @@
 #include <cstring>
 #include <sqlite3.h>
 #include <string>
+#include <string_view>
 
 namespace store {
 
@@ -108,12 +109,19 @@ const std::array<std::string, TableEnd - TableStart>& latinTable() {
 void fold(const unsigned char* s, size_t n, std::string& out) {
     const auto& table = latinTable();
     for (size_t i = 0; i < n;) {
-        const unsigned char b = s[i];
-        if (b < 0x80) {
-            out.push_back(static_cast<char>(b >= 'A' && b <= 'Z' ? b + ('a' - 'A') : b));
-            ++i;
+        // A run of ASCII, the usual case, lowered in place.
+        size_t ascii = i;
+        while (ascii < n && s[ascii] < 0x80)
+            ++ascii;
+        if (ascii > i) {
+            const size_t at = out.size();
+            out.resize(at + (ascii - i));
+            char* to = out.data() + at;
+            for (; i < ascii; ++i, ++to)
+                *to = static_cast<char>(s[i] >= 'A' && s[i] <= 'Z' ? s[i] + ('a' - 'A') : s[i]);
             continue;
         }
+        const unsigned char b = s[i];
         int length = 0;
         char32_t c = 0;
         if ((b & 0xE0) == 0xC0) {
@@ -163,8 +171,7 @@ void contient(sqlite3_context* context, int, sqlite3_value** values) {
     buffer.clear();
     fold(text, static_cast<size_t>(size), buffer);
     const std::string& wanted = motif->first;
-    sqlite3_result_int(
-        context, memmem(buffer.data(), buffer.size(), wanted.data(), wanted.size()) != nullptr);
+    sqlite3_result_int(context, std::string_view(buffer).find(wanted) != std::string_view::npos);
 }
 
 QString quoted(const QString& name) {
