@@ -20,6 +20,7 @@
 #include "Ecart.h"
 #include "EngineError.h"
 #include "EtatCategories.h"
+#include "ExportCsv.h"
 #include "Fenetres.h"
 #include "Main.h"
 #include "Money.h"
@@ -27,6 +28,8 @@
 #include "Paths.h"
 #include "Periodes.h"
 #include "Profile.h"
+#include "Recherche.h"
+#include "ResultatsRecherche.h"
 #include "RowByRow.h"
 #include "Sauvegardes.h"
 #include "Selection.h"
@@ -354,6 +357,65 @@ int runBench(const QString& folder, int runs, const QString& tsv, const QStringL
                       })});
     }
 
+    // The search window: a text typed without its accents ("peage" finds "Péage autoroute")
+    // over every account, read to the end into the grid's model and sorted by date, with
+    // the files of the previous search still open as the window keeps them from one key to
+    // the next; the time to its first rows; an amount range; and the text again with every
+    // file opened afresh, as on the first key after the window is shown.
+    std::unique_ptr<store::RechercheOperations> previousSearch;
+    const auto searchToTheEnd = [&](const store::CriteresRecherche& criteres) {
+        auto search = std::make_unique<store::RechercheOperations>(criteres);
+        previousSearch = std::move(search); // the files of the search before are let go now
+        store::ResultatsRecherche model;
+        while (!previousSearch->terminee())
+            model.ajouter(previousSearch->suite());
+        model.trier();
+        sink = sink + model.total();
+    };
+    store::CriteresRecherche texte;
+    texte.texte = QStringLiteral("peage");
+    store::CriteresRecherche montants;
+    montants.montantMin = 45;
+    montants.montantMax = 46;
+    registry.add({.key = QStringLiteral("search-text"),
+                  .label = QStringLiteral("search a text over every account, to the end"),
+                  .target = 40,
+                  .floor = Floor::AllAccounts,
+                  .sample = timed([&] { searchToTheEnd(texte); })});
+    registry.add({.key = QStringLiteral("search-first"),
+                  .label = QStringLiteral("the same search, to its first rows"),
+                  .target = 10,
+                  .sample = timed([&] {
+                      auto search = std::make_unique<store::RechercheOperations>(texte);
+                      previousSearch = std::move(search);
+                      std::vector<store::OperationTrouvee> rows;
+                      while (rows.empty() && !previousSearch->terminee())
+                          rows = previousSearch->suite();
+                      sink = sink + static_cast<double>(rows.size());
+                  })});
+    registry.add({.key = QStringLiteral("search-amount"),
+                  .label = QStringLiteral("search an amount range over every account"),
+                  .target = 40,
+                  .floor = Floor::AllAccounts,
+                  .sample = timed([&] { searchToTheEnd(montants); })});
+    registry.add({.key = QStringLiteral("search-cold"),
+                  .label = QStringLiteral("the text search, files opened afresh"),
+                  .floor = Floor::AllAccounts,
+                  .sample = timed([&] {
+                      previousSearch.reset();
+                      searchToTheEnd(texte);
+                  })});
+    // A whole account written as CSV, as the account list editor exports it.
+    const QString exportFile = QDir(folder).filePath(QStringLiteral("export.csv"));
+    registry.add(
+        {.key = QStringLiteral("export-csv"),
+         .label = QStringLiteral("export %1 to CSV (%2 rows)").arg(largest).arg(largestRows),
+         .target = 300,
+         .floor = Floor::Account,
+         .floorLimit = 1e9, // formatting and writing the file; only the target matters
+         .sample = timed(
+             [&] { store::ecrireFichierUtilisateur(exportFile, store::csvCompte(largest)); })});
+
     // ---- Slots for the features built in other branches. Each is filled by giving its
     // ---- measurement a sample, e.g. .sample = timed([&] { ... }), and nothing else.
     // Account state: every category's balance at a date over all accounts and the
@@ -563,6 +625,8 @@ int runBench(const QString& folder, int runs, const QString& tsv, const QStringL
     out << "\n"
         << registry.summary(
                {QStringLiteral("statement"), QStringLiteral("list"), QStringLiteral("state"),
+                QStringLiteral("search-text"), QStringLiteral("search-first"),
+                QStringLiteral("search-amount"), QStringLiteral("export-csv"),
                 QStringLiteral("add"), QStringLiteral("series-write"), QStringLiteral("rename"),
                 QStringLiteral("backup"), QStringLiteral("restore"), QStringLiteral("veglinor"),
                 QStringLiteral("start-process"), QStringLiteral("memory"), QStringLiteral("ecart"),

@@ -4,6 +4,8 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPrintDialog>
@@ -54,4 +56,38 @@ int QtDialogs::exec(QDialog& dialog) {
 bool QtDialogs::choosePrinter(QWidget* parent, QPrinter& printer) {
     QPrintDialog dialog(&printer, parent);
     return dialog.exec() == QDialog::Accepted;
+}
+
+QString Dialogs::saveFileName(QWidget*, const QString&, const QString&, const QStringList&,
+                              QString*) {
+    return {};
+}
+
+QString QtDialogs::saveFileName(QWidget* parent, const QString& title, const QString& proposed,
+                                const QStringList& filters, QString* selectedFilter) {
+    QFileDialog dialog(parent, title, QFileInfo(proposed).absolutePath());
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    dialog.setNameFilters(filters);
+    if (selectedFilter && filters.contains(*selectedFilter))
+        dialog.selectNameFilter(*selectedFilter);
+    dialog.selectFile(QFileInfo(proposed).fileName());
+    // The extension of the name follows the type chosen in the list.
+    const auto suffixOf = [](const QString& filter) {
+        const qsizetype dot = filter.lastIndexOf(QStringLiteral("(*."));
+        return dot < 0 ? QString() : filter.mid(dot + 3).chopped(1);
+    };
+    dialog.setDefaultSuffix(suffixOf(dialog.selectedNameFilter()));
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&](const QString& filter) {
+        const QString suffix = suffixOf(filter);
+        dialog.setDefaultSuffix(suffix);
+        const QStringList typed = dialog.selectedFiles();
+        if (!typed.isEmpty() && !suffix.isEmpty())
+            dialog.selectFile(QFileInfo(typed.first()).completeBaseName() + u'.' + suffix);
+    });
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    if (selectedFilter)
+        *selectedFilter = dialog.selectedNameFilter();
+    return dialog.selectedFiles().first();
 }

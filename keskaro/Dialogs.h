@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 class QDialog;
 class QPrinter;
@@ -27,6 +28,12 @@ public:
     virtual int exec(QDialog& dialog) = 0;
     // The print dialog; false when the user cancelled.
     virtual bool choosePrinter(QWidget* parent, QPrinter& printer) = 0;
+    // The dialog that asks where to save a file, starting on the proposed path; filters such
+    // as "Document PDF (*.pdf)", the one chosen in selectedFilter. Empty when cancelled,
+    // which is all that a seam without such a dialog does. It never asks about replacing
+    // a file: the caller does.
+    virtual QString saveFileName(QWidget* parent, const QString& title, const QString& proposed,
+                                 const QStringList& filters, QString* selectedFilter);
 };
 
 // The real boxes: QMessageBox, QInputDialog, QPrintDialog and QDialog::exec().
@@ -41,4 +48,6 @@ public:
                   const QString& initial, bool* ok) override;
     int exec(QDialog& dialog) override;
     bool choosePrinter(QWidget* parent, QPrinter& printer) override;
+    QString saveFileName(QWidget* parent, const QString& title, const QString& proposed,
+                         const QStringList& filters, QString* selectedFilter) override;
 };

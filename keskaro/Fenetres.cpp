@@ -2,12 +2,14 @@
 
 #include "ChoixCompte.h"
 #include "ConfigVerifDemarrage.h"
+#include "Exportation.h"
 #include "FenetreSauvegardes.h"
 #include "Guard.h"
 #include "Main.h"
 #include "ModifierAjouterCompte.h"
 #include "ModifierEnregistrement.h"
 #include "ModifierMenuDescription.h"
+#include "RechercheDoperation.h"
 #include "ReleveDoperation.h"
 #include "Settings.h"
 #include "SuppVirementAutomatique.h"
@@ -17,6 +19,11 @@
 #include "VirementAutoCat.h"
 #include "VirementCategorie.h"
 #include "etatCompte.h"
+
+#include "Guard.h"
+#include "Paths.h"
+#include "Recherche.h"
+#include "Table.h"
 
 #include <QComboBox>
 #include <initializer_list>
@@ -37,11 +44,12 @@ void createWindows(TForm1& main, Dialogs& dialogs) {
     auto* form15 = new TForm15(main, dialogs, &main);
     auto* form17 = new TForm17(main, dialogs, &main);
     auto* sauvegardes = new FenetreSauvegardes(dialogs, &main);
+    auto* recherche = new RechercheDoperation(main, dialogs, &main);
 
     // "Toujours au premier plan" switches these with the main window.
-    for (QWidget* window :
-         std::initializer_list<QWidget*>{form2, form3, form4, form5, form6, form7, form8, form9,
-                                         form10, form12, form14, form15, form17, sauvegardes})
+    for (QWidget* window : std::initializer_list<QWidget*>{form2, form3, form4, form5, form6, form7,
+                                                           form8, form9, form10, form12, form14,
+                                                           form15, form17, sauvegardes, recherche})
         main.registerTopWindow(window);
 
     form2->setRemovalWindow(form15);
@@ -72,4 +80,22 @@ void createWindows(TForm1& main, Dialogs& dialogs) {
             main.RefreshComboDes();
         });
     });
+
+    main.connectCommand(main.Recherchedopration1, [recherche] { recherche->ShowModal(); });
+    recherche->setExport(
+        [recherche, &main, &dialogs] { exporterRecherche(*recherche, main, dialogs); });
+    QObject::connect(recherche, &RechercheDoperation::releveDemande, form6,
+                     [form6](const QString& compte, const QDate& date, qint64 rowId) {
+                         form6->ShowModalOn(compte, date, rowId);
+                     });
+    // The editor of a found operation works on a table of its own, opened on that row.
+    QObject::connect(recherche, &RechercheDoperation::modificationDemandee, recherche,
+                     [&main, &dialogs, recherche](const QString& compte, qint64 rowId) {
+                         guarded(dialogs, recherche, [&]() {
+                             store::Table operation(store::DatabaseCompte, QString());
+                             store::ouvrirSurOperation(operation, compte, rowId);
+                             TForm9 editor(main, dialogs, operation, recherche);
+                             editor.ShowModal();
+                         });
+                     });
 }

@@ -406,7 +406,6 @@ void TForm1::connectOptions() {
     });
     connectCommand(AideKeskaro1, [this]() { AideKeskaro1Click(); });
     connectCommand(ConvertiseurFrancs1, [this]() { ConvertiseurFrancs1Click(); });
-    connectCommand(Recherchedopration1, [this]() { Recherchedopration1Click(); });
     connectCommand(Aproposde1, [this]() { Aproposde1Click(); });
 }
 
@@ -465,11 +464,6 @@ void TForm1::ConvertiseurFrancs1Click() {
     const QFileInfo info(program);
     if (info.isFile() && info.isExecutable())
         QProcess::startDetached(info.absoluteFilePath(), {});
-}
-
-void TForm1::Recherchedopration1Click() {
-    m_dialogs.information(this,
-                          QStringLiteral("Cette option n'est pas disponible pour le moment."));
 }
 
 void TForm1::Aproposde1Click() {

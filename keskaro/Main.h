@@ -56,7 +56,6 @@ public:
     void AfficherdescorrespondancesenFrancs1Click();
     void AideKeskaro1Click();
     void ConvertiseurFrancs1Click();
-    void Recherchedopration1Click();
     void Aproposde1Click();
     // Adds a window to those that "Toujours au premier plan" switches, in the state
     // they are in now.

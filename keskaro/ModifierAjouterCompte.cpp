@@ -3,6 +3,7 @@
 #include "AccountFiles.h"
 #include "Accounts.h"
 #include "Dialogs.h"
+#include "Exportation.h"
 #include "Guard.h"
 #include "MainContext.h"
 #include "Paths.h"
@@ -45,12 +46,17 @@ TForm12::TForm12(MainContext& main, Dialogs& dialogs, QWidget* parent)
     Ajouterunecategorie1->setObjectName(QStringLiteral("Ajouterunecategorie1"));
     Supprimercettecategorie1 = PopupMenu1->addAction(QStringLiteral("&Supprimer ce compte"));
     Supprimercettecategorie1->setObjectName(QStringLiteral("Supprimercettecategorie1"));
+    PopupMenu1->addSeparator();
+    Exportercecompte1 = PopupMenu1->addAction(QStringLiteral("E&xporter ce compte..."));
+    Exportercecompte1->setObjectName(QStringLiteral("Exportercecompte1"));
     attachPopup(ListBox1, PopupMenu1);
 
     connect(Ajouterunecategorie1, &QAction::triggered, this,
             [this]() { guarded(m_dialogs, this, [this]() { Ajouterunecategorie1Click(); }); });
     connect(Supprimercettecategorie1, &QAction::triggered, this,
             [this]() { guarded(m_dialogs, this, [this]() { Supprimercettecategorie1Click(); }); });
+    connect(Exportercecompte1, &QAction::triggered, this,
+            [this]() { guarded(m_dialogs, this, [this]() { Exportercecompte1Click(); }); });
 }
 
 int TForm12::ShowModal() {
@@ -103,4 +109,13 @@ void TForm12::Supprimercettecategorie1Click() {
             m_dialogs, this, QStringLiteral("avant la suppression du compte « %1 »").arg(name)))
         store::supprimeCompte(store::Paths::compteFolder(), name);
     refreshLists();
+}
+
+void TForm12::Exportercecompte1Click() {
+    const int row = selectedRow(ListBox1);
+    if (row < 0) {
+        m_dialogs.error(this, QStringLiteral("Sélectionnez d'abord un compte dans la liste."));
+        return;
+    }
+    exporterCompte(ListBox1->item(row)->text(), m_dialogs, this);
 }

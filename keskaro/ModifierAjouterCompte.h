@@ -20,6 +20,7 @@ public:
     void FormActivate();
     void Ajouterunecategorie1Click();
     void Supprimercettecategorie1Click();
+    void Exportercecompte1Click();
 
     QLabel* Label1 = nullptr;
     QLabel* Label2 = nullptr;
@@ -27,6 +28,7 @@ public:
     QMenu* PopupMenu1 = nullptr;
     QAction* Ajouterunecategorie1 = nullptr;
     QAction* Supprimercettecategorie1 = nullptr;
+    QAction* Exportercecompte1 = nullptr;
 
 private:
     void refreshLists();

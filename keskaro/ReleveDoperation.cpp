@@ -8,11 +8,13 @@
 #include "Balances.h"
 #include "Conventions.h"
 #include "Dialogs.h"
+#include "Exportation.h"
 #include "Guard.h"
 #include "MainContext.h"
 #include "Money.h"
 #include "Paths.h"
 #include "Periodes.h"
+#include "Recherche.h"
 #include "TableModel.h"
 
 #include <QAction>
@@ -240,6 +242,7 @@ void TForm6::buildControls() {
     BtnImprimer = named(new QPushButton(style()->standardIcon(QStyle::SP_FileIcon),
                                         QStringLiteral("&Imprimer"), this),
                         "BtnImprimer");
+    BtnExporter = named(new QPushButton(QStringLiteral("E&xporter..."), this), "BtnExporter");
     BitBtn1 = named(new QPushButton(style()->standardIcon(QStyle::SP_DialogCloseButton),
                                     QStringLiteral("&Fermer"), this),
                     "BitBtn1");
@@ -249,7 +252,9 @@ void TForm6::buildControls() {
         QRect(QPoint(margin + gridWidth - buttonSize.width(), Geometry::px(515)), buttonSize));
     BtnImprimer->setGeometry(
         BitBtn1->geometry().translated(-buttonSize.width() - Geometry::px(9), 0));
-    for (QPushButton* button : {BtnImprimer, BitBtn1}) {
+    BtnExporter->setGeometry(
+        BtnImprimer->geometry().translated(-buttonSize.width() - Geometry::px(9), 0));
+    for (QPushButton* button : {BtnExporter, BtnImprimer, BitBtn1}) {
         button->setAutoDefault(false);
         button->setFocusPolicy(Qt::StrongFocus);
     }
@@ -257,7 +262,8 @@ void TForm6::buildControls() {
     QWidget::setTabOrder(DateTimeDebut, DateTimeFin);
     QWidget::setTabOrder(DateTimeFin, DBGrid1);
     QWidget::setTabOrder(DBGrid1, BtnImprimer);
-    QWidget::setTabOrder(BtnImprimer, ComboCompte);
+    QWidget::setTabOrder(BtnImprimer, BtnExporter);
+    QWidget::setTabOrder(BtnExporter, ComboCompte);
     QWidget::setTabOrder(ComboCompte, BitBtn1);
 
     connect(DateTimeDebut, &QDateEdit::dateChanged, this,
@@ -280,6 +286,8 @@ void TForm6::buildControls() {
     connect(BitBtn1, &QPushButton::clicked, this, [this]() { run([this]() { BitBtn1Click(); }); });
     connect(BtnImprimer, &QPushButton::clicked, this,
             [this]() { run([this]() { BtnImprimerClick(); }); });
+    connect(BtnExporter, &QPushButton::clicked, this,
+            [this]() { run([this]() { exporterReleve(*this, m_dialogs); }); });
 
     // The grid's current row is the table's current row, both ways.
     connect(DBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
@@ -304,6 +312,32 @@ void TForm6::setSeriesRemoval(std::function<void()> openRemoval) {
 int TForm6::ShowModal() {
     setWindowFlag(Qt::WindowStaysOnTopHint, m_main.alwaysOnTop());
     run([this]() { FormActivate(); });
+    return m_dialogs.exec(*this);
+}
+
+int TForm6::ShowModalOn(const QString& compte, const QDate& date, qint64 rowId) {
+    {
+        // FormActivate keeps the account chosen here and the dates.
+        const QSignalBlocker b1(ComboCompte), b2(DateTimeDebut), b3(DateTimeFin);
+        ComboCompte->clear();
+        ComboCompte->addItems(m_main.accounts());
+        ComboCompte->setCurrentIndex(
+            std::max(0, ComboCompte->findText(compte, Qt::MatchExactly | Qt::MatchCaseSensitive)));
+        if (date.isValid() && (date < DateTimeDebut->date() || date > DateTimeFin->date())) {
+            DateTimeDebut->setDate(QDate(date.year(), date.month(), 1));
+            DateTimeFin->setDate(QDate(date.year(), date.month(), date.daysInMonth()));
+        }
+    }
+    setWindowFlag(Qt::WindowStaysOnTopHint, m_main.alwaysOnTop());
+    run([this, rowId]() {
+        FormActivate();
+        const int row = store::ligneDeOperation(CompteAff, rowId);
+        if (row >= 0) {
+            CompteAff.moveTo(row);
+            syncGridToTable();
+            DBGrid1->scrollTo(DBGrid1->currentIndex());
+        }
+    });
     return m_dialogs.exec(*this);
 }
 
@@ -612,7 +646,7 @@ void TForm6::insererRapprochement() {
     const int height = m_rapprochement->sizeHint().height();
     m_rapprochement->setGeometry(LabelSoldeF1->x(), LabelSoldeF1->geometry().bottom() + gap,
                                  LabelSoldeF1->width(), height);
-    for (QPushButton* button : {BtnImprimer, BitBtn1})
+    for (QPushButton* button : {BtnExporter, BtnImprimer, BitBtn1})
         button->move(button->x(), button->y() + height + gap);
     setFixedSize(width(), this->height() + height + gap);
     QWidget::setTabOrder(BitBtn1, m_rapprochement->premierControle());

@@ -33,6 +33,9 @@ public:
     ~TForm6() override;
 
     int ShowModal();
+    // Shown on an account over a range that holds the date (the range in force if it does,
+    // else the date's month), current on the row of that identity.
+    int ShowModalOn(const QString& compte, const QDate& date, qint64 rowId);
 
     // The operation editor, and the removal window of automatic-transfer rows, each shown
     // modally on the current row of CompteAff.
@@ -75,6 +78,7 @@ public:
     QLabel* LabelSoldeF1 = nullptr;
     QPushButton* BitBtn1 = nullptr;
     QPushButton* BtnImprimer = nullptr;
+    QPushButton* BtnExporter = nullptr;
     QMenu* PopupMenu1 = nullptr;
     QAction* Editer1 = nullptr;
     QAction* Supprimer1 = nullptr;

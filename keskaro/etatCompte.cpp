@@ -7,6 +7,7 @@
 #include "Conventions.h"
 #include "Dialogs.h"
 #include "EtatCategories.h"
+#include "Exportation.h"
 #include "Guard.h"
 #include "MainContext.h"
 #include "Money.h"
@@ -144,6 +145,9 @@ void TForm8::buildControls() {
               "BtnImprimer");
     BtnImprimer->setGeometry(176, 114, 97, 25);
     BtnImprimer->setAutoDefault(false);
+    BtnExporter = named(new QPushButton(QStringLiteral("E&xporter..."), this), "BtnExporter");
+    BtnExporter->setGeometry(281, 114, std::max(97, BtnExporter->sizeHint().width()), 25);
+    BtnExporter->setAutoDefault(false);
 
     RichEdit1 = named(new QTextEdit(this), "RichEdit1");
     RichEdit1->hide();
@@ -168,6 +172,9 @@ void TForm8::buildControls() {
     connect(DateTimeDebut, &QDateEdit::dateChanged, this, run(&TForm8::DateTime1Change));
     connect(Edit1, &QLineEdit::textChanged, this, run(&TForm8::Edit1Change));
     connect(BtnImprimer, &QPushButton::clicked, this, run(&TForm8::BtnImprimerClick));
+    connect(BtnExporter, &QPushButton::clicked, this, [this]() {
+        guarded(m_dialogs, this, [this]() { exporterEtatCompte(*this, m_dialogs); });
+    });
 }
 
 int TForm8::ShowModal() {
@@ -278,6 +285,7 @@ void TForm8::placeControls(int lineCount) {
     Edit1->move(Edit1->x(), p + 16);
     Label6->move(Label6->x(), p + 16);
     BtnImprimer->move(BtnImprimer->x(), p + 37);
+    BtnExporter->move(BtnExporter->x(), p + 37);
     setFixedHeight(p + 92 - FrameHeight);
     fitWidth();
 }
@@ -310,10 +318,9 @@ void TForm8::BtnImprimerClick() {
     QPrinter printer;
     if (!m_dialogs.choosePrinter(this, printer))
         return;
-    composePrint(soldeCompte(ComboCompte->currentText(), DateTime1->date()));
+    const std::unique_ptr<QTextDocument> pages = documentImprime();
     printer.setDocName(QString());
     // Laid out on the printer's pages beforehand, so that no page number is added.
-    const std::unique_ptr<QTextDocument> pages(RichEdit1->document()->clone());
     pages->documentLayout()->setPaintDevice(&printer);
     pages->setPageSize(printer.pageRect(QPrinter::DevicePixel).size());
     pages->print(&printer);
@@ -322,6 +329,11 @@ void TForm8::BtnImprimerClick() {
                         QStringLiteral("L'impression sur « %1 » n'a pas pu se faire.")
                             .arg(printer.outputFileName().isEmpty() ? printer.printerName()
                                                                     : printer.outputFileName()));
+}
+
+std::unique_ptr<QTextDocument> TForm8::documentImprime() {
+    composePrint(soldeCompte(ComboCompte->currentText(), DateTime1->date()));
+    return std::unique_ptr<QTextDocument>(RichEdit1->document()->clone());
 }
 
 void TForm8::composePrint(double solde) {

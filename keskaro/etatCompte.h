@@ -3,6 +3,7 @@
 #include "CalculCategories.h"
 
 #include <QDialog>
+#include <memory>
 #include <vector>
 
 class Dialogs;
@@ -13,6 +14,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QScrollArea;
+class QTextDocument;
 class QTextEdit;
 
 // "Etat du compte": the balance of one account at a date, the balance of every category
@@ -37,6 +39,9 @@ public:
     void RaffEtat();
     // Evaluates the expression of Edit1 on the balances of the last refresh.
     void CalCategori();
+    // What the print button prints, composed again now: the balance at the date of the
+    // state and the category lines of the last refresh.
+    std::unique_ptr<QTextDocument> documentImprime();
 
     // The category balances of the last refresh, in the order of the category list.
     const std::vector<store::SoldeCategorie>& soldesCategories() const { return m_soldes; }
@@ -54,6 +59,7 @@ public:
     QLineEdit* Edit1 = nullptr;
     QLabel* Label6 = nullptr;
     QPushButton* BtnImprimer = nullptr;
+    QPushButton* BtnExporter = nullptr;
     QTextEdit* RichEdit1 = nullptr; // the text to print, never shown
 
 private:

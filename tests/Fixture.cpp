@@ -129,6 +129,17 @@ bool ScriptedDialogs::choosePrinter(QWidget*, QPrinter& printer) {
     boxes.append({QStringLiteral("print"), QString()});
     return onPrint ? onPrint(printer) : false;
 }
+QString ScriptedDialogs::saveFileName(QWidget*, const QString&, const QString& proposed,
+                                      const QStringList& filters, QString* selectedFilter) {
+    boxes.append({QStringLiteral("save"), proposed});
+    if (selectedFilter)
+        *selectedFilter = filters.value(0);
+    if (saveNames.empty())
+        return {};
+    const QString name = saveNames.front();
+    saveNames.pop_front();
+    return name;
+}
 QStringList ScriptedDialogs::texts(const QString& kind) const {
     QStringList found;
     for (const Box& box : boxes) {

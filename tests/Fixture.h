@@ -64,7 +64,7 @@ class ScriptedDialogs : public Dialogs {
 public:
     struct Box {
         QString kind; // "information", "warning", "error", "question", "confirm", "input", "exec",
-                      // "print"
+                      // "print", "save"
         QString text;
     };
     QList<Box> boxes;
@@ -72,6 +72,7 @@ public:
     std::deque<std::pair<QString, bool>> inputs; // text, ok; default cancelled
     std::function<int(QDialog&)> onExec;         // runs instead of a modal loop; default 0
     std::function<bool(QPrinter&)> onPrint;      // default: cancelled
+    std::deque<QString> saveNames;               // paths chosen to save to; default cancelled
 
     void information(QWidget*, const QString& text) override;
     void warning(QWidget*, const QString& text) override;
@@ -82,6 +83,9 @@ public:
                   bool* ok) override;
     int exec(QDialog& dialog) override;
     bool choosePrinter(QWidget*, QPrinter& printer) override;
+    // Records "save" with the proposed path; the first filter is the one chosen.
+    QString saveFileName(QWidget*, const QString& title, const QString& proposed,
+                         const QStringList& filters, QString* selectedFilter) override;
 
     QStringList texts(const QString& kind) const;
     void clear() { boxes.clear(); }

@@ -2,6 +2,7 @@
 #include "AmountField.h"
 #include "ClickableLabel.h"
 #include "Conventions.h"
+#include "Fenetres.h"
 #include "Fixture.h"
 #include "Main.h"
 #include "Paths.h"
@@ -34,7 +35,7 @@ private slots:
     void francDisplaySwitch();
     void helpPage();
     void converter();
-    void searchIsNotAvailable();
+    void searchOpensItsWindow();
     void aboutBoxCloses_data();
     void aboutBoxCloses();
     void splashEscapeAsksToEnd();
@@ -183,13 +184,14 @@ void TestOptionsKeskaro::converter() {
     qputenv("PATH", path);
 }
 
-void TestOptionsKeskaro::searchIsNotAvailable() {
+void TestOptionsKeskaro::searchOpensItsWindow() {
     TempProgramFolder folder;
     ScriptedDialogs dialogs;
     TForm1 main(dialogs, TForm1::Options{false});
+    createWindows(main, dialogs);
     main.Recherchedopration1->trigger();
-    QCOMPARE(dialogs.texts(QStringLiteral("information")),
-             QStringList{QStringLiteral("Cette option n'est pas disponible pour le moment.")});
+    QVERIFY(dialogs.texts(QStringLiteral("information")).isEmpty());
+    QCOMPARE(dialogs.texts(QStringLiteral("exec")), QStringList{QStringLiteral("FormRecherche")});
 }
 
 void TestOptionsKeskaro::aboutBoxCloses_data() {

@@ -111,6 +111,7 @@ menus=(
     "alt+o v|^Configuration de la verification"
     "alt+a e|^Etat du compte"
     "alt+a Down Return|^Relevé d'operation"
+    "alt+a Down Down Return|^Recherche d'opération"
     "alt+i p|^A propos de Keskaro"
     "alt+f s|^Sauvegardes"
 )

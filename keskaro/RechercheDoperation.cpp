@@ -1,0 +1,604 @@
+#include "RechercheDoperation.h"
+
+#include "AmountField.h"
+#include "Conventions.h"
+#include "DatePicker.h"
+#include "Dialogs.h"
+#include "EngineError.h"
+#include "Guard.h"
+#include "MainContext.h"
+#include "Money.h"
+#include "Named.h"
+#include "ResultatsRecherche.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QElapsedTimer>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QSet>
+#include <QSignalBlocker>
+#include <QTableView>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+// How long one turn of the event loop may read before the window is drawn again.
+constexpr int TrancheMs = 15;
+
+QLabel* label(QWidget* parent, const char* name, const QString& text) {
+    return named(new QLabel(text, parent), name);
+}
+
+QListWidget* checkList(QWidget* parent, const char* name) {
+    auto* list = named(new QListWidget(parent), name);
+    list->setSelectionMode(QAbstractItemView::NoSelection);
+    list->setMinimumHeight(90);
+    list->setMaximumHeight(150);
+    return list;
+}
+
+QStringList checked(const QListWidget* list) {
+    QStringList names;
+    for (int i = 0; i < list->count(); ++i) {
+        if (list->item(i)->checkState() == Qt::Checked)
+            names << list->item(i)->text();
+    }
+    return names;
+}
+
+// Refills a list of check boxes, keeping the names ticked before.
+void refill(QListWidget* list, const QStringList& names) {
+    const QStringList before = checked(list);
+    const QSignalBlocker block(list);
+    list->clear();
+    for (const QString& name : names) {
+        auto* item = new QListWidgetItem(name, list);
+        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
+        item->setCheckState(before.contains(name) ? Qt::Checked : Qt::Unchecked);
+    }
+}
+
+QString money(double euros) {
+    return store::formatFixed2(euros, store::conventions().decimalSeparator);
+}
+} // namespace
+
+RechercheDoperation::RechercheDoperation(MainContext& main, Dialogs& dialogs, QWidget* parent)
+    : QDialog(parent), m_main(main), m_dialogs(dialogs),
+      m_resultats(std::make_unique<store::ResultatsRecherche>()) {
+    setObjectName(QStringLiteral("FormRecherche"));
+    setWindowTitle(QStringLiteral("Recherche d'opération"));
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint | Qt::WindowMaximizeButtonHint);
+    buildControls();
+    const QDate today = store::Clock::today();
+    DateTimeDebut->setDate(QDate(today.year(), 1, 1));
+    DateTimeFin->setDate(today);
+    remplirListes();
+    afficherTotal(false);
+}
+
+RechercheDoperation::~RechercheDoperation() {
+    // The grid goes before the model it shows.
+    delete GridResultats;
+    GridResultats = nullptr;
+}
+
+void RechercheDoperation::buildControls() {
+    auto* criteria = new QGridLayout;
+    criteria->setHorizontalSpacing(6);
+    int row = 0;
+
+    LabelTexte = label(this, "LabelTexte", QStringLiteral("Description :"));
+    EditTexte = named(new QLineEdit(this), "EditTexte");
+    EditTexte->setPlaceholderText(
+        QStringLiteral("sans tenir compte des majuscules ni des accents"));
+    EditTexte->setClearButtonEnabled(true);
+    criteria->addWidget(LabelTexte, row, 0);
+    criteria->addWidget(EditTexte, row, 1, 1, 4);
+    ++row;
+
+    LabelMontant = label(this, "LabelMontant", QStringLiteral("Montant (€) :"));
+    EditMontantMin = named(new AmountField(this), "EditMontantMin");
+    LabelMontantA = label(this, "LabelMontantA", QStringLiteral("à"));
+    EditMontantMax = named(new AmountField(this), "EditMontantMax");
+    EditMontantMax->setPlaceholderText(QStringLiteral("(facultatif)"));
+    ComboSens = named(new QComboBox(this), "ComboSens");
+    ComboSens->addItems({QStringLiteral("Débits et crédits"), QStringLiteral("Débits seulement"),
+                         QStringLiteral("Crédits seulement")});
+    for (AmountField* field : {EditMontantMin, EditMontantMax}) {
+        field->setMaximumWidth(110);
+        field->setToolTip(
+            QStringLiteral("Le montant seul cherche ce montant au centime près, débit ou crédit ; "
+                           "avec le second, tous les montants entre les deux."));
+    }
+    auto* amounts = new QHBoxLayout;
+    amounts->addWidget(EditMontantMin);
+    amounts->addWidget(LabelMontantA);
+    amounts->addWidget(EditMontantMax);
+    amounts->addWidget(ComboSens);
+    amounts->addStretch();
+    criteria->addWidget(LabelMontant, row, 0);
+    criteria->addLayout(amounts, row, 1, 1, 4);
+    ++row;
+
+    CheckDates = named(new QCheckBox(QStringLiteral("Entre le"), this), "CheckDates");
+    DateTimeDebut = named(new DatePicker(this), "DateTimeDebut");
+    LabelDateA = label(this, "LabelDateA", QStringLiteral("et le"));
+    DateTimeFin = named(new DatePicker(this), "DateTimeFin");
+    auto* dates = new QHBoxLayout;
+    dates->addWidget(DateTimeDebut);
+    dates->addWidget(LabelDateA);
+    dates->addWidget(DateTimeFin);
+    dates->addStretch();
+    criteria->addWidget(CheckDates, row, 0);
+    criteria->addLayout(dates, row, 1, 1, 4);
+    ++row;
+
+    LabelValidation = label(this, "LabelValidation", QStringLiteral("Validation :"));
+    ComboValidation = named(new QComboBox(this), "ComboValidation");
+    ComboValidation->addItems({QStringLiteral("Validées ou non"), QStringLiteral("Validées"),
+                               QStringLiteral("Non validées")});
+    LabelDebit = label(this, "LabelDebit", QStringLiteral("Débit :"));
+    ComboDebit = named(new QComboBox(this), "ComboDebit");
+    CheckSerie = named(new QCheckBox(QStringLiteral("Virements automatiques seulement"), this),
+                       "CheckSerie");
+    auto* kinds = new QHBoxLayout;
+    kinds->addWidget(ComboValidation);
+    kinds->addSpacing(12);
+    kinds->addWidget(LabelDebit);
+    kinds->addWidget(ComboDebit);
+    kinds->addSpacing(12);
+    kinds->addWidget(CheckSerie);
+    kinds->addStretch();
+    criteria->addWidget(LabelValidation, row, 0);
+    criteria->addLayout(kinds, row, 1, 1, 4);
+    ++row;
+    criteria->setRowStretch(row, 1); // the criteria stay together at the top
+
+    LabelComptes = label(this, "LabelComptes", QString());
+    ListeComptes = checkList(this, "ListeComptes");
+    LabelCategories = label(this, "LabelCategories", QString());
+    ListeCategories = checkList(this, "ListeCategories");
+    auto* lists = new QGridLayout;
+    lists->addWidget(LabelComptes, 0, 0);
+    lists->addWidget(ListeComptes, 1, 0);
+    lists->addWidget(LabelCategories, 0, 1);
+    lists->addWidget(ListeCategories, 1, 1);
+
+    auto* top = new QHBoxLayout;
+    top->addLayout(criteria, 3);
+    top->addLayout(lists, 2);
+
+    GridResultats = named(new QTableView(this), "GridResultats");
+    GridResultats->setModel(m_resultats.get());
+    GridResultats->setSelectionBehavior(QAbstractItemView::SelectRows);
+    GridResultats->setSelectionMode(QAbstractItemView::SingleSelection);
+    GridResultats->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    GridResultats->setWordWrap(false);
+    GridResultats->setContextMenuPolicy(Qt::CustomContextMenu);
+    GridResultats->verticalHeader()->hide();
+    GridResultats->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
+    QHeaderView* titles = GridResultats->horizontalHeader();
+    titles->setSectionResizeMode(QHeaderView::Interactive);
+    titles->setSortIndicatorShown(true);
+    titles->setSectionsClickable(true);
+    titles->setHighlightSections(false);
+    const QFontMetrics metrics(font());
+    const int widths[] = {110, 0, 250, 110, 0, 110, 0};
+    for (int column = 0; column < store::ResultatsRecherche::NombreColonnes; ++column) {
+        const QString title = m_resultats->headerData(column, Qt::Horizontal).toString();
+        int width = std::max(widths[column], metrics.horizontalAdvance(title) + 24);
+        if (column == store::ResultatsRecherche::Date)
+            width = std::max(width, metrics.horizontalAdvance(QStringLiteral("00/00/0000")) + 16);
+        if (column == store::ResultatsRecherche::Montant)
+            width = std::max(width, metrics.horizontalAdvance(QStringLiteral("-000000,00")) + 16);
+        GridResultats->setColumnWidth(column, width);
+    }
+    titles->setSectionResizeMode(store::ResultatsRecherche::Description, QHeaderView::Stretch);
+    GridResultats->setSortingEnabled(true);
+    GridResultats->sortByColumn(store::ResultatsRecherche::Date, Qt::AscendingOrder);
+    GridResultats->installEventFilter(this);
+
+    PopupResultats = named(new QMenu(this), "PopupResultats");
+    OuvrirReleve1 = named(PopupResultats->addAction(QStringLiteral("Ouvrir le &relevé du compte")),
+                          "OuvrirReleve1");
+    ModifierOperation1 =
+        named(PopupResultats->addAction(QStringLiteral("&Modifier l'opération...")),
+              "ModifierOperation1");
+    PopupResultats->addSeparator();
+    Exporter1 =
+        named(PopupResultats->addAction(QStringLiteral("E&xporter la liste...")), "Exporter1");
+
+    LabelTotal = label(this, "LabelTotal", QString());
+    LabelMessage = label(this, "LabelMessage", QString());
+    LabelMessage->setWordWrap(true);
+    QPalette warning = LabelMessage->palette();
+    warning.setColor(QPalette::WindowText, QColor(Qt::darkRed));
+    LabelMessage->setPalette(warning);
+    LabelMessage->hide();
+
+    BtnEffacer =
+        named(new QPushButton(QStringLiteral("&Effacer les critères"), this), "BtnEffacer");
+    BtnExporter = named(new QPushButton(QStringLiteral("E&xporter..."), this), "BtnExporter");
+    BtnExporter->setEnabled(false);
+    Exporter1->setEnabled(false);
+    BtnFermer = named(new QPushButton(style()->standardIcon(QStyle::SP_DialogCloseButton),
+                                      QStringLiteral("&Fermer"), this),
+                      "BtnFermer");
+    for (QPushButton* button : {BtnEffacer, BtnExporter, BtnFermer})
+        button->setAutoDefault(false);
+    auto* bottom = new QHBoxLayout;
+    bottom->addWidget(LabelTotal, 1);
+    bottom->addWidget(BtnEffacer);
+    bottom->addWidget(BtnExporter);
+    bottom->addWidget(BtnFermer);
+
+    auto* page = new QVBoxLayout(this);
+    page->addLayout(top);
+    page->addWidget(GridResultats, 1);
+    page->addWidget(LabelMessage);
+    page->addLayout(bottom);
+    resize(std::max(880, sizeHint().width()), 620);
+
+    QWidget::setTabOrder(EditTexte, EditMontantMin);
+    QWidget::setTabOrder(EditMontantMin, EditMontantMax);
+    QWidget::setTabOrder(EditMontantMax, ComboSens);
+    QWidget::setTabOrder(ComboSens, CheckDates);
+    QWidget::setTabOrder(CheckDates, DateTimeDebut);
+    QWidget::setTabOrder(DateTimeDebut, DateTimeFin);
+    QWidget::setTabOrder(DateTimeFin, ComboValidation);
+    QWidget::setTabOrder(ComboValidation, ComboDebit);
+    QWidget::setTabOrder(ComboDebit, CheckSerie);
+    QWidget::setTabOrder(CheckSerie, ListeComptes);
+    QWidget::setTabOrder(ListeComptes, ListeCategories);
+    QWidget::setTabOrder(ListeCategories, GridResultats);
+    QWidget::setTabOrder(GridResultats, BtnEffacer);
+    QWidget::setTabOrder(BtnEffacer, BtnExporter);
+    QWidget::setTabOrder(BtnExporter, BtnFermer);
+
+    // Each change of a criterion searches again once the burst of changes is over; Enter
+    // searches at once.
+    m_delai = new QTimer(this);
+    m_delai->setSingleShot(true);
+    m_delai->setInterval(0);
+    connect(m_delai, &QTimer::timeout, this, &RechercheDoperation::lancer);
+    m_suite = new QTimer(this);
+    m_suite->setSingleShot(true);
+    m_suite->setInterval(0);
+    connect(m_suite, &QTimer::timeout, this, &RechercheDoperation::continuer);
+
+    for (QLineEdit* edit :
+         {static_cast<QLineEdit*>(EditTexte), static_cast<QLineEdit*>(EditMontantMin),
+          static_cast<QLineEdit*>(EditMontantMax)}) {
+        connect(edit, &QLineEdit::textChanged, this, &RechercheDoperation::programmer);
+        connect(edit, &QLineEdit::returnPressed, this, &RechercheDoperation::lancer);
+    }
+    for (QComboBox* combo : {ComboSens, ComboValidation, ComboDebit})
+        connect(combo, &QComboBox::currentIndexChanged, this, &RechercheDoperation::programmer);
+    for (QDateEdit* picker : {DateTimeDebut, DateTimeFin})
+        connect(picker, &QDateEdit::dateChanged, this, &RechercheDoperation::programmer);
+    connect(CheckDates, &QCheckBox::toggled, this, [this](bool on) {
+        DateTimeDebut->setEnabled(on);
+        DateTimeFin->setEnabled(on);
+        LabelDateA->setEnabled(on);
+        programmer();
+    });
+    DateTimeDebut->setEnabled(false);
+    DateTimeFin->setEnabled(false);
+    LabelDateA->setEnabled(false);
+    connect(CheckSerie, &QCheckBox::toggled, this, &RechercheDoperation::programmer);
+    for (QListWidget* list : {ListeComptes, ListeCategories})
+        connect(list, &QListWidget::itemChanged, this, [this]() {
+            majEtiquettesListes();
+            programmer();
+        });
+
+    connect(GridResultats, &QTableView::doubleClicked, this, &RechercheDoperation::ouvrirReleve);
+    connect(GridResultats, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        const int row = ligneCourante();
+        OuvrirReleve1->setEnabled(row >= 0);
+        ModifierOperation1->setEnabled(row >= 0 &&
+                                       !store::isSeriesType(m_resultats->operation(row).type));
+        PopupResultats->popup(GridResultats->viewport()->mapToGlobal(at));
+    });
+    connect(OuvrirReleve1, &QAction::triggered, this, &RechercheDoperation::ouvrirReleve);
+    connect(ModifierOperation1, &QAction::triggered, this, &RechercheDoperation::modifierOperation);
+    connect(BtnEffacer, &QPushButton::clicked, this, &RechercheDoperation::effacerCriteres);
+    connect(BtnFermer, &QPushButton::clicked, this, &QDialog::reject);
+    const auto exporter = [this]() {
+        if (m_exporter)
+            guarded(m_dialogs, this, m_exporter);
+    };
+    connect(BtnExporter, &QPushButton::clicked, this, exporter);
+    connect(Exporter1, &QAction::triggered, this, exporter);
+}
+
+void RechercheDoperation::setExport(std::function<void()> exporter) {
+    m_exporter = std::move(exporter);
+}
+
+int RechercheDoperation::ShowModal() {
+    setWindowFlag(Qt::WindowStaysOnTopHint, m_main.alwaysOnTop());
+    remplirListes();
+    lancer();
+    EditTexte->setFocus();
+    EditTexte->selectAll();
+    return m_dialogs.exec(*this);
+}
+
+void RechercheDoperation::remplirListes() {
+    refill(ListeComptes, m_main.accounts());
+    refill(ListeCategories, m_main.categories());
+    const QString before = ComboDebit->currentText();
+    {
+        const QSignalBlocker block(ComboDebit);
+        ComboDebit->clear();
+        ComboDebit->addItem(QStringLiteral("Tous"));
+        ComboDebit->addItems(m_main.debitKinds());
+        ComboDebit->setCurrentIndex(std::max(0, ComboDebit->findText(before)));
+    }
+    majEtiquettesListes();
+}
+
+void RechercheDoperation::majEtiquettesListes() {
+    const auto text = [](const QString& what, const QString& all, int ticked, int count) {
+        if (ticked == 0 || ticked == count)
+            return what + QStringLiteral(" : ") + all;
+        return what + QStringLiteral(" : %1 sur %2").arg(ticked).arg(count);
+    };
+    LabelComptes->setText(text(QStringLiteral("Comptes"), QStringLiteral("tous"),
+                               static_cast<int>(checked(ListeComptes).size()),
+                               ListeComptes->count()));
+    LabelCategories->setText(text(QStringLiteral("Catégories"), QStringLiteral("toutes"),
+                                  static_cast<int>(checked(ListeCategories).size()),
+                                  ListeCategories->count()));
+}
+
+store::CriteresRecherche RechercheDoperation::criteres(QString* refus) const {
+    store::CriteresRecherche c;
+    c.texte = EditTexte->text();
+    const QChar sep = store::conventions().decimalSeparator;
+    QString problem;
+    const auto amount = [&](const AmountField* field) -> std::optional<double> {
+        const QString text = field->text().trimmed();
+        if (text.isEmpty())
+            return std::nullopt;
+        double value = 0;
+        if (!store::tryParseAmount(text, sep, &value)) {
+            if (problem.isEmpty())
+                problem = QStringLiteral("Le montant « %1 » n'est pas un nombre.").arg(text);
+            return std::nullopt;
+        }
+        return value;
+    };
+    c.montantMin = amount(EditMontantMin);
+    c.montantMax = amount(EditMontantMax);
+    c.sens = static_cast<store::CriteresRecherche::Sens>(ComboSens->currentIndex());
+    if (CheckDates->isChecked()) {
+        c.debut = DateTimeDebut->date();
+        c.fin = DateTimeFin->date();
+    }
+    // Every box ticked is the same as none: every account, every category.
+    c.comptes = checked(ListeComptes);
+    if (c.comptes.size() == ListeComptes->count())
+        c.comptes.clear();
+    c.categories = checked(ListeCategories);
+    if (c.categories.size() == ListeCategories->count())
+        c.categories.clear();
+    c.validation =
+        static_cast<store::CriteresRecherche::Validation>(ComboValidation->currentIndex());
+    if (ComboDebit->currentIndex() > 0)
+        c.typeDebit = ComboDebit->currentText();
+    c.seriesSeulement = CheckSerie->isChecked();
+    if (problem.isEmpty())
+        problem = store::refusCriteres(c);
+    if (refus)
+        *refus = problem;
+    return c;
+}
+
+void RechercheDoperation::programmer() {
+    m_delai->start();
+}
+
+void RechercheDoperation::lancer() {
+    m_delai->stop();
+    m_suite->stop();
+    QString refus;
+    const store::CriteresRecherche c = criteres(&refus);
+    m_resultats->vider();
+    // The files of the search before stay open until this one has taken them.
+    std::unique_ptr<store::RechercheOperations> previous = std::move(m_recherche);
+    if (refus.isEmpty() && c.restreint()) {
+        try {
+            m_recherche = std::make_unique<store::RechercheOperations>(c);
+        } catch (const store::EngineError& e) {
+            refus = e.message();
+        }
+    }
+    previous.reset();
+    afficherMessages(refus);
+    if (!m_recherche) {
+        afficherTotal(false);
+        emit rechercheTerminee();
+        return;
+    }
+    continuer();
+}
+
+void RechercheDoperation::continuer() {
+    if (!m_recherche)
+        return;
+    QElapsedTimer clock;
+    clock.start();
+    std::vector<store::OperationTrouvee> batch;
+    // The first rows are drawn as soon as they are found; then a turn reads for a while.
+    const bool first = m_resultats->nombre() == 0;
+    while (!m_recherche->terminee() && clock.elapsed() < TrancheMs) {
+        std::vector<store::OperationTrouvee> part = m_recherche->suite();
+        batch.insert(batch.end(), std::make_move_iterator(part.begin()),
+                     std::make_move_iterator(part.end()));
+        if (first && !batch.empty())
+            break;
+    }
+    m_resultats->ajouter(std::move(batch));
+    afficherMessages(m_refus);
+    if (m_recherche->terminee()) {
+        terminer();
+        return;
+    }
+    afficherTotal(true);
+    m_suite->start();
+}
+
+void RechercheDoperation::terminer() {
+    m_resultats->trier();
+    afficherTotal(false);
+    const bool any = m_resultats->nombre() > 0;
+    BtnExporter->setEnabled(any);
+    Exporter1->setEnabled(any);
+    if (!m_reprendreCompte.isEmpty()) {
+        for (int row = 0; row < m_resultats->nombre(); ++row) {
+            const store::OperationTrouvee& op = m_resultats->operation(row);
+            if (op.compte == m_reprendreCompte && op.rowId == m_reprendreRowId) {
+                GridResultats->selectRow(row);
+                GridResultats->scrollTo(m_resultats->index(row, 0));
+                break;
+            }
+        }
+        m_reprendreCompte.clear();
+    }
+    emit rechercheTerminee();
+}
+
+void RechercheDoperation::afficherTotal(bool enCours) {
+    BtnExporter->setEnabled(false);
+    Exporter1->setEnabled(false);
+    const int count = m_resultats->nombre();
+    if (!m_recherche) {
+        LabelTotal->setText(m_refus.isEmpty()
+                                ? QStringLiteral("Indiquez au moins un critère de recherche.")
+                                : QString());
+        return;
+    }
+    if (enCours) {
+        LabelTotal->setText(
+            QStringLiteral(
+                "Recherche en cours (%1 comptes lus sur %2)... %3 opération(s) trouvée(s)")
+                .arg(m_recherche->comptesLus())
+                .arg(m_recherche->comptesTotal())
+                .arg(count));
+        return;
+    }
+    if (count == 0) {
+        LabelTotal->setText(QStringLiteral("Aucune opération trouvée."));
+        return;
+    }
+    const QString total = money(m_resultats->total());
+    QString text = count == 1 ? QStringLiteral("1 opération trouvée, total : ")
+                              : QStringLiteral("%1 opérations trouvées, total : ").arg(count);
+    text += total + QStringLiteral(" €");
+    if (m_main.francDisplay())
+        text += QStringLiteral("  (soit: ") +
+                store::EuroToFranc(total, store::conventions().decimalSeparator) +
+                QStringLiteral(" FF)");
+    LabelTotal->setText(text);
+}
+
+void RechercheDoperation::afficherMessages(const QString& refus) {
+    m_refus = refus;
+    QStringList lines;
+    if (!refus.isEmpty())
+        lines << refus;
+    if (m_recherche) {
+        for (const store::CompteIllisible& compte : m_recherche->comptesIllisibles())
+            lines << QStringLiteral("Le compte « %1 » n'a pas pu être lu : %2")
+                         .arg(compte.compte, compte.message);
+    }
+    LabelMessage->setText(lines.join(u'\n'));
+    LabelMessage->setVisible(!lines.isEmpty());
+}
+
+void RechercheDoperation::effacerCriteres() {
+    const QSignalBlocker b1(EditTexte), b2(EditMontantMin), b3(EditMontantMax), b4(ComboSens),
+        b5(CheckDates), b6(ComboValidation), b7(ComboDebit), b8(CheckSerie), b9(ListeComptes),
+        b10(ListeCategories);
+    EditTexte->clear();
+    EditMontantMin->clear();
+    EditMontantMax->clear();
+    ComboSens->setCurrentIndex(0);
+    CheckDates->setChecked(false);
+    for (QWidget* w : std::initializer_list<QWidget*>{DateTimeDebut, LabelDateA, DateTimeFin})
+        w->setEnabled(false);
+    ComboValidation->setCurrentIndex(0);
+    ComboDebit->setCurrentIndex(0);
+    CheckSerie->setChecked(false);
+    for (QListWidget* list : {ListeComptes, ListeCategories}) {
+        for (int i = 0; i < list->count(); ++i)
+            list->item(i)->setCheckState(Qt::Unchecked);
+    }
+    majEtiquettesListes();
+    lancer();
+    EditTexte->setFocus();
+}
+
+int RechercheDoperation::ligneCourante() const {
+    const QModelIndex current = GridResultats->currentIndex();
+    return current.isValid() ? current.row() : -1;
+}
+
+void RechercheDoperation::apresUneFenetre(const store::OperationTrouvee& op) {
+    // The operation may have changed or gone: search again and stand on it if it is there.
+    m_reprendreCompte = op.compte;
+    m_reprendreRowId = op.rowId;
+    lancer();
+}
+
+void RechercheDoperation::ouvrirReleve() {
+    const int row = ligneCourante();
+    if (row < 0)
+        return;
+    const store::OperationTrouvee op = m_resultats->operation(row);
+    emit releveDemande(op.compte, op.date, op.rowId);
+    apresUneFenetre(op);
+}
+
+void RechercheDoperation::modifierOperation() {
+    const int row = ligneCourante();
+    if (row < 0 || store::isSeriesType(m_resultats->operation(row).type))
+        return;
+    const store::OperationTrouvee op = m_resultats->operation(row);
+    emit modificationDemandee(op.compte, op.rowId);
+    apresUneFenetre(op);
+}
+
+void RechercheDoperation::done(int result) {
+    m_delai->stop();
+    m_suite->stop();
+    // The files are let go while the window is not shown.
+    m_recherche.reset();
+    QDialog::done(result);
+}
+
+bool RechercheDoperation::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == GridResultats && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+            key->modifiers() == Qt::NoModifier) {
+            ouvrirReleve();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}

@@ -1,0 +1,370 @@
+#include "ExportCsv.h"
+
+#include "Accounts.h"
+#include "Balances.h"
+#include "Database.h"
+#include "EngineError.h"
+#include "EtatCategories.h"
+#include "Paths.h"
+#include "Settings.h"
+#include "Table.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStorageInfo>
+#include <SQLiteCpp/SQLiteCpp.h>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+
+namespace store {
+
+namespace {
+
+const char Separateur = ';';
+
+// The statement's columns, by field name, with the titles that its grid shows.
+struct Colonne {
+    const char* champ;
+    const char* titre;
+};
+constexpr Colonne ColonnesReleve[] = {
+    {"Val", "Val."},
+    {"Date", "Date ope."},
+    {"Description", "Description/Référence"},
+    {"Categorie", "Categorie"},
+    {"Prix", "Valeur (€)"},
+    {"Type", "Type"},
+};
+
+bool needsQuotes(QByteArrayView utf8) {
+    if (utf8.isEmpty())
+        return false;
+    if (utf8.front() == ' ' || utf8.back() == ' ' || utf8.front() == '\t' || utf8.back() == '\t')
+        return true;
+    for (const char c : utf8) {
+        if (c == Separateur || c == '"' || c == '\n' || c == '\r')
+            return true;
+    }
+    return false;
+}
+
+// "2001-09-15" as "15/09/2001"; false when the text is not that form.
+bool isoToFrench(QByteArrayView iso, QByteArray& out) {
+    const auto digit = [&](int i) { return iso[i] >= '0' && iso[i] <= '9'; };
+    if (iso.size() < 10 || iso[4] != '-' || iso[7] != '-')
+        return false;
+    for (int i : {0, 1, 2, 3, 5, 6, 8, 9}) {
+        if (!digit(i))
+            return false;
+    }
+    if (iso.size() > 10 && iso[10] != ' ' && iso[10] != 'T')
+        return false;
+    const char french[10] = {iso[8], iso[9], '/',    iso[5], iso[6],
+                             '/',    iso[0], iso[1], iso[2], iso[3]};
+    out.append(french, 10);
+    return true;
+}
+
+} // namespace
+
+// ---- The writer ------------------------------------------------------------------------
+
+CsvFrancais::CsvFrancais() {
+    m_octets.append("\xEF\xBB\xBF");
+}
+
+CsvFrancais::CsvFrancais(const QStringList& entetes) : CsvFrancais() {
+    for (const QString& entete : entetes)
+        texte(entete);
+    finDeLigne();
+}
+
+void CsvFrancais::cellule() {
+    if (!m_premiere)
+        m_octets.append(Separateur);
+    m_premiere = false;
+}
+
+CsvFrancais& CsvFrancais::texteUtf8(QByteArrayView utf8) {
+    cellule();
+    // A text that a spreadsheet would take for a formula is kept as text by an apostrophe.
+    QByteArray guarded;
+    if (!utf8.isEmpty() && QByteArrayView("=+-@\t\r").contains(utf8.front())) {
+        guarded = '\'' + utf8.toByteArray();
+        utf8 = guarded;
+    }
+    if (!needsQuotes(utf8)) {
+        m_octets.append(utf8);
+        return *this;
+    }
+    m_octets.append('"');
+    for (const char c : utf8) {
+        if (c == '"')
+            m_octets.append('"');
+        m_octets.append(c);
+    }
+    m_octets.append('"');
+    return *this;
+}
+
+CsvFrancais& CsvFrancais::texte(QStringView text) {
+    return texteUtf8(text.toUtf8());
+}
+
+CsvFrancais& CsvFrancais::montant(double euros) {
+    cellule();
+    m_octets.append(montantCsv(euros));
+    return *this;
+}
+
+CsvFrancais& CsvFrancais::date(const QDate& day) {
+    cellule();
+    if (day.isValid())
+        m_octets.append(day.toString(QStringLiteral("dd/MM/yyyy")).toLatin1());
+    return *this;
+}
+
+CsvFrancais& CsvFrancais::vide() {
+    cellule();
+    return *this;
+}
+
+void CsvFrancais::finDeLigne() {
+    m_octets.append("\r\n");
+    m_premiere = true;
+}
+
+QByteArray montantCsv(double euros) {
+    if (!std::isfinite(euros))
+        return {};
+    const double scaled = euros * 100.0;
+    const double whole = std::nearbyint(scaled);
+    if (std::fabs(scaled) < 1e15 &&
+        std::fabs(scaled - whole) <= 1e-9 * std::max(1.0, std::fabs(scaled))) {
+        const long long cents = std::llabs(static_cast<long long>(whole));
+        QByteArray text;
+        if (whole < 0)
+            text.append('-');
+        text.append(QByteArray::number(cents / 100));
+        text.append(',');
+        const int rest = static_cast<int>(cents % 100);
+        text.append(static_cast<char>('0' + rest / 10));
+        text.append(static_cast<char>('0' + rest % 10));
+        return text;
+    }
+    char buffer[64];
+    const auto result =
+        std::to_chars(buffer, buffer + sizeof buffer, euros, std::chars_format::general, 15);
+    QByteArray text(buffer, static_cast<qsizetype>(result.ptr - buffer));
+    text.replace('.', ',');
+    return text;
+}
+
+// ---- What the windows export -----------------------------------------------------------
+
+QByteArray csvOperationsTrouvees(const std::vector<OperationTrouvee>& operations) {
+    CsvFrancais csv({QStringLiteral("Compte"), QStringLiteral("Date"),
+                     QStringLiteral("Description/Référence"), QStringLiteral("Catégorie"),
+                     QStringLiteral("Montant (€)"), QStringLiteral("Type"),
+                     QStringLiteral("Val.")});
+    for (const OperationTrouvee& op : operations) {
+        csv.texte(op.compte).date(op.date).texte(op.description).texte(op.categorie);
+        if (op.prix)
+            csv.montant(*op.prix);
+        else
+            csv.vide();
+        csv.texte(op.type).texte(op.val);
+        csv.finDeLigne();
+    }
+    return csv.octets();
+}
+
+QByteArray csvReleve(const Table& table) {
+    QStringList titres;
+    std::vector<int> indexes;
+    const std::vector<FieldDef>& fields = table.fields();
+    for (const Colonne& colonne : ColonnesReleve) {
+        titres << QString::fromUtf8(colonne.titre);
+        int index = -1;
+        for (size_t i = 0; i < fields.size(); ++i) {
+            if (fields[i].name.compare(QLatin1String(colonne.champ), Qt::CaseInsensitive) == 0)
+                index = static_cast<int>(i);
+        }
+        indexes.push_back(index);
+    }
+    CsvFrancais csv(titres);
+    const int count = table.recordCount();
+    for (int row = 0; row < count; ++row) {
+        const std::vector<QVariant> values = table.rowValues(row);
+        for (const int index : indexes) {
+            if (index < 0 || values[index].isNull()) {
+                csv.vide();
+                continue;
+            }
+            const QVariant& value = values[index];
+            switch (fields[index].kind) {
+            case FieldDef::Kind::Date:
+                csv.date(value.toDate());
+                break;
+            case FieldDef::Kind::Float:
+                csv.montant(value.toDouble());
+                break;
+            default:
+                csv.texte(Table::textOf(fields[index], value));
+                break;
+            }
+        }
+        csv.finDeLigne();
+    }
+    return csv.octets();
+}
+
+QByteArray csvCompte(const QString& compte) {
+    const QString path =
+        resolveTableFile(Databases::folder(DatabaseCompte), compte + QStringLiteral(".DB"));
+    const std::shared_ptr<Connection> connection = Connection::acquire(path);
+    const std::vector<FieldDef>& fields = connection->fields();
+
+    // The statement's columns in its order, then the others in the file's order.
+    std::vector<size_t> order;
+    QStringList titres;
+    for (const Colonne& colonne : ColonnesReleve) {
+        for (size_t i = 0; i < fields.size(); ++i) {
+            if (fields[i].name.compare(QLatin1String(colonne.champ), Qt::CaseInsensitive) == 0) {
+                order.push_back(i);
+                titres << QString::fromUtf8(colonne.titre);
+            }
+        }
+    }
+    for (size_t i = 0; i < fields.size(); ++i) {
+        if (std::find(order.begin(), order.end(), i) == order.end()) {
+            order.push_back(i);
+            titres << fields[i].name;
+        }
+    }
+    QStringList columns;
+    for (const size_t i : order)
+        columns << u'"' + QString(fields[i].name).replace(u'"', QStringLiteral("\"\"")) + u'"';
+    const QString date = u'"' + connection->field(QStringLiteral("Date"))->name + u'"';
+
+    CsvFrancais csv(titres);
+    QByteArray day;
+    try {
+        SQLite::Statement query(connection->db(), (QStringLiteral("SELECT ") + columns.join(u',') +
+                                                   QStringLiteral(" FROM Operations ORDER BY ") +
+                                                   date + QStringLiteral(", rowid"))
+                                                      .toStdString());
+        while (query.executeStep()) {
+            for (int c = 0; c < static_cast<int>(order.size()); ++c) {
+                const SQLite::Column column = query.getColumn(c);
+                const FieldDef& field = fields[order[static_cast<size_t>(c)]];
+                if (column.isNull()) {
+                    csv.vide();
+                    continue;
+                }
+                const QByteArrayView text(static_cast<const char*>(column.getText()),
+                                          column.getBytes());
+                switch (field.kind) {
+                case FieldDef::Kind::Date:
+                    day.clear();
+                    if (isoToFrench(text, day))
+                        csv.texteUtf8(day);
+                    else
+                        csv.texteUtf8(text);
+                    break;
+                case FieldDef::Kind::Float:
+                case FieldDef::Kind::Integer:
+                    if (column.isInteger() || column.isFloat())
+                        csv.montant(column.getDouble());
+                    else
+                        csv.texteUtf8(text);
+                    break;
+                case FieldDef::Kind::Text:
+                    csv.texteUtf8(text);
+                    break;
+                }
+            }
+            csv.finDeLigne();
+        }
+    } catch (const SQLite::Exception& e) {
+        throw sqliteError(e, path);
+    }
+    return csv.octets();
+}
+
+QByteArray csvEtatCompte(const QString& compte, double solde, const QDate& date,
+                         const QDate& debutPeriode, const QStringList& categories,
+                         const std::vector<TotalCategorie>& totaux) {
+    const QString jour = date.toString(QStringLiteral("dd/MM/yyyy"));
+    const QString debut = debutPeriode.toString(QStringLiteral("dd/MM/yyyy"));
+    CsvFrancais csv({QStringLiteral("Compte ou catégorie"),
+                     QStringLiteral("Solde au %1 (€)").arg(jour),
+                     QStringLiteral("Débits du %1 au %2 (€)").arg(debut, jour),
+                     QStringLiteral("Crédits du %1 au %2 (€)").arg(debut, jour)});
+    csv.texte(QStringLiteral("Compte « %1 »").arg(compte)).montant(solde).vide().vide();
+    csv.finDeLigne();
+    for (qsizetype i = 0; i < categories.size() && i < static_cast<qsizetype>(totaux.size()); ++i) {
+        const TotalCategorie& t = totaux[static_cast<size_t>(i)];
+        csv.texte(categories[i]).montant(t.solde).montant(t.debit).montant(t.credit);
+        csv.finDeLigne();
+    }
+    return csv.octets();
+}
+
+QByteArray csvEtatCompte(const QString& compte, const QDate& date, const QDate& debutPeriode,
+                         const QStringList& comptes) {
+    const double solde =
+        CalculTotalDuAu(compte + QStringLiteral(".DB"), QDate(2000, 1, 1), date).solde;
+    const QStringList categories = Settings::categories();
+    return csvEtatCompte(compte, solde, date, debutPeriode, categories,
+                         CalculTotauxCategories(categories, date, debutPeriode, comptes));
+}
+
+QString nomDeFichier(const QString& words) {
+    QString name;
+    for (const QChar c : words) {
+        const bool refused = c.unicode() < 32 || QStringLiteral("/\\:*?\"<>|").contains(c);
+        name += refused ? QChar(u'-') : c;
+    }
+    name = name.simplified();
+    while (name.startsWith(u'.'))
+        name.remove(0, 1);
+    return name.isEmpty() ? QStringLiteral("Export") : name;
+}
+
+void ecrireFichierUtilisateur(const QString& path, const QByteArray& bytes) {
+    const QFileInfo info(path);
+    const QString file = QDir::toNativeSeparators(info.absoluteFilePath());
+    const QString folder = QDir::toNativeSeparators(info.absolutePath());
+    QSaveFile out(info.absoluteFilePath());
+    // Unbuffered: a full disk fails the write itself, and the new file is then dropped.
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        const QFileInfo dir(info.absolutePath());
+        if (!dir.isDir())
+            throw EngineError(
+                QStringLiteral("Le dossier « %1 » n'existe pas : le fichier « %2 » n'a pas été "
+                               "écrit.")
+                    .arg(folder, info.fileName()));
+        if (!dir.isWritable() || QStorageInfo(info.absolutePath()).isReadOnly())
+            throw EngineError(QStringLiteral("Le dossier « %1 » est en lecture seule : le fichier "
+                                             "« %2 » n'a pas été écrit.")
+                                  .arg(folder, info.fileName()));
+        throw EngineError(QStringLiteral("Impossible d'écrire le fichier « %1 » : %2")
+                              .arg(file, out.errorString()));
+    }
+    if (out.write(bytes) != bytes.size() || !out.commit()) {
+        const QString reason = out.errorString();
+        out.cancelWriting();
+        const QStorageInfo storage(info.absolutePath());
+        if (storage.isValid() && storage.bytesAvailable() < bytes.size())
+            throw EngineError(
+                QStringLiteral("Le disque est plein : le fichier « %1 » n'a pas été écrit.")
+                    .arg(file));
+        throw EngineError(
+            QStringLiteral("Impossible d'écrire le fichier « %1 » : %2").arg(file, reason));
+    }
+}
+
+} // namespace store

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "Recherche.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QDate>
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+#include <vector>
+
+namespace store {
+
+class Table;
+struct TotalCategorie;
+
+// A CSV file the way French spreadsheets read it without asking: UTF-8 with a byte order
+// mark, ";" between the cells, a decimal comma, days as dd/mm/yyyy, a line per row ended
+// by CR LF. Numbers and days are written bare so that they are read as such; a text is
+// put between double quotes (doubled inside) when it holds ";", a double quote, a line
+// break, or blanks at either end, so that it comes back as it was. A text that begins
+// with "=", "+", "-", "@", a tab or a carriage return gets a leading apostrophe:
+// spreadsheets would run it as a formula, quoted or not.
+class CsvFrancais {
+public:
+    CsvFrancais();
+    explicit CsvFrancais(const QStringList& entetes); // with the header line
+
+    CsvFrancais& texte(QStringView text);
+    CsvFrancais& texteUtf8(QByteArrayView utf8);
+    CsvFrancais& montant(double euros);
+    CsvFrancais& date(const QDate& day); // an invalid day gives an empty cell
+    CsvFrancais& vide();
+    void finDeLigne();
+
+    const QByteArray& octets() const { return m_octets; }
+
+private:
+    void cellule();
+    QByteArray m_octets;
+    bool m_premiere = true;
+};
+
+// An amount as the CSV files write it: two decimals when it is a whole number of cents,
+// else as many digits as it needs (up to 15), with a decimal comma.
+QByteArray montantCsv(double euros);
+
+// The rows a search found, in the order given, with their account.
+QByteArray csvOperationsTrouvees(const std::vector<OperationTrouvee>& operations);
+// The rows of an open account table under its filter and sort, as the statement lists them.
+QByteArray csvReleve(const Table& table);
+// Every row of an account, by date then in the order written, with every column of its
+// file: the statement's columns first, then any other column the file holds.
+QByteArray csvCompte(const QString& compte);
+// The state of an account at a date: its balance, then each category's balance over all
+// accounts with its debits and credits of the period after debutPeriode.
+QByteArray csvEtatCompte(const QString& compte, double solde, const QDate& date,
+                         const QDate& debutPeriode, const QStringList& categories,
+                         const std::vector<TotalCategorie>& totaux);
+// The same, worked out as the account state window does: the account's balance from
+// 01/01/2000, the categories of the list over the accounts given.
+QByteArray csvEtatCompte(const QString& compte, const QDate& date, const QDate& debutPeriode,
+                         const QStringList& comptes);
+
+// A file name made of words that a folder can hold: the characters that file systems
+// refuse become "-", dates are written dd-mm-yyyy by the callers.
+QString nomDeFichier(const QString& words);
+
+// Writes a file that Keskaro makes for the user all at once: into a new file beside it,
+// then in its place, so that a crash or a full disk never leaves half a file and an
+// existing file stays as it was. Raises EngineError with a French message.
+void ecrireFichierUtilisateur(const QString& path, const QByteArray& bytes);
+
+} // namespace store

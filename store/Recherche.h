@@ -1,0 +1,114 @@
+#pragma once
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace store {
+
+class Table;
+
+// What the search window asks for. Every criterion is optional; those given all apply.
+struct CriteresRecherche {
+    enum class Sens { Tous, Debits, Credits };
+    enum class Validation { Toutes, Validees, NonValidees };
+
+    // Found in the description without regard to case or accents; every character
+    // stands for itself.
+    QString texte;
+    // Amounts in euros, compared without their sign, to the cent. The minimum alone asks
+    // for that very amount; the maximum alone for every amount up to it.
+    std::optional<double> montantMin;
+    std::optional<double> montantMax;
+    Sens sens = Sens::Tous;     // zero counts as a credit
+    std::optional<QDate> debut; // both days included
+    std::optional<QDate> fin;
+    QStringList categories;                     // exact names; empty: every category
+    QStringList comptes;                        // account names; empty: every account of the folder
+    Validation validation = Validation::Toutes; // validated: the mark "X"
+    QString typeDebit;                          // exact Type text; empty: every kind
+    bool seriesSeulement = false;               // rows of automatic-transfer series only
+
+    // Whether a criterion narrows the rows at all.
+    bool restreint() const;
+};
+
+// Why criteria cannot be searched, as a French message; empty when they can.
+QString refusCriteres(const CriteresRecherche& criteres);
+
+// The criteria in a French sentence, for the heading of what is exported.
+QString resumeCriteres(const CriteresRecherche& criteres, QChar decimalSeparator);
+
+// A row found, with what identifies it in its account.
+struct OperationTrouvee {
+    QString compte;
+    qint64 rowId = -1;
+    QString val;
+    QDate date; // invalid when the stored text is no date
+    QString description;
+    QString categorie;
+    std::optional<double> prix;
+    QString type;
+
+    bool validee() const { return val == QStringLiteral("X"); }
+};
+
+// An account that could not be read, and why.
+struct CompteIllisible {
+    QString compte;
+    QString message;
+};
+
+// One search over the account files of the database "Compte", read a slice at a time so
+// that a window can show the first rows while the rest is read and can drop a search that
+// new criteria replace. The criteria become bound values of one fixed statement per file;
+// the text is matched by a function of ours inside SQLite. An account that cannot be read
+// is set aside with its message and the search goes on with the others. The files stay
+// open while the object lives, so that the next search finds their pages in memory.
+class RechercheOperations {
+public:
+    // Raises EngineError with refusCriteres() when the criteria cannot be searched.
+    explicit RechercheOperations(const CriteresRecherche& criteres);
+    ~RechercheOperations();
+    RechercheOperations(const RechercheOperations&) = delete;
+    RechercheOperations& operator=(const RechercheOperations&) = delete;
+
+    bool terminee() const;
+    // Reads the next slice of at most a few thousand rows of one file and gives the
+    // rows of it that match, in the file's natural order.
+    std::vector<OperationTrouvee> suite();
+    // The accounts set aside so far, in the order they were met.
+    const std::vector<CompteIllisible>& comptesIllisibles() const { return m_illisibles; }
+    int comptesLus() const;
+    int comptesTotal() const;
+
+private:
+    struct Fichier;
+    void ouvrir(Fichier& fichier);
+    std::vector<std::unique_ptr<Fichier>> m_fichiers;
+    size_t m_courant = 0;
+    std::vector<CompteIllisible> m_illisibles;
+    struct Motif;
+    std::unique_ptr<Motif> m_motif;
+    CriteresRecherche m_criteres;
+};
+
+// The whole search at once.
+std::vector<OperationTrouvee> rechercher(const CriteresRecherche& criteres,
+                                         std::vector<CompteIllisible>* illisibles = nullptr);
+
+// Opens an account table without filter, current on the row of that identity. Raises
+// EngineError when the row is no longer there.
+void ouvrirSurOperation(Table& table, const QString& compte, qint64 rowId);
+
+// The index of a row identity among a table's rows under its filter and sort, or -1.
+int ligneDeOperation(const Table& table, qint64 rowId);
+
+// A text as the search compares it: without case or accents ("Prélèvement" and
+// "PRELEVEMENT" give "prelevement"), in UTF-8.
+QByteArray texteSansAccents(const QString& text);
+
+} // namespace store

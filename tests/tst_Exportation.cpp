@@ -1,0 +1,272 @@
+#include "Conventions.h"
+#include "Exportation.h"
+#include "Fenetres.h"
+#include "Fixture.h"
+#include "Main.h"
+#include "ModifierAjouterCompte.h"
+#include "RechercheDoperation.h"
+#include "ReleveDoperation.h"
+#include "Reliability.h"
+#include "Settings.h"
+#include "etatCompte.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDir>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPageSize>
+#include <QPrinter>
+#include <QProcess>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <memory>
+
+using Row = TempProgramFolder::Row;
+
+namespace {
+const QDate Today(2001, 9, 15);
+const QByteArray Bom("\xEF\xBB\xBF");
+
+// Keskaro's windows on one account with a few rows, and a folder to export into.
+struct Setup {
+    Setup() {
+        folder.addRows("Courant", {
+                                      {"X", {2001, 8, 20}, "Loyer", "Logement", -650},
+                                      {"", {2001, 9, 1}, "Salaire; septembre", "Salaire", 1500.5},
+                                      {"", {2001, 9, 5}, "Pain \"bio\"", "Alimentation", -4.2},
+                                      {"", {2001, 10, 1}, "Plus tard", "Divers", 1},
+                                  });
+        main = std::make_unique<TForm1>(dialogs, TForm1::Options{false});
+        createWindows(*main, dialogs);
+        dialogs.clear();
+    }
+    template <typename T> T* window() const { return main->findChild<T*>(); }
+    QString target(const QString& name) const { return QDir(out.path()).filePath(name); }
+    // The lines of a CSV file, byte order mark dropped.
+    QStringList lines(const QString& path) const {
+        const QByteArray bytes = reliability::readAll(path);
+        if (!bytes.startsWith(Bom))
+            return {"no byte order mark"};
+        QStringList all = QString::fromUtf8(bytes.mid(3)).split("\r\n");
+        if (all.last().isEmpty())
+            all.removeLast();
+        return all;
+    }
+
+    TempProgramFolder folder;
+    FixedToday today{Today};
+    ScopedConventions comma{u','};
+    ScriptedDialogs dialogs;
+    std::unique_ptr<TForm1> main;
+    QTemporaryDir out;
+};
+
+QString pdfText(const QString& path) {
+    QProcess process;
+    process.start("pdftotext", {path, "-"});
+    process.waitForFinished(60000);
+    return QString::fromUtf8(process.readAllStandardOutput()).simplified();
+}
+
+// What the print button sends to a PDF printer on A4 pages.
+QString printedText(ScriptedDialogs& dialogs, QPushButton* print, const QString& path) {
+    dialogs.onPrint = [&](QPrinter& printer) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(path);
+        printer.setPageSize(QPageSize(QPageSize::A4));
+        return true;
+    };
+    print->click();
+    return pdfText(path);
+}
+} // namespace
+
+// "Exporter..." in the statement, the account state, the search window and the account list
+// editor: the proposed name, the form chosen by the extension, replacing only after a yes,
+// French messages when the file cannot be written, the PDF holding what the printer prints.
+class TestExportation : public QObject {
+    Q_OBJECT
+private slots:
+    void releveEnCsv();
+    void releveEnPdfCommeImprime();
+    void remplacerApresConfirmation();
+    void annulerOuEchouer();
+    void etatDuCompte();
+    void resultatsDeRecherche();
+    void compteEntierDepuisLaListe();
+};
+
+void TestExportation::releveEnCsv() {
+    Setup s;
+    auto* releve = s.window<TForm6>();
+    s.dialogs.onExec = [&](QDialog&) {
+        s.dialogs.saveNames = {s.target("releve")}; // no extension: the filter's
+        releve->DBGrid1TitleClick(4);               // as the grid shows it: by amount
+        releve->BtnExporter->click();
+        return 0;
+    };
+    releve->ShowModal();
+    const QStringList proposed = s.dialogs.texts("save");
+    QCOMPARE(proposed.size(), 1);
+    QCOMPARE(QFileInfo(proposed[0]).fileName(),
+             QStringLiteral("Relevé Courant du 15-08-2001 au 15-09-2001.csv"));
+    QCOMPARE(s.lines(s.target("releve.csv")),
+             (QStringList{"Val.;Date ope.;Description/Référence;Categorie;Valeur (€);Type",
+                          "X;20/08/2001;Loyer;Logement;-650,00;immédiat",
+                          ";05/09/2001;\"Pain \"\"bio\"\"\";Alimentation;-4,20;immédiat",
+                          ";01/09/2001;\"Salaire; septembre\";Salaire;1500,50;immédiat"}));
+    QCOMPARE(s.dialogs.boxes.size(), 2); // the window and the save dialog, nothing else
+}
+
+void TestExportation::releveEnPdfCommeImprime() {
+    Setup s;
+    auto* releve = s.window<TForm6>();
+    QString printed;
+    s.dialogs.onExec = [&](QDialog&) {
+        s.dialogs.saveNames = {s.target("releve.pdf")};
+        releve->BtnExporter->click();
+        printed = printedText(s.dialogs, releve->BtnImprimer, s.target("imprime.pdf"));
+        return 0;
+    };
+    releve->ShowModal();
+    QVERIFY(reliability::readAll(s.target("releve.pdf")).startsWith("%PDF"));
+    if (QStandardPaths::findExecutable("pdftotext").isEmpty())
+        QSKIP("pdftotext is not installed: the PDF's text is not compared");
+    const QString exported = pdfText(s.target("releve.pdf"));
+    QVERIFY2(exported.contains("Compte: Courant") && exported.contains("Salaire; septembre"),
+             qPrintable(exported));
+    QCOMPARE(exported, printed);
+}
+
+void TestExportation::remplacerApresConfirmation() {
+    Setup s;
+    auto* releve = s.window<TForm6>();
+    const QString path = s.target("releve.csv");
+    QVERIFY(reliability::writeAll(path, "ancien"));
+    QByteArray afterNo;
+    s.dialogs.onExec = [&](QDialog&) {
+        s.dialogs.saveNames = {path, path};
+        s.dialogs.answers = {Dialogs::Answer::No, Dialogs::Answer::Yes};
+        releve->BtnExporter->click();
+        afterNo = reliability::readAll(path);
+        releve->BtnExporter->click();
+        return 0;
+    };
+    releve->ShowModal();
+    QCOMPARE(afterNo, QByteArray("ancien"));
+    QCOMPARE(s.dialogs.texts("question"),
+             QStringList(2, QStringLiteral("Le fichier « %1 » existe déjà.\nVoulez-vous le "
+                                           "remplacer ?")
+                                .arg(QDir::toNativeSeparators(path))));
+    QVERIFY(s.lines(path).first().startsWith("Val.;"));
+    QCOMPARE(QDir(s.out.path()).entryList(QDir::Files), QStringList{"releve.csv"});
+}
+
+void TestExportation::annulerOuEchouer() {
+    Setup s;
+    auto* releve = s.window<TForm6>();
+    s.dialogs.onExec = [&](QDialog&) {
+        releve->BtnExporter->click(); // the save dialog cancelled
+        s.dialogs.saveNames = {s.target("absent/releve.csv")};
+        releve->BtnExporter->click();
+        return 0;
+    };
+    releve->ShowModal();
+    QCOMPARE(s.dialogs.texts("save").size(), 2);
+    QCOMPARE(s.dialogs.texts("error"),
+             QStringList{QStringLiteral("Le dossier « %1 » n'existe pas : le fichier « "
+                                        "releve.csv » n'a pas été écrit.")
+                             .arg(QDir::toNativeSeparators(s.target("absent")))});
+    QVERIFY(QDir(s.out.path()).isEmpty());
+}
+
+void TestExportation::etatDuCompte() {
+    Setup s;
+    store::Settings::saveCategories({"Salaire", "Logement"});
+    auto* etat = s.window<TForm8>();
+    QString printed;
+    s.dialogs.onExec = [&](QDialog&) {
+        s.dialogs.saveNames = {s.target("etat.csv"), s.target("etat.pdf")};
+        etat->BtnExporter->click();
+        etat->BtnExporter->click();
+        printed = printedText(s.dialogs, etat->BtnImprimer, s.target("imprime.pdf"));
+        return 0;
+    };
+    etat->ShowModal();
+    QCOMPARE(QFileInfo(s.dialogs.texts("save").value(0)).fileName(),
+             QStringLiteral("Etat Courant au 15-09-2001.csv"));
+    QCOMPARE(s.lines(s.target("etat.csv")),
+             (QStringList{"Compte ou catégorie;Solde au 15/09/2001 (€);Débits du 15/08/2001 au "
+                          "15/09/2001 (€);Crédits du 15/08/2001 au 15/09/2001 (€)",
+                          "Compte « Courant »;846,30;;", "Salaire;1500,50;0,00;1500,50",
+                          "Logement;-650,00;-650,00;0,00"}));
+    QVERIFY(reliability::readAll(s.target("etat.pdf")).startsWith("%PDF"));
+    if (QStandardPaths::findExecutable("pdftotext").isEmpty())
+        QSKIP("pdftotext is not installed: the PDF's text is not compared");
+    const QString exported = pdfText(s.target("etat.pdf"));
+    QVERIFY2(exported.contains("Solde du compte 'Courant' le 15/09/2001: 846,30 €"),
+             qPrintable(exported));
+    QCOMPARE(exported, printed);
+}
+
+void TestExportation::resultatsDeRecherche() {
+    Setup s;
+    s.folder.createAccount("Epargne");
+    s.folder.addRows("Epargne", {{"", {2001, 9, 2}, "Salaire épargné", "Salaire", 100}});
+    s.main->reloadAccounts();
+    auto* recherche = s.window<RechercheDoperation>();
+    s.dialogs.onExec = [&](QDialog&) {
+        QSignalSpy done(recherche, &RechercheDoperation::rechercheTerminee);
+        recherche->findChild<QLineEdit*>("EditTexte")->setText("salaire");
+        for (int turn = 0; turn < 10000 && done.isEmpty(); ++turn)
+            QCoreApplication::processEvents();
+        s.dialogs.saveNames = {s.target("trouves.csv"), s.target("trouves.pdf")};
+        recherche->findChild<QPushButton*>("BtnExporter")->click();
+        recherche->findChild<QAction*>("Exporter1")->trigger();
+        return 0;
+    };
+    recherche->ShowModal();
+    QCOMPARE(QFileInfo(s.dialogs.texts("save").value(0)).fileName(),
+             QStringLiteral("Recherche du 15-09-2001.csv"));
+    QCOMPARE(s.lines(s.target("trouves.csv")),
+             (QStringList{"Compte;Date;Description/Référence;Catégorie;Montant (€);Type;Val.",
+                          "Courant;01/09/2001;\"Salaire; septembre\";Salaire;1500,50;immédiat;",
+                          "Epargne;02/09/2001;Salaire épargné;Salaire;100,00;immédiat;"}));
+    if (QStandardPaths::findExecutable("pdftotext").isEmpty())
+        QSKIP("pdftotext is not installed: the PDF's text is not read");
+    const QString exported = pdfText(s.target("trouves.pdf"));
+    for (const QString& expected :
+         {QString("Recherche d'opération"),
+          QString("Le 15/09/2001 : Description contenant « salaire » ; tous les comptes."),
+          QString("Salaire épargné"), QString("2 opérations, total : 1600,50 €")})
+        QVERIFY2(exported.contains(expected), qPrintable(exported));
+}
+
+void TestExportation::compteEntierDepuisLaListe() {
+    Setup s;
+    auto* liste = s.window<TForm12>();
+    s.dialogs.onExec = [&](QDialog&) {
+        liste->Exportercecompte1->trigger(); // nothing selected
+        liste->ListBox1->setCurrentRow(0);
+        s.dialogs.saveNames = {s.target("tout.pdf")}; // a CSV all the same
+        liste->Exportercecompte1->trigger();
+        return 0;
+    };
+    liste->ShowModal();
+    QCOMPARE(s.dialogs.texts("error"),
+             QStringList{QStringLiteral("Sélectionnez d'abord un compte dans la liste.")});
+    QCOMPARE(QFileInfo(s.dialogs.texts("save").value(0)).fileName(),
+             QStringLiteral("Compte Courant au 15-09-2001.csv"));
+    const QStringList lines = s.lines(s.target("tout.pdf.csv"));
+    QCOMPARE(lines.size(), 5); // the header and every row, the later one included
+    QCOMPARE(lines.last(), QStringLiteral(";01/10/2001;Plus tard;Divers;1,00;immédiat"));
+}
+
+QTEST_MAIN(TestExportation)
+#include "tst_Exportation.moc"

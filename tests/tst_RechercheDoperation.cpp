@@ -1,0 +1,429 @@
+#include "AmountField.h"
+#include "Conventions.h"
+#include "Fenetres.h"
+#include "Fixture.h"
+#include "Main.h"
+#include "ModifierEnregistrement.h"
+#include "RechercheDoperation.h"
+#include "ReleveDoperation.h"
+#include "ResultatsRecherche.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDir>
+#include <QFile>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTableView>
+#include <QTest>
+#include <functional>
+#include <memory>
+
+using Row = TempProgramFolder::Row;
+
+namespace {
+const QDate Today(2001, 9, 15);
+
+// Keskaro's windows as the program makes them, on two accounts, the search window among them.
+struct Windows {
+    Windows() {
+        folder.createAccount("Epargne");
+        folder.addRows(
+            "Courant",
+            {
+                {"X", {2001, 9, 1}, "Prélèvement EDF", "Energie", -45.30},
+                {"", {2001, 9, 5}, "PRELEVEMENT gaz", "Energie", -30, "différé fin mois"},
+                {"", {2001, 9, 10}, "Salaire", "Salaire", 1500},
+                {"X", {2001, 6, 15}, "Loyer", "Logement", -650, "VirAuto3"},
+            });
+        folder.addRows("Epargne", {{"", {2000, 3, 1}, "Versement ancien", "Epargne", 45.3}});
+        main = std::make_unique<TForm1>(dialogs, TForm1::Options{false});
+        createWindows(*main, dialogs);
+        form = main->findChild<RechercheDoperation*>();
+        dialogs.clear();
+    }
+
+    template <typename T> T* control(const char* name) const {
+        T* found = form->findChild<T*>(QString::fromLatin1(name));
+        if (!found)
+            qFatal("no control %s", name);
+        return found;
+    }
+    QTableView* grid() const { return control<QTableView>("GridResultats"); }
+    QString total() const { return control<QLabel>("LabelTotal")->text(); }
+    QString message() const { return control<QLabel>("LabelMessage")->text(); }
+    // The descriptions listed, in the grid's order.
+    QStringList listed() const {
+        QStringList texts;
+        QAbstractItemModel* model = grid()->model();
+        for (int row = 0; row < model->rowCount(); ++row)
+            texts << model->index(row, store::ResultatsRecherche::Description).data().toString();
+        return texts;
+    }
+    // Does something that starts a search, and lets the event loop run until it has ended.
+    void search(const std::function<void()>& change) const {
+        QSignalSpy done(form, &RechercheDoperation::rechercheTerminee);
+        change();
+        for (int turn = 0; turn < 10000 && done.isEmpty(); ++turn)
+            QCoreApplication::processEvents();
+        QVERIFY(!done.isEmpty());
+    }
+    void type(const QString& text) const {
+        search([&]() {
+            control<QLineEdit>("EditTexte")->clear();
+            QTest::keyClicks(control<QLineEdit>("EditTexte"), text);
+        });
+    }
+    // Shows the window as the menu does; the test runs while it is up.
+    void show(const std::function<void()>& whileShown) {
+        dialogs.onExec = [this, whileShown](QDialog& dialog) {
+            if (&dialog != form)
+                return onOther ? onOther(dialog) : 0;
+            form->show();
+            QCoreApplication::processEvents();
+            whileShown();
+            form->hide();
+            return 0;
+        };
+        search([&]() { main->Recherchedopration1->trigger(); });
+    }
+    void select(const QString& description) const {
+        const int row = listed().indexOf(description);
+        QVERIFY2(row >= 0, qPrintable(description));
+        grid()->setCurrentIndex(grid()->model()->index(row, 0));
+    }
+
+    TempProgramFolder folder;
+    FixedToday today{Today};
+    ScopedConventions comma{u','};
+    ScriptedDialogs dialogs;
+    std::unique_ptr<TForm1> main;
+    RechercheDoperation* form = nullptr;
+    std::function<int(QDialog&)> onOther; // the windows opened from the search window
+};
+} // namespace
+
+// The search window: results as the criteria are typed, with their count and sum; bad
+// criteria and damaged files told in the window; sorting; the statement and the editor
+// opened on a result; criteria kept between showings; always on top with the others.
+class TestRechercheDoperation : public QObject {
+    Q_OBJECT
+private slots:
+    void ouvertParLeMenu();
+    void resultatsPendantLaFrappe();
+    void chaqueCritere();
+    void saisiesRefusees_data();
+    void saisiesRefusees();
+    void compteAbime();
+    void triParColonne();
+    void ouvreLeReleveSurLOperation_data();
+    void ouvreLeReleveSurLOperation();
+    void modifierDepuisLeMenu();
+    void criteresGardes();
+    void toujoursAuPremierPlan();
+};
+
+void TestRechercheDoperation::ouvertParLeMenu() {
+    Windows w;
+    QVERIFY(w.main->Recherchedopration1->isEnabled());
+    w.show([&]() {
+        QCOMPARE(w.form->windowTitle(), QStringLiteral("Recherche d'opération"));
+        QCOMPARE(w.total(), QStringLiteral("Indiquez au moins un critère de recherche."));
+        QCOMPARE(w.grid()->model()->rowCount(), 0);
+    });
+    QCOMPARE(w.dialogs.texts("exec"), QStringList{"FormRecherche"});
+    QVERIFY(w.dialogs.texts("information").isEmpty());
+}
+
+void TestRechercheDoperation::resultatsPendantLaFrappe() {
+    Windows w;
+    w.show([&]() {
+        w.type("prelevement");
+        QCOMPARE(w.listed(), (QStringList{"Prélèvement EDF", "PRELEVEMENT gaz"}));
+        QCOMPARE(w.total(),
+                 QStringLiteral("2 opérations trouvées, total : -75,30 €  (soit: -493,94 FF)"));
+        QVERIFY(w.control<QPushButton>("BtnExporter")->isEnabled());
+        w.type("prelevement e");
+        QCOMPARE(w.listed(), QStringList{"Prélèvement EDF"});
+        QCOMPARE(w.total(), QStringLiteral("1 opération trouvée, total : -45,30 €  (soit: "
+                                           "-297,15 FF)"));
+        w.type("introuvable");
+        QCOMPARE(w.total(), QStringLiteral("Aucune opération trouvée."));
+        QVERIFY(!w.control<QPushButton>("BtnExporter")->isEnabled());
+        // Enter searches at once too.
+        w.search([&]() {
+            w.control<QLineEdit>("EditTexte")->setText("salaire");
+            QTest::keyClick(w.control<QLineEdit>("EditTexte"), Qt::Key_Return);
+        });
+        QCOMPARE(w.listed(), QStringList{"Salaire"});
+        QVERIFY(w.form->isVisible()); // Enter did not close the window
+    });
+    QVERIFY(w.dialogs.boxes.size() == 1); // the window itself, no message box
+}
+
+void TestRechercheDoperation::chaqueCritere() {
+    Windows w;
+    w.show([&]() {
+        auto* min = w.control<AmountField>("EditMontantMin");
+        auto* max = w.control<AmountField>("EditMontantMax");
+        w.search([&]() { QTest::keyClicks(min, "45.3"); }); // the key filter gives a comma
+        QCOMPARE(min->text(), QStringLiteral("45,3"));
+        QCOMPARE(w.listed(), (QStringList{"Versement ancien", "Prélèvement EDF"}));
+        w.search([&]() { w.control<QComboBox>("ComboSens")->setCurrentIndex(2); });
+        QCOMPARE(w.listed(), QStringList{"Versement ancien"});
+        w.search([&]() {
+            w.control<QComboBox>("ComboSens")->setCurrentIndex(0);
+            min->setText("30");
+            max->setText("1500");
+        });
+        QCOMPARE(w.listed().size(), 5);
+        w.search([&]() { w.control<QCheckBox>("CheckDates")->setChecked(true); });
+        // From the 1st of January to today by default.
+        QCOMPARE(w.listed(),
+                 (QStringList{"Loyer", "Prélèvement EDF", "PRELEVEMENT gaz", "Salaire"}));
+        w.search([&]() { w.control<QDateEdit>("DateTimeDebut")->setDate({2001, 9, 5}); });
+        QCOMPARE(w.listed(), (QStringList{"PRELEVEMENT gaz", "Salaire"}));
+        w.search([&]() { w.control<QComboBox>("ComboDebit")->setCurrentIndex(2); });
+        QCOMPARE(w.listed(), QStringList{"PRELEVEMENT gaz"});
+        w.search([&]() { w.control<QPushButton>("BtnEffacer")->click(); });
+        QCOMPARE(w.listed(), QStringList{});
+        QVERIFY(!w.control<QDateEdit>("DateTimeDebut")->isEnabled());
+
+        w.search([&]() { w.control<QComboBox>("ComboValidation")->setCurrentIndex(1); });
+        QCOMPARE(w.listed(), (QStringList{"Loyer", "Prélèvement EDF"}));
+        w.search([&]() { w.control<QCheckBox>("CheckSerie")->setChecked(true); });
+        QCOMPARE(w.listed(), QStringList{"Loyer"});
+        w.search([&]() { w.control<QPushButton>("BtnEffacer")->click(); });
+
+        auto* comptes = w.control<QListWidget>("ListeComptes");
+        QCOMPARE(w.control<QLabel>("LabelComptes")->text(), QStringLiteral("Comptes : tous"));
+        w.search([&]() { comptes->item(1)->setCheckState(Qt::Checked); });
+        QCOMPARE(comptes->item(1)->text(), QStringLiteral("Epargne"));
+        QCOMPARE(w.control<QLabel>("LabelComptes")->text(), QStringLiteral("Comptes : 1 sur 2"));
+        QCOMPARE(w.listed(), QStringList{"Versement ancien"});
+        auto* categories = w.control<QListWidget>("ListeCategories");
+        const int salaire = categories->row(categories->findItems("Salaire", Qt::MatchExactly)[0]);
+        w.search([&]() {
+            comptes->item(1)->setCheckState(Qt::Unchecked);
+            categories->item(salaire)->setCheckState(Qt::Checked);
+        });
+        QCOMPARE(w.listed(), QStringList{"Salaire"});
+    });
+}
+
+void TestRechercheDoperation::saisiesRefusees_data() {
+    QTest::addColumn<QString>("min");
+    QTest::addColumn<QString>("max");
+    QTest::addColumn<QDate>("debut");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("amount that does not read")
+        << "1,2,3"
+        << "" << QDate() << "Le montant « 1,2,3 » n'est pas un nombre.";
+    QTest::newRow("second amount that does not read")
+        << ""
+        << "-" << QDate() << "Le montant « - » n'est pas un nombre.";
+    QTest::newRow("range upside down")
+        << "50"
+        << "10" << QDate() << "Le montant maximal est plus petit que le montant minimal.";
+    QTest::newRow("dates upside down")
+        << ""
+        << "" << QDate(2001, 9, 16)
+        << "La date de fin (15/09/2001) est avant la date de début (16/09/2001).";
+}
+
+void TestRechercheDoperation::saisiesRefusees() {
+    QFETCH(QString, min);
+    QFETCH(QString, max);
+    QFETCH(QDate, debut);
+    QFETCH(QString, message);
+    Windows w;
+    w.show([&]() {
+        w.type("e");
+        QVERIFY(!w.listed().isEmpty());
+        w.search([&]() {
+            w.control<AmountField>("EditMontantMin")->setText(min);
+            w.control<AmountField>("EditMontantMax")->setText(max);
+            if (debut.isValid()) {
+                w.control<QCheckBox>("CheckDates")->setChecked(true);
+                w.control<QDateEdit>("DateTimeDebut")->setDate(debut);
+            }
+        });
+        QCOMPARE(w.message(), message);
+        QVERIFY(w.control<QLabel>("LabelMessage")->isVisible());
+        QVERIFY(w.listed().isEmpty());
+        // Putting it right searches again and the message goes.
+        w.search([&]() {
+            w.control<AmountField>("EditMontantMin")->clear();
+            w.control<AmountField>("EditMontantMax")->clear();
+            w.control<QCheckBox>("CheckDates")->setChecked(false);
+        });
+        QVERIFY(!w.listed().isEmpty());
+        QVERIFY(!w.control<QLabel>("LabelMessage")->isVisible());
+    });
+    QCOMPARE(w.dialogs.boxes.size(), 1); // no message box while typing
+}
+
+void TestRechercheDoperation::compteAbime() {
+    Windows w;
+    QFile garbage(QDir(w.folder.compte()).filePath("Abime.DB"));
+    QVERIFY(garbage.open(QIODevice::WriteOnly));
+    garbage.write(QByteArray(4096, 'z'));
+    garbage.close();
+    w.main->reloadAccounts();
+    w.show([&]() {
+        w.type("e");
+        QVERIFY(w.message().startsWith("Le compte « Abime » n'a pas pu être lu : "));
+        QVERIFY(w.message().contains("n'est pas une table de comptes valide"));
+        QCOMPARE(w.listed().size(), 5); // the other accounts
+    });
+    QCOMPARE(w.dialogs.boxes.size(), 1);
+}
+
+void TestRechercheDoperation::triParColonne() {
+    Windows w;
+    w.show([&]() {
+        w.type("e");
+        // By date at first.
+        QCOMPARE(w.listed(), (QStringList{"Versement ancien", "Loyer", "Prélèvement EDF",
+                                          "PRELEVEMENT gaz", "Salaire"}));
+        QHeaderView* titles = w.grid()->horizontalHeader();
+        const auto click = [&](int column) {
+            QTest::mouseClick(titles->viewport(), Qt::LeftButton, {},
+                              QPoint(titles->sectionViewportPosition(column) + 5, 5));
+        };
+        click(store::ResultatsRecherche::Montant);
+        QCOMPARE(w.listed(), (QStringList{"Loyer", "Prélèvement EDF", "PRELEVEMENT gaz",
+                                          "Versement ancien", "Salaire"}));
+        click(store::ResultatsRecherche::Montant);
+        QCOMPARE(w.listed().first(), QStringLiteral("Salaire"));
+        // The sort stays for the next search.
+        w.type("prelevement");
+        QCOMPARE(w.listed(), (QStringList{"PRELEVEMENT gaz", "Prélèvement EDF"}));
+        // Texts without regard to case or accents.
+        click(store::ResultatsRecherche::Description);
+        QCOMPARE(w.listed(), (QStringList{"Prélèvement EDF", "PRELEVEMENT gaz"}));
+    });
+}
+
+void TestRechercheDoperation::ouvreLeReleveSurLOperation_data() {
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("description");
+    QTest::addColumn<QDate>("debut");
+    QTest::addColumn<QDate>("fin");
+    // The statement's own range when it shows the date, else the date's month.
+    QTest::newRow("double click, inside the range")
+        << "double"
+        << "PRELEVEMENT gaz" << QDate(2001, 8, 15) << QDate(2001, 9, 15);
+    QTest::newRow("Enter, older operation") << "enter"
+                                            << "Loyer" << QDate(2001, 6, 1) << QDate(2001, 6, 30);
+    QTest::newRow("menu, other account")
+        << "menu"
+        << "Versement ancien" << QDate(2000, 3, 1) << QDate(2000, 3, 31);
+}
+
+void TestRechercheDoperation::ouvreLeReleveSurLOperation() {
+    QFETCH(QString, how);
+    QFETCH(QString, description);
+    QFETCH(QDate, debut);
+    QFETCH(QDate, fin);
+    Windows w;
+    QString current, account;
+    QDate from, to;
+    w.onOther = [&](QDialog& dialog) {
+        auto& releve = static_cast<TForm6&>(dialog);
+        current = releve.CompteAff.fieldText("Description");
+        account = releve.ComboCompte->currentText();
+        from = releve.DateTimeDebut->date();
+        to = releve.DateTimeFin->date();
+        return 0;
+    };
+    w.show([&]() {
+        w.type("e");
+        w.select(description);
+        const QModelIndex index = w.grid()->currentIndex();
+        if (how == "double") {
+            const QRect cell = w.grid()->visualRect(index);
+            // A double click: the first click, then the second that the desktop reports as double.
+            QTest::mouseClick(w.grid()->viewport(), Qt::LeftButton, {}, cell.center());
+            QTest::mouseDClick(w.grid()->viewport(), Qt::LeftButton, {}, cell.center());
+        } else if (how == "enter") {
+            QTest::keyClick(w.grid(), Qt::Key_Return);
+        } else {
+            w.control<QAction>("OuvrirReleve1")->trigger();
+        }
+        QVERIFY(w.form->isVisible());
+    });
+    QCOMPARE(w.dialogs.texts("exec"), (QStringList{"FormRecherche", "Form6"}));
+    QCOMPARE(current, description);
+    QCOMPARE(account, description == "Versement ancien" ? "Epargne" : "Courant");
+    QCOMPARE(from, debut);
+    QCOMPARE(to, fin);
+}
+
+void TestRechercheDoperation::modifierDepuisLeMenu() {
+    Windows w;
+    w.onOther = [&](QDialog& dialog) {
+        auto& editor = static_cast<TForm9&>(dialog);
+        if (editor.ComboDescription->currentText() != "Salaire")
+            return 0;
+        editor.ComboDescription->setEditText("Salaire de septembre");
+        editor.BitBtn1->click();
+        return 1;
+    };
+    w.show([&]() {
+        w.type("salaire");
+        w.select("Salaire");
+        QMenu* menu = w.control<QMenu>("PopupResultats");
+        emit w.grid()->customContextMenuRequested(
+            w.grid()->visualRect(w.grid()->currentIndex()).center());
+        QVERIFY(w.control<QAction>("ModifierOperation1")->isEnabled());
+        menu->hide();
+        w.search([&]() { w.control<QAction>("ModifierOperation1")->trigger(); });
+        // Searched again: the changed row is still found, and current.
+        QCOMPARE(w.listed(), QStringList{"Salaire de septembre"});
+        QCOMPARE(w.grid()->currentIndex().row(), 0);
+        // Rows of a series are not edited from here, as in the statement.
+        w.type("loyer");
+        w.select("Loyer");
+        emit w.grid()->customContextMenuRequested(
+            w.grid()->visualRect(w.grid()->currentIndex()).center());
+        QVERIFY(!w.control<QAction>("ModifierOperation1")->isEnabled());
+        menu->hide();
+    });
+    QCOMPARE(w.dialogs.texts("exec"), (QStringList{"FormRecherche", "Form9"}));
+}
+
+void TestRechercheDoperation::criteresGardes() {
+    Windows w;
+    w.show([&]() {
+        w.type("versement");
+        w.control<QListWidget>("ListeComptes")->item(1)->setCheckState(Qt::Checked);
+    });
+    w.folder.addRows("Epargne", {{"", {2001, 9, 2}, "Versement nouveau", "Epargne", 10}});
+    w.show([&]() {
+        QCOMPARE(w.control<QLineEdit>("EditTexte")->text(), QStringLiteral("versement"));
+        QCOMPARE(w.control<QListWidget>("ListeComptes")->item(1)->checkState(), Qt::Checked);
+        // Searched again on showing: the new row is there.
+        QCOMPARE(w.listed(), (QStringList{"Versement ancien", "Versement nouveau"}));
+    });
+}
+
+void TestRechercheDoperation::toujoursAuPremierPlan() {
+    Windows w;
+    const auto onTop = [&]() { return w.form->windowFlags().testFlag(Qt::WindowStaysOnTopHint); };
+    QVERIFY(!onTop());
+    w.main->Toujoursaupremierplan1->trigger();
+    QVERIFY(onTop());
+    w.main->Toujoursaupremierplan1->trigger();
+    QVERIFY(!onTop());
+}
+
+QTEST_MAIN(TestRechercheDoperation)
+#include "tst_RechercheDoperation.moc"
