@@ -27,6 +27,8 @@ public:
     virtual int exec(QDialog& dialog) = 0;
     // The print dialog; false when the user cancelled.
     virtual bool choosePrinter(QWidget* parent, QPrinter& printer) = 0;
+    // A file to open; empty when the user cancelled. filter: "Relevés (*.ofx *.qif)".
+    virtual QString openFile(QWidget* parent, const QString& title, const QString& filter) = 0;
 };
 
 // The real boxes: QMessageBox, QInputDialog, QPrintDialog and QDialog::exec().
@@ -41,4 +43,5 @@ public:
                   const QString& initial, bool* ok) override;
     int exec(QDialog& dialog) override;
     bool choosePrinter(QWidget* parent, QPrinter& printer) override;
+    QString openFile(QWidget* parent, const QString& title, const QString& filter) override;
 };

@@ -2,6 +2,7 @@
 
 #include "ChoixCompte.h"
 #include "ConfigVerifDemarrage.h"
+#include "ImportReleve.h"
 #include "Main.h"
 #include "ModifierAjouterCompte.h"
 #include "ModifierEnregistrement.h"
@@ -33,11 +34,14 @@ void createWindows(TForm1& main, Dialogs& dialogs) {
     auto* form14 = new TForm14(main, dialogs, &main);
     auto* form15 = new TForm15(main, dialogs, &main);
     auto* form17 = new TForm17(main, dialogs, &main);
+    // Imports and their undo run the automatic backup first, through this hook.
+    const store::SauvegardeAvantImport sauvegarde = store::sauvegardeAvantImport();
+    auto* importReleve = new ImportReleve(main, dialogs, sauvegarde, &main);
 
     // "Toujours au premier plan" switches these with the main window.
     for (QWidget* window :
          std::initializer_list<QWidget*>{form2, form3, form4, form5, form6, form7, form8, form9,
-                                         form10, form12, form14, form15, form17})
+                                         form10, form12, form14, form15, form17, importReleve})
         main.registerTopWindow(window);
 
     form2->setRemovalWindow(form15);
@@ -59,4 +63,8 @@ void createWindows(TForm1& main, Dialogs& dialogs) {
     main.connectCommand(main.VerifierauDemarrage1, [form17] { form17->ShowModal(); });
     main.connectCommand(main.Etatcompte1, [form8] { form8->ShowModal(); });
     main.connectCommand(main.Relevdopration1, [form6] { form6->ShowModal(); });
+    main.connectCommand(main.ImporterReleve1, [importReleve] { importReleve->ShowModal(); });
+    main.connectCommand(main.AnnulerDernierImport1, [&main, &dialogs, sauvegarde] {
+        annulerDernierImport(&main, main, dialogs, sauvegarde);
+    });
 }

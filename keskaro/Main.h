@@ -88,6 +88,8 @@ public:
     store::Table Compte;
 
     // Menu items.
+    QAction* ImporterReleve1 = nullptr;
+    QAction* AnnulerDernierImport1 = nullptr;
     QAction* Quitter1 = nullptr;
     QAction* Viremententrecatgorie1 = nullptr;
     QAction* Virementautomatiqueentrecatgorie1 = nullptr;

@@ -119,6 +119,14 @@ bool ScriptedDialogs::choosePrinter(QWidget*, QPrinter& printer) {
     boxes.append({QStringLiteral("print"), QString()});
     return onPrint ? onPrint(printer) : false;
 }
+QString ScriptedDialogs::openFile(QWidget*, const QString& title, const QString&) {
+    boxes.append({QStringLiteral("file"), title});
+    if (files.empty())
+        return {};
+    const QString file = files.front();
+    files.pop_front();
+    return file;
+}
 QStringList ScriptedDialogs::texts(const QString& kind) const {
     QStringList found;
     for (const Box& box : boxes) {
