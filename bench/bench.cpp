@@ -9,6 +9,8 @@
 #include "Registry.h"
 #include "generate.h"
 
+#include "BenchImport.h"
+
 #include "Accounts.h"
 #include "Application.h"
 #include "Balances.h"
@@ -429,6 +431,9 @@ int runBench(const QString& folder, int runs, const QString& tsv, const QStringL
                       isRenamed = !isRenamed;
                   })});
 
+    // The bank statement import on the largest account; each run undoes its import.
+    bench::addImportMeasurements(registry, folder, largest);
+
     if (!only.isEmpty())
         registry.keepOnly(only);
     QTextStream out(stdout);
@@ -450,7 +455,8 @@ int runBench(const QString& folder, int runs, const QString& tsv, const QStringL
                              QStringLiteral("state"), QStringLiteral("add"),
                              QStringLiteral("series-write"), QStringLiteral("rename"),
                              QStringLiteral("veglinor"), QStringLiteral("start-process"),
-                             QStringLiteral("memory")},
+                             QStringLiteral("memory"), QStringLiteral("import-plan"),
+                             QStringLiteral("import-apply"), QStringLiteral("import-again")},
                             QStringLiteral("summary N=%1: ").arg(operations))
         << Qt::endl;
     if (!tsv.isEmpty())

@@ -314,10 +314,11 @@ void ImportReleve::preparePlan() {
         throw;
     }
     GrilleLignes->resizeColumnsToContents();
-    for (const int column :
-         {ModeleImport::Libelle, ModeleImport::Operation, ModeleImport::Description})
+    for (const auto& [column, most] :
+         {std::pair{ModeleImport::Libelle, 250}, std::pair{ModeleImport::Operation, 190},
+          std::pair{ModeleImport::Description, 170}})
         GrilleLignes->setColumnWidth(
-            column, std::min(GrilleLignes->columnWidth(column), Geometry::px(260)));
+            column, std::min(GrilleLignes->columnWidth(column), Geometry::px(most)));
     showTotals();
 }
 

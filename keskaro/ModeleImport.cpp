@@ -29,7 +29,7 @@ QColor colorOf(store::EtatLigne etat) {
 
 // The fields of a new operation count for lines that are not matched and not known.
 bool becomesNew(const store::LignePlan& l) {
-    return l.choix < 0 && l.etat != store::EtatLigne::DejaImportee;
+    return l.choix < 0 && l.modifiable();
 }
 } // namespace
 

@@ -29,6 +29,8 @@ using TexteBancaire::normaliserLibelle;
 using TexteBancaire::texteMontant;
 
 const QDate Origine(2000, 1, 1); // every balance starts there
+// Two formats of one bank may date a line a few days apart (operation or booking day).
+constexpr qint64 JoursMemeLigne = 5;
 
 int dateScore(qint64 days) {
     if (days == 0)
@@ -172,7 +174,9 @@ public:
         double bestScore = 0;
         for (auto it = shared.cbegin(); it != shared.cend(); ++it) {
             const Entree& e = m_entrees[it.key()];
-            const double score = it.value() / std::min(known, e.poids);
+            // Shared weight over the larger side: one common word in two long labels is
+            // not a match, a word the index does not know counts for nothing.
+            const double score = it.value() / std::max(known, e.poids);
             const bool better = score > bestScore + 1e-9 || (std::abs(score - bestScore) <= 1e-9 &&
                                                              best && e.banque && !best->banque);
             if (better) {
@@ -526,6 +530,7 @@ PlanImport preparerImport(const FichierReleve& fichier, std::size_t index, const
         byCle.insert(id.cle, &id);
     }
 
+    QSet<const IdentiteImport*> claimed; // each identity stands for one line of the file
     QHash<QString, int> occurrences;
     QHash<QString, std::pair<int, QList<qint64>>> inFile; // FITID: first line, amounts
     plan.lignes.reserve(releve.lignes.size());
@@ -561,6 +566,7 @@ PlanImport preparerImport(const FichierReleve& fichier, std::size_t index, const
             if (same != known->cend()) {
                 l.etat = EtatLigne::DejaImportee;
                 l.remarque = QStringLiteral("Déjà importée le %1.").arg(localDay((*same)->moment));
+                claimed.insert(*same);
             } else {
                 const IdentiteImport* other = known->front();
                 l.etat = EtatLigne::Conflit;
@@ -574,6 +580,7 @@ PlanImport preparerImport(const FichierReleve& fichier, std::size_t index, const
         } else if (sameKey) {
             l.etat = EtatLigne::DejaImportee;
             l.remarque = QStringLiteral("Déjà importée le %1.").arg(localDay(sameKey->moment));
+            claimed.insert(sameKey);
         } else if (reused) {
             l.etat = EtatLigne::Conflit;
             l.remarque = QStringLiteral("La banque donne aussi le numéro %1 à la ligne %2 du "
@@ -589,15 +596,60 @@ PlanImport preparerImport(const FichierReleve& fichier, std::size_t index, const
         plan.lignes.push_back(std::move(l));
     }
 
-    const bool anyConflict =
-        std::any_of(plan.lignes.cbegin(), plan.lignes.cend(),
-                    [](const LignePlan& l) { return l.etat == EtatLigne::Conflit; });
-    if (anyNew || anyConflict) {
+    // The same lines read from another format: no key in common, but the same amount within
+    // a few days under a label of the same words. When both sides carry the bank's
+    // numbers, those decide alone.
+    if (anyNew) {
+        anyNew = false;
+        QHash<qint64, std::vector<const IdentiteImport*>> byCents;
+        for (const IdentiteImport& id : identites) {
+            if (!claimed.contains(&id))
+                byCents[id.centimes].push_back(&id);
+        }
+        for (LignePlan& l : plan.lignes) {
+            if (l.etat != EtatLigne::Nouvelle)
+                continue;
+            const IdentiteImport* best = nullptr;
+            qint64 bestDays = JoursMemeLigne + 1;
+            QStringList words;
+            for (const IdentiteImport* id : byCents.value(l.banque.centimes)) {
+                const qint64 days = std::abs(id->date.daysTo(l.banque.date));
+                if (claimed.contains(id) || days >= bestDays ||
+                    (!l.banque.fitid.isEmpty() && !id->fitid.isEmpty()))
+                    continue;
+                if (words.isEmpty())
+                    words = motsLibelle(l.banque.libelle());
+                if (overlap(words, motsLibelle(id->libelle)) < 0.5)
+                    continue;
+                best = id;
+                bestDays = days;
+            }
+            if (!best) {
+                anyNew = true;
+                continue;
+            }
+            claimed.insert(best);
+            l.etat = EtatLigne::DejaImportee;
+            l.active = false;
+            l.reprenable = true;
+            l.remarque = QStringLiteral("Sans doute déjà importée le %1 d'un autre fichier : "
+                                        "« %2 » du %3. Cochez la ligne si c'est une autre "
+                                        "opération.")
+                             .arg(localDay(best->moment), best->libelle,
+                                  best->date.toString(QStringLiteral("dd/MM/yyyy")));
+        }
+    }
+
+    const bool anyToComplete =
+        std::any_of(plan.lignes.cbegin(), plan.lignes.cend(), [](const LignePlan& l) {
+            return l.etat == EtatLigne::Conflit || l.reprenable;
+        });
+    if (anyNew || anyToComplete) {
         const std::vector<OperationCompte> operations = JournalImport::operations(compte);
         Rapprochement(plan.lignes, operations).run();
         const Devineur devineur(operations, identites, Settings::categories());
         for (LignePlan& l : plan.lignes) {
-            if (l.etat == EtatLigne::DejaImportee)
+            if (!l.modifiable())
                 continue;
             if (const Devineur::Entree* e = devineur.deviner(l.banque.libelle())) {
                 l.categorie = e->categorie;

@@ -50,8 +50,11 @@ struct LignePlan {
     QString categorie;
     QString type;
     QString remarque; // why the line is skipped or in conflict
+    // Already imported, but only by likeness (from a file without the bank's numbers): the
+    // user may still take it as a new operation.
+    bool reprenable = false;
 
-    bool modifiable() const { return etat != EtatLigne::DejaImportee; }
+    bool modifiable() const { return etat != EtatLigne::DejaImportee || reprenable; }
     bool ajoute() const { return active && choix < 0; }
     bool pointe() const { return active && choix >= 0; }
 };
@@ -98,7 +101,9 @@ inline constexpr int ScoreAVerifier = 45;
 inline constexpr int JoursMaxRapprochement = 42;
 
 // Compares one statement of a file with the account: lines already imported (same FITID
-// and amount, or the same date, amount, label and occurrence), FITIDs known with another
+// and amount, or the same date, amount, label and occurrence; or, when one side has no
+// FITID, the same amount within a few days under a label of the same words, which is how
+// the same line reads in another format), FITIDs known with another
 // amount (conflicts), operations entered by hand that the lines match, and for new lines
 // a description, category and debit kind guessed from the account. Reads only. Raises
 // EngineError for a currency other than the euro, or a bank account already imported

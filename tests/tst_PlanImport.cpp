@@ -24,6 +24,7 @@ private slots:
     void importPuisReimport();
     void telechargementsQuiSeChevauchent_data();
     void telechargementsQuiSeChevauchent();
+    void reprendreUneLigneSansDouteImportee();
     void fitidRepris();
     void rapprochement_data();
     void rapprochement();
@@ -189,6 +190,15 @@ void TestPlanImport::telechargementsQuiSeChevauchent_data() {
         << ofx({{"20240301", "-3.50", "", "CAFE"}})
         << ofx({{"20240301", "-3.50", "", "Café"}, {"20240301", "-3.50", "", "CAFE"}})
         << QList<EtatLigne>{Deja, Nouvelle};
+    QTest::newRow("CSV puis OFX, autres libellés, autres jours")
+        << csv({"01/03/2024;CB BOULANGERIE MARCHE 28/02;-3,50", "02/03/2024;PRLV EDF;-45,20"})
+        << ofx({{"20240302", "-3.50", "F1", "PAIEMENT CARTE BOULANGERIE DU MARCHE"},
+                {"20240304", "-45.20", "F2", "PRELEVEMENT SEPA EDF"},
+                {"20240303", "-3.50", "F3", "BOULANGERIE DU MARCHE"}})
+        << QList<EtatLigne>{Deja, Deja, Nouvelle};
+    QTest::newRow("OFX puis OFX: les FITID décident seuls")
+        << ofx({{"20240301", "-3.50", "F1", "CAFE"}}) << ofx({{"20240302", "-3.50", "F2", "CAFE"}})
+        << QList<EtatLigne>{Nouvelle};
     QTest::newRow("CSV puis OFX des mêmes lignes")
         << csv({"01/03/2024;CAFE;-3,50"}) << ofx({{"20240301", "-3.50", "F9", "CAFE"}})
         << QList<EtatLigne>{Deja};
@@ -204,6 +214,23 @@ void TestPlanImport::telechargementsQuiSeChevauchent() {
     QCOMPARE(etats(plan), attendu);
     appliquer(plan);
     QCOMPARE(m_folder->rowCount("Courant"), avant + int(attendu.count(Nouvelle)));
+}
+
+void TestPlanImport::reprendreUneLigneSansDouteImportee() {
+    appliquer(preparer(ecrire("a.csv", csv({"01/03/2024;CB BOULANGERIE 28/02;-3,50"}))));
+    PlanImport plan =
+        preparer(ecrire("b.ofx", ofx({{"20240302", "-3.50", "F1", "PAIEMENT CARTE BOULANGERIE"}})));
+    LignePlan& l = plan.lignes.at(0);
+    QCOMPARE(l.etat, Deja);
+    QVERIFY(!l.active);
+    QVERIFY2(l.remarque.startsWith(QStringLiteral("Sans doute déjà importée le ")),
+             qPrintable(l.remarque));
+    QVERIFY(l.remarque.contains(QStringLiteral("« CB BOULANGERIE 28/02 » du 01/03/2024")));
+    // Only by likeness: the user may take it as another operation.
+    plan.activer(0, true);
+    QCOMPARE(plan.totaux().ajouts, 1);
+    QCOMPARE(appliquer(plan).ajoutees, 1);
+    QCOMPARE(m_folder->rowCount("Courant"), 2);
 }
 
 void TestPlanImport::fitidRepris() {

@@ -309,25 +309,26 @@ void TestReleveBancaire::csvDesBanques_data() {
     QTest::addColumn<QString>("compte");
     QTest::addColumn<qint64>("solde");
     QTest::addColumn<QString>("libelleCarte");
+    QTest::addColumn<int>("mois");
     // Each file holds the same four operations as the bank lays them out.
     QTest::newRow("Crédit Agricole: préambule, =\"...\", débit et crédit, 1252")
         << "credit_agricole.csv"
-        << "12345678901" << qint64(231055) << "PAIEMENT PAR CARTE BOULANGERIE DU MARCHÉ 09/03";
+        << "12345678901" << qint64(231055) << "PAIEMENT PAR CARTE BOULANGERIE DU MARCHÉ 09/03" << 3;
     QTest::newRow("BNP: montant signé, UTF-8 avec BOM")
         << "bnp.csv"
-        << "" << Invalide << "FACTURE CARTE DU 090324 BOULANGERIE DU MARCHÉ";
+        << "" << Invalide << "FACTURE CARTE DU 090324 BOULANGERIE DU MARCHÉ" << 3;
     QTest::newRow("Banque Postale: préambule, solde en euros et en francs")
         << "banque_postale.csv"
-        << "0123456X020" << qint64(231055) << "ACHAT CB BOULANGERIE DU MARCHE 09.03.24";
+        << "0123456X020" << qint64(231055) << "ACHAT CB BOULANGERIE DU MARCHE 09.03.24" << 3;
     QTest::newRow("Boursorama: dates ISO, solde en colonne")
         << "boursorama.csv"
-        << "" << Invalide << "CARTE 09/03/24 BOULANGERIE DU MARCHE";
+        << "" << Invalide << "CARTE 09/03/24 BOULANGERIE DU MARCHE" << 3;
     QTest::newRow("Fortuneo: jj/mm/aa, débit déjà négatif")
         << "fortuneo.csv"
-        << "" << Invalide << "CARTE 09/03 BOULANGERIE DU MARCHE";
+        << "" << Invalide << "CARTE 09/03 BOULANGERIE DU MARCHE" << 3;
     QTest::newRow("sans en-tête, tabulations, point décimal")
         << "sans_entete.tsv"
-        << "" << Invalide << "CB BOULANGERIE 09/03";
+        << "" << Invalide << "CB BOULANGERIE 09/03" << 3;
 }
 
 void TestReleveBancaire::csvDesBanques() {
@@ -335,6 +336,7 @@ void TestReleveBancaire::csvDesBanques() {
     QFETCH(QString, compte);
     QFETCH(qint64, solde);
     QFETCH(QString, libelleCarte);
+    QFETCH(int, mois);
     const FichierReleve lu = lireReleve(fichiers::releve(fichier));
     QCOMPARE(lu.format, FormatReleve::Csv);
     QVERIFY2(lu.csv.erreurColonnes.isEmpty(), qPrintable(lu.csv.erreurColonnes));
@@ -344,8 +346,8 @@ void TestReleveBancaire::csvDesBanques() {
     if (r.soldeBanque)
         QCOMPARE(r.dateSolde, QDate(2024, 3, 15));
     QCOMPARE(r.lignes.size(), size_t(4));
-    const std::vector<QDate> jours = {QDate(2024, 3, 4), QDate(2024, 3, 5), QDate(2024, 3, 8),
-                                      QDate(2024, 3, 11)};
+    const std::vector<QDate> jours = {QDate(2024, mois, 4), QDate(2024, mois, 5),
+                                      QDate(2024, mois, 8), QDate(2024, mois, 11)};
     const std::vector<qint64> montants = {-4520, 185000, -12000, -2390};
     for (std::size_t i = 0; i < 4; ++i) {
         QCOMPARE(r.lignes[i].date, jours[i]);
