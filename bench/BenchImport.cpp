@@ -86,9 +86,17 @@ struct ImportState {
     store::PlanImport plan() const {
         return store::preparerImport(store::lireReleve(path), 0, account);
     }
+    // The plan as a user takes it whole: the lines proposed "à vérifier" ticked too, so
+    // that every line is imported.
+    store::PlanImport wholePlan() const {
+        store::PlanImport p = plan();
+        for (int i = 0; i < int(p.lignes.size()); ++i)
+            p.activer(i, true);
+        return p;
+    }
     void importIt() {
         if (!imported)
-            store::JournalImport::appliquer(plan(), {});
+            store::JournalImport::appliquer(wholePlan(), {});
         imported = true;
     }
     void undo() {
@@ -131,7 +139,7 @@ void addImportMeasurements(Registry& registry, const QString& programFolder,
                   .target = 300,
                   .sample = [state] {
                       state->undo();
-                      const store::PlanImport plan = state->plan();
+                      const store::PlanImport plan = state->wholePlan();
                       QElapsedTimer timer;
                       timer.start();
                       store::JournalImport::appliquer(plan, {});

@@ -199,8 +199,8 @@ int importer(const Arguments& a, QTextStream& out) {
     for (const store::LignePlan& l : plan.lignes) {
         const QString matched = l.choix >= 0 ? l.propositions[l.choix].texte() : QString();
         out << store::texteEtat(l.etat) << u'\t' << store::isoDate(l.banque.date) << u'\t'
-            << l.banque.centimes << u'\t' << oneLine(l.banque.libelle()) << u'\t'
-            << oneLine(matched) << u'\n';
+            << l.banque.centimes << u'\t' << oneLine(l.libelle) << u'\t' << oneLine(matched)
+            << u'\n';
     }
     if (plan.soldeBanque && plan.dateSolde.isValid()) {
         const QChar sep = store::conventions().decimalSeparator;

@@ -130,6 +130,8 @@ void ImportReleve::buildControls() {
                                   QAbstractItemView::EditKeyPressed);
     GrilleLignes->verticalHeader()->hide();
     GrilleLignes->horizontalHeader()->setStretchLastSection(true);
+    // Widths from the first lines: a statement of thousands of lines opens at once.
+    GrilleLignes->horizontalHeader()->setResizeContentsPrecision(100);
 
     BtnImporter = named(new QPushButton(style()->standardIcon(QStyle::SP_DialogApplyButton),
                                         QStringLiteral("&Importer"), this),

@@ -79,7 +79,7 @@ QVariant ModeleImport::data(const QModelIndex& index, int role) const {
         break;
     case Libelle:
         if (role == Qt::DisplayRole || role == Qt::ToolTipRole)
-            return l.banque.libelle();
+            return l.libelle;
         break;
     case Montant:
         if (role == Qt::DisplayRole)

@@ -6,6 +6,7 @@
 #include "Paths.h"
 #include "Table.h"
 
+#include <QHash>
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <cmath>
 
@@ -62,6 +63,23 @@ qint64 lastImport(SQLite::Database& db) {
     SQLite::Statement query(db, "SELECT coalesce(max(Id), 0) FROM Imports");
     query.executeStep();
     return query.getColumn(0).getInt64();
+}
+
+// "yyyy-mm-dd" as the tables store a day; an invalid QDate for anything else.
+QDate isoDay(const SQLite::Column& column) {
+    const char* t = column.getText();
+    if (column.getBytes() != 10 || t[4] != '-' || t[7] != '-')
+        return {};
+    const auto number = [&](int from, int count) {
+        int n = 0;
+        for (int i = from; i < from + count; ++i) {
+            if (t[i] < '0' || t[i] > '9')
+                return -1;
+            n = n * 10 + (t[i] - '0');
+        }
+        return n;
+    };
+    return QDate(number(0, 4), number(5, 2), number(8, 2));
 }
 
 QDateTime momentOf(const QString& text) {
@@ -121,9 +139,33 @@ std::vector<IdentiteImport> JournalImport::identites(const QString& compte, qint
     return out;
 }
 
+namespace {
+// Texts that come back on many rows (kinds, marks, categories, the usual descriptions) are
+// made once and shared: an account of tens of thousands of rows then costs a few thousand
+// strings instead of four per row.
+class Textes {
+public:
+    QString operator()(const SQLite::Column& column) {
+        const char* text = column.getText();
+        const int size = column.getBytes();
+        const QByteArray key = QByteArray::fromRawData(text, size);
+        const auto it = m_known.constFind(key);
+        if (it != m_known.constEnd())
+            return *it;
+        const QString value = QString::fromUtf8(text, size);
+        m_known.insert(QByteArray(text, size), value);
+        return value;
+    }
+
+private:
+    QHash<QByteArray, QString> m_known;
+};
+} // namespace
+
 std::vector<OperationCompte> JournalImport::operations(const QString& compte) {
     const auto connection = accountConnection(compte);
     std::vector<OperationCompte> out;
+    Textes shared;
     try {
         SQLite::Database& db = connection->db();
         const bool journal = hasJournal(db);
@@ -136,12 +178,12 @@ std::vector<OperationCompte> JournalImport::operations(const QString& compte) {
         while (query.executeStep()) {
             OperationCompte op;
             op.rowId = query.getColumn(0).getInt64();
-            op.date = QDate::fromString(text(query.getColumn(1)), Qt::ISODate);
-            op.description = text(query.getColumn(2));
-            op.categorie = text(query.getColumn(3));
+            op.date = isoDay(query.getColumn(1));
+            op.description = shared(query.getColumn(2));
+            op.categorie = shared(query.getColumn(3));
             op.centimes = std::llround(query.getColumn(4).getDouble() * 100);
-            op.type = text(query.getColumn(5));
-            op.val = text(query.getColumn(6));
+            op.type = shared(query.getColumn(5));
+            op.val = shared(query.getColumn(6));
             op.liee = query.getColumn(7).getInt() != 0;
             out.push_back(std::move(op));
         }
@@ -255,7 +297,7 @@ ResultatImport JournalImport::appliquer(const PlanImport& plan,
             identity.bind(6, ligne.cle.toStdString());
             identity.bind(7, isoDate(ligne.banque.date).toStdString());
             identity.bind(8, static_cast<int64_t>(ligne.banque.centimes));
-            identity.bind(9, ligne.banque.libelle().toStdString());
+            identity.bind(9, ligne.libelle.toStdString());
             identity.exec();
             identity.reset();
         };

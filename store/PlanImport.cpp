@@ -111,9 +111,9 @@ public:
     Devineur(const std::vector<OperationCompte>& operations,
              const std::vector<IdentiteImport>& identites, const QStringList& categories) {
         const QSet<QString> valid(categories.cbegin(), categories.cend());
-        QHash<qint64, const OperationCompte*> byRow;
-        for (const OperationCompte& op : operations)
-            byRow.insert(op.rowId, &op);
+        QHash<qint64, const IdentiteImport*> byRow;
+        for (const IdentiteImport& id : identites)
+            byRow.insert(id.operation, &id);
         QHash<QString, int> seen;
         const auto add = [&](const QString& key, const QString& label, const OperationCompte& op,
                              bool banque) {
@@ -134,9 +134,9 @@ public:
             seen.insert(key, static_cast<int>(m_entrees.size()));
             m_entrees.push_back(std::move(entree));
         };
-        for (const IdentiteImport& id : identites) {
-            if (const OperationCompte* op = byRow.value(id.operation))
-                add(QStringLiteral("B|") + id.libelle, id.libelle, *op, true);
+        for (const OperationCompte& op : operations) {
+            if (const IdentiteImport* id = byRow.value(op.rowId))
+                add(QStringLiteral("B|") + id->libelle, id->libelle, op, true);
         }
         for (const OperationCompte& op : operations)
             add(QStringLiteral("O|") + op.description, op.description, op, false);
@@ -280,7 +280,7 @@ private:
         const qint64 day = b.date.toJulianDay();
         QDate purchase = b.dateUtilisateur;
         if (!purchase.isValid())
-            purchase = TexteBancaire::dateAchat(b.libelle(), b.date);
+            purchase = TexteBancaire::dateAchat(ligne.libelle, b.date);
         const qint64 purchaseDay = purchase.isValid() ? purchase.toJulianDay() : day;
         const QString cheque = chequeNumber(b.numero);
         // A deferred debit may be dated up to a month before the day it is counted.
@@ -303,7 +303,7 @@ private:
             if (when < 0)
                 continue;
             if (!wordsRead) {
-                lineWords = motsLibelle(b.libelle());
+                lineWords = motsLibelle(ligne.libelle);
                 wordsRead = true;
             }
             int score = amount + when + int(std::lround(20 * overlap(lineWords, mots(index))));
@@ -538,10 +538,11 @@ PlanImport preparerImport(const FichierReleve& fichier, std::size_t index, const
     for (const LigneBancaire& b : releve.lignes) {
         LignePlan l;
         l.banque = b;
+        l.libelle = b.libelle();
         const QString base = isoDate(b.date) + u'|' + QString::number(b.centimes) + u'|' +
-                             normaliserLibelle(b.libelle());
+                             normaliserLibelle(l.libelle);
         l.cle = base + u'|' + QString::number(++occurrences[base]);
-        l.description = b.libelle();
+        l.description = l.libelle;
         l.type = TypeImmediat;
         // A FITID that comes back in the file with the same amount may be a second coffee
         // that the bank numbered alike: such lines go by their key. With another amount,
@@ -618,7 +619,7 @@ PlanImport preparerImport(const FichierReleve& fichier, std::size_t index, const
                     (!l.banque.fitid.isEmpty() && !id->fitid.isEmpty()))
                     continue;
                 if (words.isEmpty())
-                    words = motsLibelle(l.banque.libelle());
+                    words = motsLibelle(l.libelle);
                 if (overlap(words, motsLibelle(id->libelle)) < 0.5)
                     continue;
                 best = id;
@@ -651,7 +652,7 @@ PlanImport preparerImport(const FichierReleve& fichier, std::size_t index, const
         for (LignePlan& l : plan.lignes) {
             if (!l.modifiable())
                 continue;
-            if (const Devineur::Entree* e = devineur.deviner(l.banque.libelle())) {
+            if (const Devineur::Entree* e = devineur.deviner(l.libelle)) {
                 l.categorie = e->categorie;
                 l.type = e->type == TypeDiffere ? TypeDiffere : TypeImmediat;
                 if (e->banque)

@@ -40,7 +40,8 @@ QString texteEtat(EtatLigne etat);
 
 struct LignePlan {
     LigneBancaire banque;
-    QString cle; // date, cents, label and occurrence: the identity without a FITID
+    QString libelle; // banque.libelle(), made once
+    QString cle;     // date, cents, label and occurrence: the identity without a FITID
     EtatLigne etat = EtatLigne::Nouvelle;
     bool active = true;                    // applied by the import
     std::vector<Proposition> propositions; // best first
