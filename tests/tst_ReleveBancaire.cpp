@@ -329,6 +329,12 @@ void TestReleveBancaire::csvDesBanques_data() {
     QTest::newRow("sans en-tête, tabulations, point décimal")
         << "sans_entete.tsv"
         << "" << Invalide << "CB BOULANGERIE 09/03" << 3;
+    QTest::newRow("Crédit Mutuel: débit, crédit et solde en colonnes")
+        << "credit_mutuel.csv"
+        << "" << Invalide << "CARTE 09/03 BOULANGERIE DU MARCHE" << 3;
+    QTest::newRow("Société Générale: compte au-dessus, libellé et détail, devise, en avril")
+        << "societe_generale.csv"
+        << "00012345678" << Invalide << "CARTE X1234 09/04 BOULANGERIE DU MARCHÉ" << 4;
 }
 
 void TestReleveBancaire::csvDesBanques() {
