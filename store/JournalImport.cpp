@@ -9,6 +9,7 @@
 #include <QHash>
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <cmath>
+#include <sqlite3.h>
 
 namespace store {
 
@@ -65,23 +66,6 @@ qint64 lastImport(SQLite::Database& db) {
     return query.getColumn(0).getInt64();
 }
 
-// "yyyy-mm-dd" as the tables store a day; an invalid QDate for anything else.
-QDate isoDay(const SQLite::Column& column) {
-    const char* t = column.getText();
-    if (column.getBytes() != 10 || t[4] != '-' || t[7] != '-')
-        return {};
-    const auto number = [&](int from, int count) {
-        int n = 0;
-        for (int i = from; i < from + count; ++i) {
-            if (t[i] < '0' || t[i] > '9')
-                return -1;
-            n = n * 10 + (t[i] - '0');
-        }
-        return n;
-    };
-    return QDate(number(0, 4), number(5, 2), number(8, 2));
-}
-
 QDateTime momentOf(const QString& text) {
     QDateTime moment = QDateTime::fromString(text, Qt::ISODateWithMs);
     moment.setTimeSpec(Qt::UTC);
@@ -118,9 +102,14 @@ std::vector<IdentiteImport> JournalImport::identites(const QString& compte, qint
             return out;
         if (dernierImport)
             *dernierImport = lastImport(db);
-        SQLite::Statement query(db, "SELECT l.Operation, l.Import, l.Fitid, l.Cle, l.Centimes, "
-                                    "l.Date, l.Libelle, i.Moment FROM ImportLignes l "
-                                    "LEFT JOIN Imports i ON i.Id = l.Import");
+        QHash<qint64, QDateTime> moments; // of each import, read once
+        SQLite::Statement imports(db, "SELECT Id, Moment FROM Imports");
+        while (imports.executeStep())
+            moments.insert(imports.getColumn(0).getInt64(), momentOf(text(imports.getColumn(1))));
+        SQLite::Statement query(db, "SELECT Operation, Import, Fitid, Cle, Centimes, Date, "
+                                    "Libelle FROM ImportLignes");
+        out.reserve(static_cast<std::size_t>(
+            db.execAndGet("SELECT count(*) FROM ImportLignes").getInt64()));
         while (query.executeStep()) {
             IdentiteImport id;
             id.operation = query.getColumn(0).getInt64();
@@ -130,7 +119,7 @@ std::vector<IdentiteImport> JournalImport::identites(const QString& compte, qint
             id.centimes = query.getColumn(4).getInt64();
             id.date = QDate::fromString(text(query.getColumn(5)), Qt::ISODate);
             id.libelle = text(query.getColumn(6));
-            id.moment = momentOf(text(query.getColumn(7)));
+            id.moment = moments.value(id.import);
             out.push_back(std::move(id));
         }
     } catch (const SQLite::Exception& e) {
@@ -140,56 +129,94 @@ std::vector<IdentiteImport> JournalImport::identites(const QString& compte, qint
 }
 
 namespace {
-// Texts that come back on many rows (kinds, marks, categories, the usual descriptions) are
-// made once and shared: an account of tens of thousands of rows then costs a few thousand
-// strings instead of four per row.
-class Textes {
+// Reads the operations as SQLite hands the rows over inside one statement (see
+// visitRows). Texts that come back on many rows (kinds, marks, categories, the usual
+// descriptions) are made once and shared: an account of tens of thousands of rows then
+// costs a few thousand strings instead of four per row.
+class OperationsVisitor : public RowVisitor {
 public:
-    QString operator()(const SQLite::Column& column) {
-        const char* text = column.getText();
-        const int size = column.getBytes();
+    explicit OperationsVisitor(std::vector<OperationCompte>& out) : m_out(out) {}
+
+    // rowid, Date, Description, Categorie, Prix, Type, Val, linked
+    void visit(int, sqlite3_value** v) noexcept override {
+        try {
+            OperationCompte op;
+            op.rowId = sqlite3_value_int64(v[0]);
+            op.date = day(v[1]);
+            op.description = shared(v[2]);
+            op.categorie = shared(v[3]);
+            op.centimes = std::llround(sqlite3_value_double(v[4]) * 100);
+            op.type = shared(v[5]);
+            op.val = shared(v[6]);
+            op.liee = sqlite3_value_int(v[7]) != 0;
+            m_out.push_back(std::move(op));
+        } catch (...) {
+            m_failed = true; // out of memory: nothing may leave SQLite
+        }
+    }
+    bool failed() const { return m_failed; }
+
+private:
+    QString shared(sqlite3_value* value) {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(value));
+        const int size = sqlite3_value_bytes(value);
+        if (!text || size == 0)
+            return {};
         const QByteArray key = QByteArray::fromRawData(text, size);
         const auto it = m_known.constFind(key);
         if (it != m_known.constEnd())
             return *it;
-        const QString value = QString::fromUtf8(text, size);
-        m_known.insert(QByteArray(text, size), value);
-        return value;
+        const QString made = QString::fromUtf8(text, size);
+        m_known.insert(QByteArray(text, size), made);
+        return made;
+    }
+    // "yyyy-mm-dd" as the tables store a day; an invalid QDate for anything else.
+    static QDate day(sqlite3_value* value) {
+        if (sqlite3_value_type(value) != SQLITE_TEXT || sqlite3_value_bytes(value) != 10)
+            return {};
+        const auto* t = reinterpret_cast<const char*>(sqlite3_value_text(value));
+        if (t[4] != '-' || t[7] != '-')
+            return {};
+        const auto number = [&](int from, int count) {
+            int n = 0;
+            for (int i = from; i < from + count; ++i) {
+                if (t[i] < '0' || t[i] > '9')
+                    return -1;
+                n = n * 10 + (t[i] - '0');
+            }
+            return n;
+        };
+        return QDate(number(0, 4), number(5, 2), number(8, 2));
     }
 
-private:
+    std::vector<OperationCompte>& m_out;
     QHash<QByteArray, QString> m_known;
+    bool m_failed = false;
 };
 } // namespace
 
 std::vector<OperationCompte> JournalImport::operations(const QString& compte) {
     const auto connection = accountConnection(compte);
     std::vector<OperationCompte> out;
-    Textes shared;
+    bool journal = false;
     try {
-        SQLite::Database& db = connection->db();
-        const bool journal = hasJournal(db);
-        SQLite::Statement query(
-            db, journal ? "SELECT o.rowid, o.Date, o.Description, o.Categorie, o.Prix, o.Type, "
-                          "o.Val, l.Operation IS NOT NULL FROM Operations o "
-                          "LEFT JOIN ImportLignes l ON l.Operation = o.rowid"
-                        : "SELECT rowid, Date, Description, Categorie, Prix, Type, Val, 0 "
-                          "FROM Operations");
-        while (query.executeStep()) {
-            OperationCompte op;
-            op.rowId = query.getColumn(0).getInt64();
-            op.date = isoDay(query.getColumn(1));
-            op.description = shared(query.getColumn(2));
-            op.categorie = shared(query.getColumn(3));
-            op.centimes = std::llround(query.getColumn(4).getDouble() * 100);
-            op.type = shared(query.getColumn(5));
-            op.val = shared(query.getColumn(6));
-            op.liee = query.getColumn(7).getInt() != 0;
-            out.push_back(std::move(op));
-        }
+        journal = hasJournal(connection->db());
+        out.reserve(static_cast<std::size_t>(
+            connection->db().execAndGet("SELECT count(*) FROM Operations").getInt64()));
     } catch (const SQLite::Exception& e) {
         throw connection->error(e);
     }
+    OperationsVisitor visitor(out);
+    visitRows(*connection,
+              journal ? "SELECT keskaro_visit(?1, o.rowid, o.Date, o.Description, o.Categorie, "
+                        "o.Prix, o.Type, o.Val, l.Operation IS NOT NULL) FROM Operations o "
+                        "LEFT JOIN ImportLignes l ON l.Operation = o.rowid"
+                      : "SELECT keskaro_visit(?1, rowid, Date, Description, Categorie, Prix, "
+                        "Type, Val, 0) FROM Operations",
+              visitor);
+    if (visitor.failed())
+        throw EngineError(
+            QStringLiteral("Pas assez de mémoire pour lire le compte « %1 ».").arg(compte));
     return out;
 }
 

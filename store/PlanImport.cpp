@@ -204,16 +204,22 @@ class Rapprochement {
 public:
     Rapprochement(std::vector<LignePlan>& lignes, const std::vector<OperationCompte>& operations)
         : m_lignes(lignes), m_ops(operations) {
+        std::vector<std::pair<qint64, int>> byDay;
         for (int i = 0; i < static_cast<int>(m_ops.size()); ++i) {
             const OperationCompte& op = m_ops[i];
             if (!op.liee && op.date.isValid() && op.type != TypeInterne)
-                m_free.push_back(i);
+                byDay.emplace_back(op.date.toJulianDay(), i);
         }
-        std::sort(m_free.begin(), m_free.end(),
-                  [&](int a, int b) { return m_ops[a].date < m_ops[b].date; });
-        m_days.reserve(m_free.size());
-        for (const int i : m_free)
-            m_days.push_back(m_ops[i].date.toJulianDay());
+        std::sort(byDay.begin(), byDay.end());
+        // The day and amount of each beside it: the scan reads no operation that cannot match.
+        m_free.reserve(byDay.size());
+        m_days.reserve(byDay.size());
+        m_cents.reserve(byDay.size());
+        for (const auto& [day, i] : byDay) {
+            m_free.push_back(i);
+            m_days.push_back(day);
+            m_cents.push_back(m_ops[i].centimes);
+        }
         m_mots.resize(m_ops.size());
         m_motsLus.resize(m_ops.size(), false);
     }
@@ -290,11 +296,12 @@ private:
         QStringList lineWords;
         bool wordsRead = false;
         for (; it != m_days.cend() && *it <= to; ++it) {
-            const int index = m_free[it - m_days.cbegin()];
-            const OperationCompte& op = m_ops[index];
-            const int amount = amountScore(b.centimes, op.centimes);
+            const std::size_t k = it - m_days.cbegin();
+            const int amount = amountScore(b.centimes, m_cents[k]);
             if (amount < 0)
                 continue;
+            const int index = m_free[k];
+            const OperationCompte& op = m_ops[index];
             qint64 distance = std::min(std::abs(day - *it), std::abs(purchaseDay - *it));
             if (op.type == TypeDiffere)
                 distance =
@@ -361,6 +368,7 @@ private:
     const std::vector<OperationCompte>& m_ops;
     std::vector<int> m_free; // operations that no import holds, by date
     std::vector<qint64> m_days;
+    std::vector<qint64> m_cents;
     std::vector<QStringList> m_mots;
     std::vector<bool> m_motsLus;
     QSet<qint64> m_used;
