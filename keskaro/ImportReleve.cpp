@@ -224,6 +224,7 @@ void ImportReleve::EditFichierChange() {
     try {
         readFile(std::nullopt);
     } catch (...) {
+        GroupeColonnes->hide();
         clearPlan(QStringLiteral("Le fichier n'a pas pu être lu."));
         throw;
     }
@@ -392,13 +393,15 @@ void ImportReleve::ComboCompteChange() {
 }
 
 void ImportReleve::ColonnesChange() {
+    if (!m_fichier)
+        return;
     store::ColonnesCsv colonnes;
     const std::array<int store::ColonnesCsv::*, 6> members = {
         &store::ColonnesCsv::date,    &store::ColonnesCsv::libelle, &store::ColonnesCsv::detail,
         &store::ColonnesCsv::montant, &store::ColonnesCsv::debit,   &store::ColonnesCsv::credit};
     for (int i = 0; i < 6; ++i)
         colonnes.*members[i] = ComboColonnes[i]->currentIndex() - 1;
-    colonnes.devise = m_fichier ? m_fichier->csv.choix.devise : -1;
+    colonnes.devise = m_fichier->csv.choix.devise;
     if (!colonnes.valides()) {
         m_fichier->csv.choix = colonnes;
         clearPlan(QStringLiteral("Choisissez au moins les colonnes de la date, du libellé et du "

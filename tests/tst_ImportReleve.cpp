@@ -60,6 +60,7 @@ private slots:
     void compteProposeDUnImportPrecedent();
     void mauvaisFichiers_data();
     void mauvaisFichiers();
+    void entreeLitLeFichierSansImporter();
     void annulerNEcritRien();
     void annulerLeDernierImport();
     void menuFichier();
@@ -319,6 +320,20 @@ void TestFenetreImport::mauvaisFichiers() {
     });
     QCOMPARE(m_folder->rowCount("Courant"), 0);
     QVERIFY(m_sauvegardes.isEmpty());
+}
+
+void TestFenetreImport::entreeLitLeFichierSansImporter() {
+    ouvrir([&]() {
+        m_window->show();
+        auto* edit = ctl<QLineEdit>("EditFichier");
+        edit->setFocus();
+        edit->setText(fichiers::releve("ofx1_windows1252.ofx"));
+        QTest::keyClick(edit, Qt::Key_Return);
+        QCOMPARE(ctl<QTableView>("GrilleLignes")->model()->rowCount(), 4);
+        QVERIFY(ctl<QPushButton>("BtnImporter")->isEnabled());
+    });
+    QCOMPARE(m_folder->rowCount("Courant"), 0);
+    QVERIFY(m_dialogs.texts("information").isEmpty());
 }
 
 void TestFenetreImport::annulerNEcritRien() {
