@@ -223,8 +223,17 @@ void TestFenetreImport::choixDansLaGrille() {
         QVERIFY(colonne(0, ModeleImport::Operation)
                     .startsWith(QStringLiteral("04/03/2024 Électricité")));
         QCOMPARE(colonne(0, ModeleImport::Description), QString()); // matched: no new operation
-        // No operation for it: it becomes new, with fields to complete.
-        QVERIFY(model->setData(model->index(0, ModeleImport::Operation), 0, Qt::EditRole));
+        // No operation for it, chosen in the cell's list: it becomes new, with fields to
+        // complete.
+        auto* grid = ctl<QTableView>("GrilleLignes");
+        grid->edit(model->index(0, ModeleImport::Operation));
+        auto* list = grid->findChild<QComboBox*>();
+        QVERIFY(list);
+        QCOMPARE(list->count(), 2);
+        QCOMPARE(list->currentIndex(), 1);
+        QCOMPARE(list->itemText(0), QStringLiteral("(aucune : nouvelle opération)"));
+        list->setCurrentIndex(0);
+        emit list->activated(0);
         QCOMPARE(colonne(0, ModeleImport::Etat), QStringLiteral("nouvelle"));
         QCOMPARE(ctl<QLabel>("LabelResume")->text(),
                  QStringLiteral("À ajouter : 4 opérations.  À pointer : 0 opération.  Ignorées : "
