@@ -298,8 +298,9 @@ void ImportReleve::preparePlan() {
         return;
     }
     if (!m_fichier->csv.erreurColonnes.isEmpty()) {
-        clearPlan(
-            QStringLiteral("Les colonnes du fichier : %1").arg(m_fichier->csv.erreurColonnes));
+        QString why = m_fichier->csv.erreurColonnes;
+        why[0] = why[0].toUpper();
+        clearPlan(why);
         return;
     }
     if (ComboCompte->currentIndex() < 0) {
@@ -328,6 +329,7 @@ void ImportReleve::preparePlan() {
 void ImportReleve::clearPlan(const QString& why) {
     m_model->setPlan(nullptr, {}, {});
     m_plan.reset();
+    GrilleLignes->resizeColumnsToContents(); // the titles, whole
     LabelResume->setText(why);
     LabelSolde->clear();
     LabelAvertissement->clear();
