@@ -413,6 +413,14 @@ void lireOfx(const QString& text, const QString& name, FichierReleve& out) {
         std::vector<int> ledgers; // inside BANKTRANLIST when a bank leaves that open
         tree.findAll(st, QStringLiteral("LEDGERBAL"), ledgers);
         const int ledger = ledgers.empty() ? -1 : ledgers.front();
+        // Without CURDEF, the currency that the lines give (CURRENCY or ORIGCURRENCY).
+        for (std::size_t k = 0; releve.devise.isEmpty() && k < lines.size(); ++k) {
+            for (const char* tag : {"CURRENCY", "ORIGCURRENCY"}) {
+                const QString symbol = tree.text(tree.child(lines[k], tag), "CURSYM");
+                if (releve.devise.isEmpty() && !symbol.trimmed().isEmpty())
+                    releve.devise = symbol.trimmed().toUpper();
+            }
+        }
         if (ledger >= 0) {
             const QString amount = tree.text(ledger, "BALAMT");
             if (!amount.isEmpty()) {

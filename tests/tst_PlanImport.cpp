@@ -582,11 +582,11 @@ void TestPlanImport::fichiersReels() {
         preparer(chemin("ofxstatement-french/46297554894_02092025_04102025.ofx")).lignes.size(),
         size_t(0));
 
-    // Files in euros, or that say nothing of their currency, go in; the others are refused.
+    // Files in euros, or that say nothing of their currency, go in; the others are refused
+    // (the one with empty tags gives its lines' currency only).
     for (const char* file : {"beancount-ce/test_csv_importer_statement.csv", "moneyguru/fortis.csv",
                              "moneyguru/chr13_line_sep.qif", "moneyguru/ddmmyyyy_with_dots.qif",
-                             "bank-statement-import/meta_data_separated_credit_debit.csv",
-                             "ofxparse/ofx-v102-empty-tags.ofx"}) {
+                             "bank-statement-import/meta_data_separated_credit_debit.csv"}) {
         const PlanImport plan = preparer(chemin(file), "Livret");
         QVERIFY2(plan.totaux().ajouts > 0, file);
         QVERIFY2(appliquer(plan).ajoutees == plan.totaux().ajouts, file);
@@ -595,7 +595,8 @@ void TestPlanImport::fichiersReels() {
     for (const char* file :
          {"moneyguru/desjardins.qfx", "moneyguru/ing.qfx", "ofxtools/stmtrs_euro.ofx",
           "ofxtools/br_nubank_cc.ofx", "ofxparse/suncorp.ofx",
-          "libofx/ofx_spec201_stmtrs_example.xml", "bank-statement-import/test_ofx.ofx"}) {
+          "libofx/ofx_spec201_stmtrs_example.xml", "bank-statement-import/test_ofx.ofx",
+          "ofxparse/ofx-v102-empty-tags.ofx"}) {
         try {
             preparer(chemin(file), "Livret");
             QFAIL(file);

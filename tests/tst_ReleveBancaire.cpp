@@ -507,8 +507,8 @@ void TestReleveBancaire::fichiersReels_data() {
     QTest::newRow("Nubank, carte, liste jamais fermée")
         << "ofxtools/br_nubank_cc.ofx" << ofx << 1 << 6 << qint64(-128091) << "BRL"
         << "-memo-message-";
-    QTest::newRow("balises vides")
-        << "ofxparse/ofx-v102-empty-tags.ofx" << ofx << 1 << 1 << qint64(1234) << ""
+    QTest::newRow("balises vides, devise donnée par les lignes")
+        << "ofxparse/ofx-v102-empty-tags.ofx" << ofx << 1 << 1 << qint64(1234) << "AUD"
         << "CBA:Transfer";
     QTest::newRow("CDATA") << "ofxparse/suncorp.ofx" << ofx << 1 << 1 << qint64(-1685) << "AUD"
                            << "EFTPOS WDL HANDYWAY ALDI STORE GEELONG WEST VICAU";
