@@ -9,6 +9,8 @@
 #include "Registry.h"
 #include "generate.h"
 
+#include "BenchImport.h"
+
 #include "Accounts.h"
 #include "Application.h"
 #include "Balances.h"
@@ -73,6 +75,7 @@ public:
     }
     int exec(QDialog&) override { return 0; }
     bool choosePrinter(QWidget*, QPrinter&) override { return false; }
+    QString openFile(QWidget*, const QString&, const QString&) override { return {}; }
 };
 
 std::function<double()> timed(std::function<void()> work) {
@@ -606,6 +609,9 @@ int runBench(const QString& folder, int runs, const QString& tsv, const QStringL
                       })();
                   }});
 
+    // The bank statement import on the largest account; each run undoes its import.
+    bench::addImportMeasurements(registry, folder, largest);
+
     if (!only.isEmpty())
         registry.keepOnly(only);
     QTextStream out(stdout);
@@ -623,15 +629,17 @@ int runBench(const QString& folder, int runs, const QString& tsv, const QStringL
             .arg(QString::fromLatin1(qVersion()), QString::fromLatin1(SQLite::VERSION));
     registry.printTable(out, title);
     out << "\n"
-        << registry.summary(
-               {QStringLiteral("statement"), QStringLiteral("list"), QStringLiteral("state"),
-                QStringLiteral("search-text"), QStringLiteral("search-first"),
-                QStringLiteral("search-amount"), QStringLiteral("export-csv"),
-                QStringLiteral("add"), QStringLiteral("series-write"), QStringLiteral("rename"),
-                QStringLiteral("backup"), QStringLiteral("restore"), QStringLiteral("veglinor"),
-                QStringLiteral("start-process"), QStringLiteral("memory"), QStringLiteral("ecart"),
-                QStringLiteral("ecart-worst")},
-               QStringLiteral("summary N=%1: ").arg(operations))
+        << registry.summary({QStringLiteral("statement"),    QStringLiteral("list"),
+                             QStringLiteral("state"),        QStringLiteral("search-text"),
+                             QStringLiteral("search-first"), QStringLiteral("search-amount"),
+                             QStringLiteral("export-csv"),   QStringLiteral("add"),
+                             QStringLiteral("series-write"), QStringLiteral("rename"),
+                             QStringLiteral("backup"),       QStringLiteral("restore"),
+                             QStringLiteral("veglinor"),     QStringLiteral("start-process"),
+                             QStringLiteral("memory"),       QStringLiteral("ecart"),
+                             QStringLiteral("ecart-worst"),  QStringLiteral("import-plan"),
+                             QStringLiteral("import-apply"), QStringLiteral("import-again")},
+                            QStringLiteral("summary N=%1: ").arg(operations))
         << Qt::endl;
     if (!tsv.isEmpty())
         registry.writeTsv(tsv, operations);

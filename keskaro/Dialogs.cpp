@@ -91,3 +91,7 @@ QString QtDialogs::saveFileName(QWidget* parent, const QString& title, const QSt
         *selectedFilter = dialog.selectedNameFilter();
     return dialog.selectedFiles().first();
 }
+
+QString QtDialogs::openFile(QWidget* parent, const QString& title, const QString& filter) {
+    return QFileDialog::getOpenFileName(parent, title, QString(), filter);
+}

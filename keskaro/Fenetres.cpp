@@ -5,12 +5,14 @@
 #include "Exportation.h"
 #include "FenetreSauvegardes.h"
 #include "Guard.h"
+#include "ImportReleve.h"
 #include "Main.h"
 #include "ModifierAjouterCompte.h"
 #include "ModifierEnregistrement.h"
 #include "ModifierMenuDescription.h"
 #include "RechercheDoperation.h"
 #include "ReleveDoperation.h"
+#include "SauvegardeAuto.h"
 #include "Settings.h"
 #include "SuppVirementAutomatique.h"
 #include "SuppVirementAutomatiqueCateg.h"
@@ -20,7 +22,6 @@
 #include "VirementCategorie.h"
 #include "etatCompte.h"
 
-#include "Guard.h"
 #include "Paths.h"
 #include "Recherche.h"
 #include "Table.h"
@@ -45,11 +46,15 @@ void createWindows(TForm1& main, Dialogs& dialogs) {
     auto* form17 = new TForm17(main, dialogs, &main);
     auto* sauvegardes = new FenetreSauvegardes(dialogs, &main);
     auto* recherche = new RechercheDoperation(main, dialogs, &main);
+    // Imports and their undo are backed up first; when the backup fails, the user decides
+    // whether the write goes on without it.
+    const store::SauvegardeAvantImport sauvegarde = SauvegardeAuto::avantImport(dialogs, &main);
+    auto* importReleve = new ImportReleve(main, dialogs, sauvegarde, &main);
 
     // "Toujours au premier plan" switches these with the main window.
-    for (QWidget* window : std::initializer_list<QWidget*>{form2, form3, form4, form5, form6, form7,
-                                                           form8, form9, form10, form12, form14,
-                                                           form15, form17, sauvegardes, recherche})
+    for (QWidget* window : std::initializer_list<QWidget*>{
+             form2, form3, form4, form5, form6, form7, form8, form9, form10, form12, form14, form15,
+             form17, sauvegardes, recherche, importReleve})
         main.registerTopWindow(window);
 
     form2->setRemovalWindow(form15);
@@ -98,4 +103,9 @@ void createWindows(TForm1& main, Dialogs& dialogs) {
                              editor.ShowModal();
                          });
                      });
+
+    main.connectCommand(main.ImporterReleve1, [importReleve] { importReleve->ShowModal(); });
+    main.connectCommand(main.AnnulerDernierImport1, [&main, &dialogs, sauvegarde] {
+        annulerDernierImport(&main, main, dialogs, sauvegarde);
+    });
 }

@@ -88,6 +88,8 @@ public:
 
     // Menu items.
     QAction* Sauvegardes1 = nullptr;
+    QAction* ImporterReleve1 = nullptr;
+    QAction* AnnulerDernierImport1 = nullptr;
     QAction* Quitter1 = nullptr;
     QAction* Viremententrecatgorie1 = nullptr;
     QAction* Virementautomatiqueentrecatgorie1 = nullptr;

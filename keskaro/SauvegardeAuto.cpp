@@ -5,6 +5,7 @@
 #include "Guard.h"
 #include "Sauvegardes.h"
 
+#include <QApplication>
 #include <QCursor>
 #include <QGuiApplication>
 
@@ -38,6 +39,17 @@ bool avantCommande(Dialogs& dialogs, QWidget* parent, const QString& raison) {
                             QStringLiteral("La sauvegarde automatique des données a échoué :\n%1"
                                            "\n\nVoulez-vous continuer sans sauvegarde ?")
                                 .arg(failure)) == Dialogs::Answer::Yes;
+}
+
+store::SauvegardeAvantImport avantImport(Dialogs& dialogs, QWidget* parent) {
+    return [&dialogs, parent](const QString& raison) {
+        // The box goes over the import window when it is the one open.
+        QWidget* over =
+            QApplication::activeModalWidget() ? QApplication::activeModalWidget() : parent;
+        if (!avantCommande(dialogs, over, raison))
+            throw store::EngineError(QStringLiteral("Rien n'a été écrit : la sauvegarde "
+                                                    "automatique n'a pas pu être faite."));
+    };
 }
 
 void reprendreRestauration(Dialogs& dialogs, QWidget* parent) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "JournalImport.h"
+
 #include <QString>
 
 class Dialogs;
@@ -30,6 +32,10 @@ public:
 // The backup made before a command that rewrites many rows. When it fails, one box says
 // why and asks whether the command goes on without it. True when the command may go on.
 bool avantCommande(Dialogs& dialogs, QWidget* parent, const QString& raison);
+
+// The same for an import or its undo: the hook that the import's store calls with the
+// backup's reason. When the user does not go on, it raises EngineError: nothing is written.
+store::SauvegardeAvantImport avantImport(Dialogs& dialogs, QWidget* parent);
 
 // At Keskaro's start, before anything reads the data: finishes or undoes a restore that
 // an ended Keskaro left under way, and says which.

@@ -140,6 +140,14 @@ QString ScriptedDialogs::saveFileName(QWidget*, const QString&, const QString& p
     saveNames.pop_front();
     return name;
 }
+QString ScriptedDialogs::openFile(QWidget*, const QString& title, const QString&) {
+    boxes.append({QStringLiteral("file"), title});
+    if (files.empty())
+        return {};
+    const QString file = files.front();
+    files.pop_front();
+    return file;
+}
 QStringList ScriptedDialogs::texts(const QString& kind) const {
     QStringList found;
     for (const Box& box : boxes) {

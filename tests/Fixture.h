@@ -64,7 +64,7 @@ class ScriptedDialogs : public Dialogs {
 public:
     struct Box {
         QString kind; // "information", "warning", "error", "question", "confirm", "input", "exec",
-                      // "print", "save"
+                      // "print", "save", "file"
         QString text;
     };
     QList<Box> boxes;
@@ -73,6 +73,7 @@ public:
     std::function<int(QDialog&)> onExec;         // runs instead of a modal loop; default 0
     std::function<bool(QPrinter&)> onPrint;      // default: cancelled
     std::deque<QString> saveNames;               // paths chosen to save to; default cancelled
+    std::deque<QString> files;                   // for openFile; default cancelled
 
     void information(QWidget*, const QString& text) override;
     void warning(QWidget*, const QString& text) override;
@@ -86,6 +87,7 @@ public:
     // Records "save" with the proposed path; the first filter is the one chosen.
     QString saveFileName(QWidget*, const QString& title, const QString& proposed,
                          const QStringList& filters, QString* selectedFilter) override;
+    QString openFile(QWidget*, const QString& title, const QString& filter) override;
 
     QStringList texts(const QString& kind) const;
     void clear() { boxes.clear(); }

@@ -33,6 +33,8 @@ private slots:
     void bulkCommandsBackUpFirst();
     void failedBackupAsksBeforeTheCommand_data();
     void failedBackupAsksBeforeTheCommand();
+    void importHook_data();
+    void importHook();
     void startAndQuit();
 };
 
@@ -210,6 +212,41 @@ void TestSauvegardeAuto::failedBackupAsksBeforeTheCommand() {
     QCOMPARE(s.dialogs.texts("error"), QStringList());
     if (command == "rename category")
         QCOMPARE(s.closed, goOn);
+}
+
+void TestSauvegardeAuto::importHook_data() {
+    QTest::addColumn<bool>("backupFails");
+    QTest::addColumn<bool>("goOn");
+    QTest::newRow("backup made") << false << false;
+    QTest::newRow("backup failed, the user goes on") << true << true;
+    QTest::newRow("backup failed, the user stops") << true << false;
+}
+
+// An import is backed up under its own reason; when the backup fails and the user stops,
+// the hook raises so that the import writes nothing.
+void TestSauvegardeAuto::importHook() {
+    QFETCH(bool, backupFails);
+    QFETCH(bool, goOn);
+    Setup s;
+    if (backupFails)
+        QVERIFY(reliability::writeAll(store::Sauvegardes::dossier(), "pas un dossier"));
+    s.dialogs.answers.push_back(goOn ? Dialogs::Answer::Yes : Dialogs::Answer::No);
+    const store::SauvegardeAvantImport hook = SauvegardeAuto::avantImport(s.dialogs, nullptr);
+    const QString reason = QStringLiteral("avant l'import d'un relevé sur Courant");
+    bool stopped = false;
+    try {
+        hook(reason);
+    } catch (const store::EngineError&) {
+        stopped = true;
+    }
+    QCOMPARE(stopped, backupFails && !goOn);
+    QCOMPARE(s.dialogs.texts("question").size(), backupFails ? 1 : 0);
+    if (!backupFails) {
+        const QList<Sauvegarde> made = store::Sauvegardes::liste();
+        QCOMPARE(made.size(), 1);
+        QCOMPARE(made.first().raison, reason);
+        QVERIFY(made.first().saine());
+    }
 }
 
 // At start an interrupted restore is taken up and said so, and the day's backup is made

@@ -1,0 +1,285 @@
+// keskaro-import: the bank statement import of Keskaro, for scripts. It reads the program
+// folder it is installed in, prints the plan as tab-separated lines and a summary, and
+// applies it with --appliquer. Messages are French, on standard error; any failure ends
+// with a non-zero exit code and leaves the files as they were.
+
+#include "Accounts.h"
+#include "Conventions.h"
+#include "Database.h"
+#include "EngineError.h"
+#include "JournalImport.h"
+#include "Money.h"
+#include "Paths.h"
+#include "PlanImport.h"
+#include "ReleveBancaire.h"
+#include "Table.h"
+#include "TexteBancaire.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QHash>
+#include <QTextStream>
+#include <optional>
+
+namespace {
+
+const char* const Usage =
+    "Usage : keskaro-import FICHIER --compte NOM [--releve N] [--colonnes LISTE] [--appliquer]\n"
+    "        keskaro-import --annuler-dernier\n"
+    "\n"
+    "Compare le relevé bancaire FICHIER (OFX, QIF ou CSV) au compte NOM et affiche une ligne\n"
+    "par opération de la banque : état, date, montant en centimes, libellé, opération\n"
+    "rapprochée, séparés par des tabulations ; puis un résumé.\n"
+    "  --appliquer        applique l'import (une seule transaction, après la sauvegarde)\n"
+    "  --releve N         le relevé N du fichier, quand il en contient plusieurs\n"
+    "  --colonnes LISTE   les colonnes d'un CSV, numérotées à partir de 1 :\n"
+    "                     date=1,libelle=2,montant=5 ou date=1,libelle=2,debit=3,credit=4\n"
+    "  --annuler-dernier  annule le dernier import, tous comptes confondus\n";
+
+class UsageError : public std::runtime_error {
+public:
+    explicit UsageError(const QString& message)
+        : std::runtime_error(message.toStdString()), text(message) {}
+    QString text;
+};
+
+struct Arguments {
+    QString fichier;
+    QString compte;
+    std::optional<int> releve;
+    std::optional<store::ColonnesCsv> colonnes;
+    bool appliquer = false;
+    bool annuler = false;
+};
+
+store::ColonnesCsv readColumns(const QString& text) {
+    store::ColonnesCsv colonnes;
+    const QHash<QString, int store::ColonnesCsv::*> keys = {
+        {QStringLiteral("date"), &store::ColonnesCsv::date},
+        {QStringLiteral("libelle"), &store::ColonnesCsv::libelle},
+        {QStringLiteral("detail"), &store::ColonnesCsv::detail},
+        {QStringLiteral("montant"), &store::ColonnesCsv::montant},
+        {QStringLiteral("debit"), &store::ColonnesCsv::debit},
+        {QStringLiteral("credit"), &store::ColonnesCsv::credit},
+        {QStringLiteral("devise"), &store::ColonnesCsv::devise}};
+    for (const QString& part : text.split(u',', Qt::SkipEmptyParts)) {
+        const QString key = part.section(u'=', 0, 0).trimmed().toLower();
+        bool ok = false;
+        const int column = part.section(u'=', 1).trimmed().toInt(&ok);
+        if (!keys.contains(key) || !ok || column < 1)
+            throw UsageError(QStringLiteral("« %1 » n'est pas une colonne : écrivez par exemple "
+                                            "date=1,libelle=2,montant=5.")
+                                 .arg(part));
+        colonnes.*keys.value(key) = column - 1;
+    }
+    if (!colonnes.valides())
+        throw UsageError(QStringLiteral("--colonnes doit donner au moins la date, le libellé et "
+                                        "le montant (ou le débit et le crédit)."));
+    return colonnes;
+}
+
+Arguments readArguments(const QStringList& args) {
+    Arguments a;
+    for (qsizetype i = 1; i < args.size(); ++i) {
+        const QString& arg = args[i];
+        const auto value = [&]() {
+            if (i + 1 >= args.size())
+                throw UsageError(QStringLiteral("%1 attend une valeur.").arg(arg));
+            return args[++i];
+        };
+        if (arg == QStringLiteral("--compte")) {
+            a.compte = value();
+        } else if (arg == QStringLiteral("--releve")) {
+            bool ok = false;
+            const int n = value().toInt(&ok);
+            if (!ok || n < 1)
+                throw UsageError(QStringLiteral("--releve attend un numéro à partir de 1."));
+            a.releve = n;
+        } else if (arg == QStringLiteral("--colonnes")) {
+            a.colonnes = readColumns(value());
+        } else if (arg == QStringLiteral("--appliquer")) {
+            a.appliquer = true;
+        } else if (arg == QStringLiteral("--annuler-dernier")) {
+            a.annuler = true;
+        } else if (arg == QStringLiteral("--aide") || arg == QStringLiteral("--help") ||
+                   arg == QStringLiteral("-h")) {
+            throw UsageError(QString());
+        } else if (arg.startsWith(u'-') && arg.size() > 1) {
+            throw UsageError(QStringLiteral("option inconnue : %1").arg(arg));
+        } else if (a.fichier.isEmpty()) {
+            a.fichier = arg;
+        } else {
+            throw UsageError(QStringLiteral("un seul fichier à la fois (%1 ?).").arg(arg));
+        }
+    }
+    if (a.annuler) {
+        if (!a.fichier.isEmpty() || !a.compte.isEmpty() || a.appliquer)
+            throw UsageError(QStringLiteral("--annuler-dernier s'emploie seul."));
+        return a;
+    }
+    if (a.fichier.isEmpty())
+        throw UsageError(QStringLiteral("indiquez le fichier du relevé."));
+    if (a.compte.isEmpty())
+        throw UsageError(QStringLiteral("indiquez le compte avec --compte NOM."));
+    return a;
+}
+
+QString oneLine(QString text) {
+    text.replace(u'\t', u' ').replace(u'\n', u' ').replace(u'\r', u' ');
+    return text;
+}
+
+QString accountNamed(const QString& name, const QStringList& accounts) {
+    for (const QString& account : accounts) {
+        if (account.compare(name, Qt::CaseInsensitive) == 0)
+            return account;
+    }
+    throw store::EngineError(QStringLiteral("Le compte « %1 » n'existe pas. Comptes : %2.")
+                                 .arg(name, accounts.join(QStringLiteral(", "))));
+}
+
+// The statement to import: the one asked for, the only one, or the one whose bank account
+// was imported into this account before.
+std::size_t chooseStatement(const store::FichierReleve& fichier, const Arguments& a,
+                            const QString& compte) {
+    const std::size_t count = fichier.releves.size();
+    if (a.releve) {
+        if (std::size_t(*a.releve) > count)
+            throw store::EngineError(
+                QStringLiteral("Le fichier ne contient que %1 relevé(s).").arg(count));
+        return std::size_t(*a.releve - 1);
+    }
+    if (count == 1)
+        return 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const QString id = fichier.releves[i].identifiant();
+        if (!id.isEmpty() && store::JournalImport::compteDuReleve(id, {compte}) == compte)
+            return i;
+    }
+    QString list;
+    for (std::size_t i = 0; i < count; ++i)
+        list += QStringLiteral("\n  %1 : %2").arg(i + 1).arg(fichier.releves[i].description());
+    throw store::EngineError(
+        QStringLiteral("Le fichier contient %1 relevés : choisissez-en un avec --releve N.%2")
+            .arg(count)
+            .arg(list));
+}
+
+QString summary(const store::PlanImport& plan) {
+    const store::TotauxPlan t = plan.totaux();
+    return QStringLiteral("Résumé : %1 ligne(s) ; %2 à ajouter, %3 à pointer, %4 ignorée(s) "
+                          "(%5 déjà importée(s), %6 conflit(s), %7 à vérifier).")
+        .arg(plan.lignes.size())
+        .arg(t.ajouts)
+        .arg(t.pointages)
+        .arg(t.ignorees)
+        .arg(t.dejaImportees)
+        .arg(t.conflits)
+        .arg(t.aVerifier);
+}
+
+int importer(const Arguments& a, QTextStream& out) {
+    const QStringList accounts = store::ListeComptes(store::Paths::compteFolder());
+    const QString compte = accountNamed(a.compte, accounts);
+    store::OptionsLecture options;
+    options.colonnes = a.colonnes;
+    const store::FichierReleve fichier = store::lireReleve(a.fichier, options);
+    if (!fichier.csv.erreurColonnes.isEmpty())
+        throw store::EngineError(
+            QStringLiteral("Le fichier « %1 » : %2 Donnez-les avec "
+                           "--colonnes (par exemple date=1,libelle=2,"
+                           "montant=5).")
+                .arg(QFileInfo(a.fichier).fileName(), fichier.csv.erreurColonnes));
+    const store::PlanImport plan =
+        store::preparerImport(fichier, chooseStatement(fichier, a, compte), compte);
+
+    for (const QString& warning : plan.avertissements)
+        out << QStringLiteral("Attention : ") << oneLine(warning) << u'\n';
+    for (const store::LignePlan& l : plan.lignes) {
+        const QString matched = l.choix >= 0 ? l.propositions[l.choix].texte() : QString();
+        out << store::texteEtat(l.etat) << u'\t' << store::isoDate(l.banque.date) << u'\t'
+            << l.banque.centimes << u'\t' << oneLine(l.libelle) << u'\t' << oneLine(matched)
+            << u'\n';
+    }
+    if (plan.soldeBanque && plan.dateSolde.isValid()) {
+        const QChar sep = store::conventions().decimalSeparator;
+        out << QStringLiteral("Solde de la banque au %1 : %2 ; solde pointé dans Keskaro : %3 € "
+                              "(après l'import : %4 €).")
+                   .arg(plan.dateSolde.toString(QStringLiteral("dd/MM/yyyy")),
+                        store::TexteBancaire::texteMontant(*plan.soldeBanque),
+                        store::formatFixed2(plan.soldePointeAvant, sep),
+                        store::formatFixed2(plan.soldePointeApres(), sep))
+            << u'\n';
+    }
+    out << summary(plan) << u'\n';
+    if (!a.appliquer)
+        return 0;
+    const store::ResultatImport done =
+        store::JournalImport::appliquer(plan, store::sauvegardeAvantImport());
+    if (done.import == 0)
+        out << QStringLiteral("Rien à importer.") << u'\n';
+    else
+        out << QStringLiteral("Import appliqué au compte « %1 » : %2 opération(s) ajoutée(s), "
+                              "%3 pointée(s).")
+                   .arg(compte)
+                   .arg(done.ajoutees)
+                   .arg(done.pointees)
+            << u'\n';
+    return 0;
+}
+
+int annuler(QTextStream& out) {
+    const QStringList accounts = store::ListeComptes(store::Paths::compteFolder());
+    const std::optional<store::ImportPasse> last = store::JournalImport::dernierImport(accounts);
+    if (!last) {
+        out << QStringLiteral("Aucun import à annuler.") << u'\n';
+        return 0;
+    }
+    const store::ResultatAnnulation done =
+        store::JournalImport::annuler(*last, store::sauvegardeAvantImport());
+    out << QStringLiteral("Import du %1 (fichier « %2 ») annulé sur le compte « %3 » : %4 "
+                          "opération(s) supprimée(s), %5 dépointée(s).")
+               .arg(last->moment.toLocalTime().toString(QStringLiteral("dd/MM/yyyy HH:mm")),
+                    last->fichier, last->compte)
+               .arg(done.supprimees)
+               .arg(done.depointees)
+        << u'\n';
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("keskaro-import"));
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    out.setEncoding(QStringConverter::Utf8);
+    err.setEncoding(QStringConverter::Utf8);
+    try {
+        const Arguments a = readArguments(QCoreApplication::arguments());
+        const QString folder = store::Paths::compteFolder();
+        if (!QDir(folder).exists())
+            throw store::EngineError(QStringLiteral("Le dossier des comptes « %1 » est "
+                                                    "introuvable.")
+                                         .arg(QDir::toNativeSeparators(folder)));
+        store::Databases::registerDatabase(store::DatabaseCompte, folder);
+        return a.annuler ? annuler(out) : importer(a, out);
+    } catch (const UsageError& e) {
+        if (e.text.isEmpty()) {
+            out << QString::fromUtf8(Usage);
+            return 0;
+        }
+        err << QStringLiteral("keskaro-import : ") << e.text << u'\n' << QString::fromUtf8(Usage);
+        return 2;
+    } catch (const store::EngineError& e) {
+        out.flush();
+        err << QStringLiteral("keskaro-import : ") << e.message() << u'\n';
+        return 1;
+    } catch (const std::exception& e) {
+        out.flush();
+        err << QStringLiteral("keskaro-import : ") << QString::fromLocal8Bit(e.what()) << u'\n';
+        return 1;
+    }
+}

@@ -1,0 +1,478 @@
+#include "ImportReleve.h"
+
+#include "Conventions.h"
+#include "Dialogs.h"
+#include "Geometry.h"
+#include "Guard.h"
+#include "MainContext.h"
+#include "ModeleImport.h"
+#include "Money.h"
+#include "Named.h"
+#include "PlanImport.h"
+#include "ProfilsCsv.h"
+#include "TexteBancaire.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStyle>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString Filtre = QStringLiteral(
+    "Relevés bancaires (*.ofx *.qfx *.ofc *.xml *.qif *.csv *.tsv *.txt);;Tous les fichiers (*)");
+
+// "1 opération", "3 opérations".
+QString count(int n, const QString& singular, const QString& plural) {
+    return QStringLiteral("%1 %2").arg(n).arg(n > 1 ? plural : singular);
+}
+
+QString euros(double value) {
+    return store::formatFixed2(value, store::conventions().decimalSeparator) + QStringLiteral(" €");
+}
+
+QLabel* label(QWidget* parent, const char* name, const QString& text) {
+    return named(new QLabel(text, parent), name);
+}
+
+} // namespace
+
+ImportReleve::ImportReleve(MainContext& main, Dialogs& dialogs,
+                           store::SauvegardeAvantImport sauvegarde, QWidget* parent)
+    : QDialog(parent), m_main(main), m_dialogs(dialogs), m_sauvegarde(std::move(sauvegarde)),
+      m_model(std::make_unique<ModeleImport>()) {
+    setObjectName(QStringLiteral("ImportReleve"));
+    setWindowTitle(QStringLiteral("Importer un relevé bancaire"));
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint | Qt::WindowMaximizeButtonHint);
+    buildControls();
+    connect(m_model.get(), &ModeleImport::planModifie, this, [this]() { showTotals(); });
+}
+
+ImportReleve::~ImportReleve() {
+    // The grid's model points into the plan: let it go first.
+    m_model->setPlan(nullptr, {}, {});
+}
+
+void ImportReleve::buildControls() {
+    auto* top = new QGridLayout;
+    top->addWidget(label(this, "LabelFichier", QStringLiteral("Fichier de la banque :")), 0, 0);
+    EditFichier = named(new QLineEdit(this), "EditFichier");
+    EditFichier->setPlaceholderText(
+        QStringLiteral("le relevé OFX, QIF ou CSV téléchargé sur le site de votre banque"));
+    top->addWidget(EditFichier, 0, 1, 1, 3);
+    BtnParcourir = named(new QPushButton(QStringLiteral("&Parcourir..."), this), "BtnParcourir");
+    BtnParcourir->setAutoDefault(false);
+    top->addWidget(BtnParcourir, 0, 4);
+
+    LabelReleve = label(this, "LabelReleve", QStringLiteral("Relevé :"));
+    top->addWidget(LabelReleve, 1, 0);
+    ComboReleve = named(new QComboBox(this), "ComboReleve");
+    ComboReleve->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    top->addWidget(ComboReleve, 1, 1);
+    top->addWidget(label(this, "LabelCompte", QStringLiteral("Dans le compte :")), 1, 2,
+                   Qt::AlignRight);
+    ComboCompte = named(new QComboBox(this), "ComboCompte");
+    ComboCompte->setMinimumWidth(Geometry::px(160));
+    top->addWidget(ComboCompte, 1, 3);
+    top->setColumnStretch(1, 1);
+
+    GroupeColonnes =
+        named(new QGroupBox(QStringLiteral("Colonnes du fichier CSV"), this), "GroupeColonnes");
+    auto* columns = new QGridLayout(GroupeColonnes);
+    const std::array<std::pair<const char*, QString>, 6> names = {{
+        {"ComboColonneDate", QStringLiteral("Date")},
+        {"ComboColonneLibelle", QStringLiteral("Libellé")},
+        {"ComboColonneDetail", QStringLiteral("Détail")},
+        {"ComboColonneMontant", QStringLiteral("Montant")},
+        {"ComboColonneDebit", QStringLiteral("Débit")},
+        {"ComboColonneCredit", QStringLiteral("Crédit")},
+    }};
+    for (int i = 0; i < 6; ++i) {
+        columns->addWidget(new QLabel(names[i].second, GroupeColonnes), 0, i);
+        ComboColonnes[i] = named(new QComboBox(GroupeColonnes), names[i].first);
+        columns->addWidget(ComboColonnes[i], 1, i);
+        connect(ComboColonnes[i], &QComboBox::currentIndexChanged, this, [this]() {
+            if (!m_filling)
+                run([this]() { ColonnesChange(); });
+        });
+    }
+    GroupeColonnes->hide();
+
+    LabelResume = label(this, "LabelResume", QString());
+    LabelResume->setWordWrap(true);
+    QFont bold = LabelResume->font();
+    bold.setBold(true);
+    LabelResume->setFont(bold);
+    LabelSolde = label(this, "LabelSolde", QString());
+    LabelSolde->setWordWrap(true);
+    LabelAvertissement = label(this, "LabelAvertissement", QString());
+    LabelAvertissement->setWordWrap(true);
+    LabelAvertissement->setStyleSheet(QStringLiteral("color: #b00000"));
+
+    GrilleLignes = named(new QTableView(this), "GrilleLignes");
+    GrilleLignes->setModel(m_model.get());
+    GrilleLignes->setItemDelegate(new ChoixDelegate(GrilleLignes));
+    GrilleLignes->setSelectionBehavior(QAbstractItemView::SelectRows);
+    GrilleLignes->setSelectionMode(QAbstractItemView::SingleSelection);
+    GrilleLignes->setAlternatingRowColors(true);
+    GrilleLignes->setEditTriggers(QAbstractItemView::DoubleClicked |
+                                  QAbstractItemView::SelectedClicked |
+                                  QAbstractItemView::EditKeyPressed);
+    GrilleLignes->verticalHeader()->hide();
+    GrilleLignes->horizontalHeader()->setStretchLastSection(true);
+    // Widths from the first lines: a statement of thousands of lines opens at once.
+    GrilleLignes->horizontalHeader()->setResizeContentsPrecision(100);
+
+    BtnImporter = named(new QPushButton(style()->standardIcon(QStyle::SP_DialogApplyButton),
+                                        QStringLiteral("&Importer"), this),
+                        "BtnImporter");
+    BtnImporter->setEnabled(false);
+    BtnAnnuler = named(new QPushButton(style()->standardIcon(QStyle::SP_DialogCancelButton),
+                                       QStringLiteral("&Annuler"), this),
+                       "BtnAnnuler");
+    BtnAnnuler->setAutoDefault(false);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(BtnImporter);
+    buttons->addWidget(BtnAnnuler);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    layout->addWidget(GroupeColonnes);
+    layout->addWidget(LabelResume);
+    layout->addWidget(LabelSolde);
+    layout->addWidget(LabelAvertissement);
+    layout->addWidget(GrilleLignes, 1);
+    layout->addLayout(buttons);
+    resize(Geometry::size(860, 480));
+
+    connect(BtnParcourir, &QPushButton::clicked, this,
+            [this]() { run([this]() { BtnParcourirClick(); }); });
+    connect(EditFichier, &QLineEdit::editingFinished, this,
+            [this]() { run([this]() { EditFichierChange(); }); });
+    connect(ComboReleve, &QComboBox::currentIndexChanged, this, [this]() {
+        if (!m_filling)
+            run([this]() { ComboReleveChange(); });
+    });
+    connect(ComboCompte, &QComboBox::currentIndexChanged, this, [this]() {
+        if (!m_filling)
+            run([this]() { ComboCompteChange(); });
+    });
+    connect(BtnImporter, &QPushButton::clicked, this,
+            [this]() { run([this]() { BtnImporterClick(); }); });
+    connect(BtnAnnuler, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+template <typename Handler> void ImportReleve::run(Handler&& handler) {
+    guarded(m_dialogs, this, std::forward<Handler>(handler));
+}
+
+int ImportReleve::ShowModal() {
+    FormActivate();
+    return m_dialogs.exec(*this);
+}
+
+void ImportReleve::FormActivate() {
+    const QString current = ComboCompte->currentText();
+    m_filling = true;
+    fillCombo(ComboCompte, m_main.accounts());
+    const int again = ComboCompte->findText(current);
+    if (again >= 0)
+        ComboCompte->setCurrentIndex(again);
+    m_filling = false;
+    EditFichier->clear();
+    m_fichier.reset();
+    m_fichierLu.clear();
+    ComboReleve->clear();
+    LabelReleve->hide();
+    ComboReleve->hide();
+    GroupeColonnes->hide();
+    clearPlan(QStringLiteral("Choisissez le fichier que votre banque vous a donné à télécharger "
+                             "(OFX, QIF ou CSV)."));
+    EditFichier->setFocus();
+}
+
+void ImportReleve::BtnParcourirClick() {
+    const QString path =
+        m_dialogs.openFile(this, QStringLiteral("Choisir un relevé bancaire"), Filtre);
+    if (path.isEmpty())
+        return;
+    EditFichier->setText(QDir::toNativeSeparators(path));
+    EditFichierChange();
+}
+
+void ImportReleve::EditFichierChange() {
+    const QString path = QDir::fromNativeSeparators(EditFichier->text().trimmed());
+    if (path == m_fichierLu)
+        return;
+    m_fichier.reset();
+    m_fichierLu = path;
+    if (path.isEmpty()) {
+        FormActivate();
+        return;
+    }
+    try {
+        readFile(std::nullopt);
+    } catch (...) {
+        GroupeColonnes->hide();
+        clearPlan(QStringLiteral("Le fichier n'a pas pu être lu."));
+        throw;
+    }
+    m_filling = true;
+    ComboReleve->clear();
+    int first = -1;
+    for (std::size_t i = 0; i < m_fichier->releves.size(); ++i) {
+        const store::ReleveCompte& releve = m_fichier->releves[i];
+        ComboReleve->addItem(releve.description());
+        if (first < 0 && !releve.lignes.empty())
+            first = static_cast<int>(i);
+    }
+    ComboReleve->setCurrentIndex(std::max(first, 0));
+    m_filling = false;
+    const bool several = m_fichier->releves.size() > 1;
+    LabelReleve->setVisible(several);
+    ComboReleve->setVisible(several);
+    proposeAccount();
+    preparePlan();
+}
+
+void ImportReleve::readFile(const std::optional<store::ColonnesCsv>& colonnes) {
+    store::OptionsLecture options;
+    options.colonnes = colonnes;
+    m_fichier = store::lireReleve(m_fichierLu, options);
+    showColumns();
+}
+
+// The CSV mapping: what the saved profile or the header gave, for the user to change.
+void ImportReleve::showColumns() {
+    const bool csv = m_fichier && m_fichier->format == store::FormatReleve::Csv;
+    GroupeColonnes->setVisible(csv);
+    if (!csv)
+        return;
+    const store::InfoCsv& info = m_fichier->csv;
+    QStringList items{QStringLiteral("(aucune)")};
+    for (int c = 0; c < info.colonnes; ++c) {
+        const QString name = info.entete.value(c).trimmed();
+        items << QStringLiteral("%1 : %2").arg(c + 1).arg(
+            name.isEmpty() ? QStringLiteral("colonne %1").arg(c + 1) : name);
+    }
+    const std::array<int, 6> chosen = {info.choix.date,    info.choix.libelle, info.choix.detail,
+                                       info.choix.montant, info.choix.debit,   info.choix.credit};
+    m_filling = true;
+    for (int i = 0; i < 6; ++i) {
+        ComboColonnes[i]->clear();
+        ComboColonnes[i]->addItems(items);
+        ComboColonnes[i]->setCurrentIndex(chosen[i] + 1 < items.size() ? chosen[i] + 1 : 0);
+    }
+    m_filling = false;
+}
+
+// The account into which this bank account was imported before, if any.
+void ImportReleve::proposeAccount() {
+    const int index = ComboReleve->currentIndex();
+    if (!m_fichier || index < 0)
+        return;
+    const QString id = m_fichier->releves[index].identifiant();
+    const QString known = store::JournalImport::compteDuReleve(id, m_main.accounts());
+    const int found = ComboCompte->findText(known);
+    if (!known.isEmpty() && found >= 0) {
+        m_filling = true;
+        ComboCompte->setCurrentIndex(found);
+        m_filling = false;
+    }
+}
+
+void ImportReleve::preparePlan() {
+    if (!m_fichier) {
+        clearPlan(QString());
+        return;
+    }
+    if (!m_fichier->csv.erreurColonnes.isEmpty()) {
+        QString why = m_fichier->csv.erreurColonnes;
+        why[0] = why[0].toUpper();
+        clearPlan(why);
+        return;
+    }
+    if (ComboCompte->currentIndex() < 0) {
+        clearPlan(QStringLiteral("Il n'y a aucun compte où importer."));
+        return;
+    }
+    try {
+        auto plan = std::make_unique<store::PlanImport>(store::preparerImport(
+            *m_fichier, static_cast<std::size_t>(std::max(0, ComboReleve->currentIndex())),
+            ComboCompte->currentText()));
+        m_model->setPlan(plan.get(), m_main.categories(), m_main.debitKinds());
+        m_plan = std::move(plan);
+    } catch (const store::EngineError& e) {
+        clearPlan(e.message());
+        throw;
+    }
+    GrilleLignes->resizeColumnsToContents();
+    for (const auto& [column, most] :
+         {std::pair{ModeleImport::Libelle, 250}, std::pair{ModeleImport::Operation, 190},
+          std::pair{ModeleImport::Description, 170}})
+        GrilleLignes->setColumnWidth(
+            column, std::min(GrilleLignes->columnWidth(column), Geometry::px(most)));
+    showTotals();
+}
+
+void ImportReleve::clearPlan(const QString& why) {
+    m_model->setPlan(nullptr, {}, {});
+    m_plan.reset();
+    GrilleLignes->resizeColumnsToContents(); // the titles, whole
+    LabelResume->setText(why);
+    LabelSolde->clear();
+    LabelAvertissement->clear();
+    BtnImporter->setEnabled(false);
+}
+
+void ImportReleve::showTotals() {
+    if (!m_plan)
+        return;
+    const store::TotauxPlan t = m_plan->totaux();
+    if (m_plan->lignes.empty()) {
+        LabelResume->setText(QStringLiteral("Ce relevé ne contient aucune opération : rien à "
+                                            "importer."));
+    } else {
+        QString text =
+            QStringLiteral("À ajouter : %1.  À pointer : %2.  Ignorées : %3")
+                .arg(count(t.ajouts, QStringLiteral("opération"), QStringLiteral("opérations")),
+                     count(t.pointages, QStringLiteral("opération"), QStringLiteral("opérations")),
+                     count(t.ignorees, QStringLiteral("ligne"), QStringLiteral("lignes")));
+        QStringList details;
+        if (t.dejaImportees > 0)
+            details << count(t.dejaImportees, QStringLiteral("déjà importée"),
+                             QStringLiteral("déjà importées"));
+        if (t.conflits > 0)
+            details << count(t.conflits, QStringLiteral("conflit"), QStringLiteral("conflits"));
+        if (t.aVerifier > 0)
+            details << QStringLiteral("%1 à vérifier").arg(t.aVerifier);
+        if (!details.isEmpty())
+            text += QStringLiteral(" (") + details.join(QStringLiteral(", ")) + u')';
+        LabelResume->setText(text + u'.');
+    }
+    if (m_plan->soldeBanque && m_plan->dateSolde.isValid()) {
+        const double banque = double(*m_plan->soldeBanque) / 100.0;
+        const double apres = m_plan->soldePointeApres();
+        LabelSolde->setText(
+            QStringLiteral("Solde de la banque au %1 : %2.  Solde pointé dans Keskaro à cette "
+                           "date : %3, après l'import : %4.  Écart : %5.")
+                .arg(m_plan->dateSolde.toString(QStringLiteral("dd/MM/yyyy")), euros(banque),
+                     euros(m_plan->soldePointeAvant), euros(apres), euros(banque - apres)));
+    } else {
+        LabelSolde->clear();
+    }
+    QStringList warnings = m_plan->avertissements;
+    if (t.conflits > 0)
+        warnings << QStringLiteral("La banque a donné à des lignes le numéro d'une autre déjà "
+                                   "importée : elles restent décochées. Cochez celles qui sont "
+                                   "bien d'autres opérations.");
+    if (t.aVerifier > 0)
+        warnings << QStringLiteral("Les lignes « à vérifier » ressemblent à une opération du "
+                                   "compte sans certitude : cochez-les pour les pointer, ou "
+                                   "choisissez une autre opération.");
+    LabelAvertissement->setText(warnings.join(u'\n'));
+    BtnImporter->setEnabled(t.ajouts + t.pointages > 0);
+}
+
+void ImportReleve::ComboReleveChange() {
+    proposeAccount();
+    preparePlan();
+}
+
+void ImportReleve::ComboCompteChange() {
+    preparePlan();
+}
+
+void ImportReleve::ColonnesChange() {
+    if (!m_fichier)
+        return;
+    store::ColonnesCsv colonnes;
+    const std::array<int store::ColonnesCsv::*, 6> members = {
+        &store::ColonnesCsv::date,    &store::ColonnesCsv::libelle, &store::ColonnesCsv::detail,
+        &store::ColonnesCsv::montant, &store::ColonnesCsv::debit,   &store::ColonnesCsv::credit};
+    for (int i = 0; i < 6; ++i)
+        colonnes.*members[i] = ComboColonnes[i]->currentIndex() - 1;
+    colonnes.devise = m_fichier->csv.choix.devise;
+    if (!colonnes.valides()) {
+        m_fichier->csv.choix = colonnes;
+        clearPlan(QStringLiteral("Choisissez au moins les colonnes de la date, du libellé et du "
+                                 "montant (ou du débit et du crédit)."));
+        return;
+    }
+    try {
+        readFile(colonnes);
+    } catch (...) {
+        clearPlan(QStringLiteral("Le fichier ne se lit pas avec ces colonnes."));
+        throw;
+    }
+    preparePlan();
+}
+
+void ImportReleve::BtnImporterClick() {
+    if (!m_plan)
+        return;
+    int sansCategorie = 0;
+    for (const store::LignePlan& l : m_plan->lignes) {
+        if (l.ajoute() && l.categorie.isEmpty())
+            ++sansCategorie;
+    }
+    if (sansCategorie > 0 &&
+        m_dialogs.question(
+            this,
+            QStringLiteral("%1 sans catégorie. Importer quand même ?")
+                .arg(sansCategorie == 1
+                         ? QStringLiteral("Une opération nouvelle est")
+                         : QStringLiteral("%1 opérations nouvelles sont").arg(sansCategorie))) !=
+            Dialogs::Answer::Yes)
+        return;
+    const store::ResultatImport done = store::JournalImport::appliquer(*m_plan, m_sauvegarde);
+    // The mapping that worked is proposed again for this bank's files.
+    if (m_fichier->format == store::FormatReleve::Csv)
+        store::ProfilsCsv::enregistrer(m_fichier->csv.signature, m_fichier->csv.choix);
+    m_dialogs.information(this, QStringLiteral("Import terminé dans le compte « %1 ».\n"
+                                               "Opérations ajoutées : %2.\n"
+                                               "Opérations pointées : %3.")
+                                    .arg(m_plan->compte)
+                                    .arg(done.ajoutees)
+                                    .arg(done.pointees));
+    accept();
+}
+
+void annulerDernierImport(QWidget* parent, const MainContext& main, Dialogs& dialogs,
+                          const store::SauvegardeAvantImport& sauvegarde) {
+    const std::optional<store::ImportPasse> last =
+        store::JournalImport::dernierImport(main.accounts());
+    if (!last) {
+        dialogs.information(parent, QStringLiteral("Aucun import à annuler."));
+        return;
+    }
+    const QDateTime moment = last->moment.toLocalTime();
+    const QString question =
+        QStringLiteral("Annuler l'import du %1 à %2 (fichier « %3 ») dans le compte « %4 » ?\n\n"
+                       "Opérations ajoutées par cet import, qui seront supprimées : %5.\n"
+                       "Opérations pointées par cet import, qui reprendront leur marque "
+                       "d'avant : %6.")
+            .arg(moment.toString(QStringLiteral("dd/MM/yyyy")),
+                 moment.toString(QStringLiteral("HH:mm")), last->fichier, last->compte)
+            .arg(last->ajoutees)
+            .arg(last->pointees);
+    if (dialogs.question(parent, question) != Dialogs::Answer::Yes)
+        return;
+    const store::ResultatAnnulation done = store::JournalImport::annuler(*last, sauvegarde);
+    dialogs.information(parent, QStringLiteral("L'import a été annulé.\n"
+                                               "Opérations supprimées : %1.\n"
+                                               "Opérations dépointées : %2.")
+                                    .arg(done.supprimees)
+                                    .arg(done.depointees));
+}

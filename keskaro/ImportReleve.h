@@ -1,0 +1,85 @@
+#pragma once
+
+#include "JournalImport.h"
+#include "ReleveBancaire.h"
+
+#include <QDialog>
+#include <array>
+#include <memory>
+#include <optional>
+
+class Dialogs;
+class MainContext;
+class ModeleImport;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTableView;
+
+namespace store {
+class PlanImport;
+}
+
+// "Importer un relevé bancaire": reads a file downloaded from the bank, shows what it
+// adds, ticks off and skips in the chosen account, lets the user switch lines, match them
+// again and complete the new operations, then applies everything in one transaction
+// after the automatic backup.
+class ImportReleve : public QDialog {
+    Q_OBJECT
+public:
+    ImportReleve(MainContext& main, Dialogs& dialogs, store::SauvegardeAvantImport sauvegarde,
+                 QWidget* parent = nullptr);
+    ~ImportReleve() override;
+
+    int ShowModal();
+
+    // Handlers.
+    void FormActivate();
+    void BtnParcourirClick();
+    void EditFichierChange();
+    void ComboReleveChange();
+    void ComboCompteChange();
+    void ColonnesChange();
+    void BtnImporterClick();
+
+private:
+    void buildControls();
+    template <typename Handler> void run(Handler&& handler);
+    void readFile(const std::optional<store::ColonnesCsv>& colonnes);
+    void showColumns();
+    void proposeAccount();
+    void preparePlan();
+    void clearPlan(const QString& why);
+    void showTotals();
+
+    MainContext& m_main;
+    Dialogs& m_dialogs;
+    store::SauvegardeAvantImport m_sauvegarde;
+    std::optional<store::FichierReleve> m_fichier;
+    QString m_fichierLu; // the path m_fichier was read from
+    std::unique_ptr<store::PlanImport> m_plan;
+    std::unique_ptr<ModeleImport> m_model;
+    bool m_filling = false; // combo boxes being filled: their signals are not the user's
+
+    QLineEdit* EditFichier = nullptr;
+    QPushButton* BtnParcourir = nullptr;
+    QLabel* LabelReleve = nullptr;
+    QComboBox* ComboReleve = nullptr;
+    QComboBox* ComboCompte = nullptr;
+    QGroupBox* GroupeColonnes = nullptr;
+    // Date, label, detail, amount, debit, credit.
+    std::array<QComboBox*, 6> ComboColonnes{};
+    QLabel* LabelResume = nullptr;
+    QLabel* LabelSolde = nullptr;
+    QLabel* LabelAvertissement = nullptr;
+    QTableView* GrilleLignes = nullptr;
+    QPushButton* BtnImporter = nullptr;
+    QPushButton* BtnAnnuler = nullptr;
+};
+
+// "Annuler le dernier import": names the latest import over the accounts, asks, and undoes
+// it in one transaction after the automatic backup.
+void annulerDernierImport(QWidget* parent, const MainContext& main, Dialogs& dialogs,
+                          const store::SauvegardeAvantImport& sauvegarde);

@@ -1,0 +1,272 @@
+#include "ModeleImport.h"
+
+#include "Conventions.h"
+#include "Money.h"
+#include "PlanImport.h"
+
+#include <QBrush>
+#include <QComboBox>
+#include <QFont>
+
+namespace {
+const QString SansOperation = QStringLiteral("(aucune : nouvelle opération)");
+
+QColor colorOf(store::EtatLigne etat) {
+    switch (etat) {
+    case store::EtatLigne::Nouvelle:
+        return QColor(0, 0, 160);
+    case store::EtatLigne::DejaImportee:
+        return QColor(Qt::gray);
+    case store::EtatLigne::Rapprochee:
+        return QColor(0, 128, 0);
+    case store::EtatLigne::AVerifier:
+        return QColor(200, 110, 0);
+    case store::EtatLigne::Conflit:
+        return QColor(Qt::red);
+    }
+    return {};
+}
+
+// The fields of a new operation count for lines that are not matched and not known.
+bool becomesNew(const store::LignePlan& l) {
+    return l.choix < 0 && l.modifiable();
+}
+} // namespace
+
+ModeleImport::ModeleImport(QObject* parent) : QAbstractTableModel(parent) {}
+
+void ModeleImport::setPlan(store::PlanImport* plan, const QStringList& categories,
+                           const QStringList& debitKinds) {
+    beginResetModel();
+    m_plan = plan;
+    m_categories = categories;
+    m_debitKinds = debitKinds;
+    endResetModel();
+}
+
+int ModeleImport::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() || !m_plan ? 0 : static_cast<int>(m_plan->lignes.size());
+}
+
+int ModeleImport::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : NombreColonnes;
+}
+
+QVariant ModeleImport::data(const QModelIndex& index, int role) const {
+    if (!m_plan || !index.isValid())
+        return {};
+    const store::LignePlan& l = m_plan->lignes.at(index.row());
+    const bool nouvelle = becomesNew(l);
+    switch (index.column()) {
+    case Importer:
+        if (role == Qt::CheckStateRole)
+            return l.active ? Qt::Checked : Qt::Unchecked;
+        if (role == Qt::ToolTipRole)
+            return l.modifiable() ? QStringLiteral("Importer cette ligne")
+                                  : QStringLiteral("Cette ligne est déjà dans le compte");
+        break;
+    case Etat:
+        if (role == Qt::DisplayRole)
+            return store::texteEtat(l.etat);
+        if (role == Qt::ForegroundRole)
+            return QBrush(colorOf(l.etat));
+        if (role == Qt::ToolTipRole && !l.remarque.isEmpty())
+            return l.remarque;
+        break;
+    case Date:
+        if (role == Qt::DisplayRole)
+            return l.banque.date.toString(QStringLiteral("dd/MM/yyyy"));
+        break;
+    case Libelle:
+        if (role == Qt::DisplayRole || role == Qt::ToolTipRole)
+            return l.libelle;
+        break;
+    case Montant:
+        if (role == Qt::DisplayRole)
+            return store::formatFixed2(double(l.banque.centimes) / 100.0,
+                                       store::conventions().decimalSeparator);
+        if (role == Qt::TextAlignmentRole)
+            return int(Qt::AlignRight | Qt::AlignVCenter);
+        break;
+    case Operation:
+        if (role == Qt::DisplayRole || role == Qt::ToolTipRole) {
+            if (l.choix >= 0)
+                return l.propositions[l.choix].texte();
+            return l.propositions.empty() || l.etat == store::EtatLigne::DejaImportee
+                       ? QString()
+                       : SansOperation;
+        }
+        if (role == Qt::EditRole)
+            return l.choix + 1;
+        if (role == ChoixRole) {
+            QStringList choices{SansOperation};
+            for (const store::Proposition& p : l.propositions)
+                choices << p.texte();
+            return choices;
+        }
+        break;
+    case Description:
+        if ((role == Qt::DisplayRole && nouvelle) || role == Qt::EditRole)
+            return l.description;
+        break;
+    case Categorie:
+        if ((role == Qt::DisplayRole && nouvelle) || role == Qt::EditRole)
+            return l.categorie;
+        if (role == ChoixRole)
+            return QStringList{QString()} + m_categories;
+        if (role == Qt::ForegroundRole && nouvelle && l.active && l.categorie.isEmpty())
+            return QBrush(Qt::red);
+        break;
+    case Debit:
+        if ((role == Qt::DisplayRole && nouvelle) || role == Qt::EditRole)
+            return l.type;
+        if (role == ChoixRole)
+            return m_debitKinds;
+        break;
+    default:
+        break;
+    }
+    return {};
+}
+
+bool ModeleImport::setData(const QModelIndex& index, const QVariant& value, int role) {
+    if (!m_plan || !index.isValid() ||
+        !(flags(index) & (Qt::ItemIsEditable | Qt::ItemIsUserCheckable)))
+        return false;
+    const int row = index.row();
+    store::LignePlan& l = m_plan->lignes.at(row);
+    switch (index.column()) {
+    case Importer:
+        if (role != Qt::CheckStateRole)
+            return false;
+        m_plan->activer(row, value.value<Qt::CheckState>() == Qt::Checked);
+        rowsChanged(row, row);
+        break;
+    case Operation:
+        if (role != Qt::EditRole)
+            return false;
+        m_plan->choisir(row, value.toInt() - 1);
+        // Another line may have given up that operation.
+        rowsChanged(0, rowCount() - 1);
+        break;
+    case Description:
+        if (role != Qt::EditRole)
+            return false;
+        l.description = value.toString().simplified();
+        rowsChanged(row, row);
+        break;
+    case Categorie:
+        if (role != Qt::EditRole)
+            return false;
+        l.categorie = value.toString();
+        rowsChanged(row, row);
+        break;
+    case Debit:
+        if (role != Qt::EditRole)
+            return false;
+        l.type = value.toString();
+        rowsChanged(row, row);
+        break;
+    default:
+        return false;
+    }
+    emit planModifie();
+    return true;
+}
+
+Qt::ItemFlags ModeleImport::flags(const QModelIndex& index) const {
+    Qt::ItemFlags f = QAbstractTableModel::flags(index);
+    if (!m_plan || !index.isValid())
+        return f;
+    const store::LignePlan& l = m_plan->lignes.at(index.row());
+    switch (index.column()) {
+    case Importer:
+        if (l.modifiable())
+            f |= Qt::ItemIsUserCheckable;
+        else
+            f &= ~Qt::ItemIsEnabled;
+        break;
+    case Operation:
+        if (l.modifiable() && l.etat != store::EtatLigne::Conflit && !l.propositions.empty())
+            f |= Qt::ItemIsEditable;
+        break;
+    case Description:
+    case Categorie:
+    case Debit:
+        if (becomesNew(l))
+            f |= Qt::ItemIsEditable;
+        break;
+    default:
+        break;
+    }
+    return f;
+}
+
+QVariant ModeleImport::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+        return QAbstractTableModel::headerData(section, orientation, role);
+    switch (section) {
+    case Importer:
+        return QStringLiteral("Importer");
+    case Etat:
+        return QStringLiteral("État");
+    case Date:
+        return QStringLiteral("Date");
+    case Libelle:
+        return QStringLiteral("Libellé de la banque");
+    case Montant:
+        return QStringLiteral("Montant (€)");
+    case Operation:
+        return QStringLiteral("Opération rapprochée");
+    case Description:
+        return QStringLiteral("Description");
+    case Categorie:
+        return QStringLiteral("Catégorie");
+    case Debit:
+        return QStringLiteral("Débit");
+    default:
+        return {};
+    }
+}
+
+void ModeleImport::rowsChanged(int first, int last) {
+    if (last >= first)
+        emit dataChanged(index(first, 0), index(last, NombreColonnes - 1));
+}
+
+QWidget* ChoixDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                                     const QModelIndex& index) const {
+    const QStringList choices = index.data(ModeleImport::ChoixRole).toStringList();
+    if (choices.isEmpty())
+        return QStyledItemDelegate::createEditor(parent, option, index);
+    auto* combo = new QComboBox(parent);
+    combo->addItems(choices);
+    // The choice is written as soon as it is made.
+    connect(combo, &QComboBox::activated, this, [this, combo]() {
+        emit const_cast<ChoixDelegate*>(this)->commitData(combo);
+        emit const_cast<ChoixDelegate*>(this)->closeEditor(combo);
+    });
+    return combo;
+}
+
+void ChoixDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const {
+    auto* combo = qobject_cast<QComboBox*>(editor);
+    if (!combo)
+        return QStyledItemDelegate::setEditorData(editor, index);
+    const QVariant value = index.data(Qt::EditRole);
+    if (index.column() == ModeleImport::Operation)
+        combo->setCurrentIndex(value.toInt());
+    else
+        combo->setCurrentIndex(std::max(0, combo->findText(value.toString())));
+}
+
+void ChoixDelegate::setModelData(QWidget* editor, QAbstractItemModel* model,
+                                 const QModelIndex& index) const {
+    auto* combo = qobject_cast<QComboBox*>(editor);
+    if (!combo)
+        return QStyledItemDelegate::setModelData(editor, model, index);
+    if (index.column() == ModeleImport::Operation)
+        model->setData(index, combo->currentIndex(), Qt::EditRole);
+    else
+        model->setData(index, combo->currentText(), Qt::EditRole);
+}

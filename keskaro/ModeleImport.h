@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QStringList>
+#include <QStyledItemDelegate>
+
+namespace store {
+class PlanImport;
+}
+
+// The lines of an import plan for the import window's grid: one row per bank line, its
+// check box switching it on or off, its match and the fields of the operation it becomes
+// editable in place. Changes go to the plan through its own operations.
+class ModeleImport : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    enum Colonne {
+        Importer,
+        Etat,
+        Date,
+        Libelle,
+        Montant,
+        Operation,
+        Description,
+        Categorie,
+        Debit,
+        NombreColonnes
+    };
+    // The texts that an editor of the cell offers (QStringList); for the matched operation
+    // the edit value is the index in that list.
+    static constexpr int ChoixRole = Qt::UserRole + 1;
+
+    explicit ModeleImport(QObject* parent = nullptr);
+
+    // The plan shown (not owned; nullptr for none).
+    void setPlan(store::PlanImport* plan, const QStringList& categories,
+                 const QStringList& debitKinds);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+signals:
+    // A line was switched, matched or edited: totals and balances change.
+    void planModifie();
+
+private:
+    void rowsChanged(int first, int last);
+    store::PlanImport* m_plan = nullptr;
+    QStringList m_categories;
+    QStringList m_debitKinds;
+};
+
+// Edits the cells that offer a list (ModeleImport::ChoixRole) with a drop-down list.
+class ChoixDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const override;
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override;
+    void setModelData(QWidget* editor, QAbstractItemModel* model,
+                      const QModelIndex& index) const override;
+};

@@ -1,0 +1,87 @@
+#pragma once
+
+#include "PlanImport.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+#include <vector>
+
+// What each account file remembers of the imports made into it, beside its Operations
+// table (which keeps its columns and meaning):
+//
+//   Imports       one row per import: when, from which file, how many rows added/ticked
+//   ImportLignes  the identity of each operation that an import added or ticked, tied to
+//                 the operation's rowid; a trigger on Operations removes it with the row
+//
+// The tables and the trigger are created by the first import into the file.
+namespace store {
+
+// An identity recorded by an import.
+struct IdentiteImport {
+    qint64 operation = 0;
+    qint64 import = 0;
+    QString fitid;
+    QString cle;
+    qint64 centimes = 0;
+    QDate date;
+    QString libelle;
+    QDateTime moment; // of the import
+};
+
+// One import, as the account's file remembers it.
+struct ImportPasse {
+    QString compte;
+    qint64 id = 0;
+    QDateTime moment; // UTC
+    QString fichier;
+    QString compteBanque;
+    int ajoutees = 0;
+    int pointees = 0;
+};
+
+struct ResultatImport {
+    qint64 import = 0;
+    int ajoutees = 0;
+    int pointees = 0;
+};
+
+struct ResultatAnnulation {
+    int supprimees = 0;
+    int depointees = 0;
+};
+
+// Called with the backup's reason ("avant l'import d'un relevé sur Courant") before an
+// import or its undo writes to an account; the automatic backup of the data folder runs
+// there. It raises EngineError to stop the write.
+using SauvegardeAvantImport = std::function<void(const QString& raison)>;
+// The hook that keskaro-import passes: a checked backup, whose failure stops the import.
+SauvegardeAvantImport sauvegardeAvantImport();
+
+namespace JournalImport {
+
+// The identities recorded in an account, and its last import (0 when none).
+std::vector<IdentiteImport> identites(const QString& compte, qint64* dernierImport = nullptr);
+// Every operation of the account, with whether an import already holds it.
+std::vector<OperationCompte> operations(const QString& compte);
+// The account into which that bank account was last imported, among these; empty if none.
+QString compteDuReleve(const QString& identifiantBanque, const QStringList& comptes);
+// The latest import over these accounts.
+std::optional<ImportPasse> dernierImport(const QStringList& comptes);
+
+// Writes the plan into its account in one transaction, after the backup hook: new lines
+// become operations ticked "X", matched operations are ticked, and every line applied
+// keeps its identity. Raises EngineError, and writes nothing, when the account changed
+// since the plan was made (another import, an operation deleted).
+ResultatImport appliquer(const PlanImport& plan, const SauvegardeAvantImport& sauvegarde);
+
+// Undoes an import in one transaction, after the backup hook: removes the rows it added,
+// gives back their mark to the operations it ticked, and forgets its identities. Only
+// the last import of its account can be undone.
+ResultatAnnulation annuler(const ImportPasse& import, const SauvegardeAvantImport& sauvegarde);
+
+} // namespace JournalImport
+
+} // namespace store

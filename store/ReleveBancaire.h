@@ -1,0 +1,100 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDate>
+#include <QString>
+#include <QStringList>
+#include <optional>
+#include <vector>
+
+namespace store {
+
+// A statement file downloaded from a bank, read into plain values: OFX 1 (SGML) or 2
+// (XML), QIF, or CSV. The format is found from the content, never from the name.
+enum class FormatReleve { Ofx, Qif, Csv };
+
+// One line of the bank's statement.
+struct LigneBancaire {
+    QDate date;            // the day the bank posted it
+    qint64 centimes = 0;   // negative for a debit
+    QString nom;           // OFX NAME, QIF payee, CSV label
+    QString memo;          // OFX MEMO, QIF memo, CSV detail
+    QString fitid;         // the bank's own id of the line, empty when none
+    QString numero;        // cheque number
+    QString type;          // OFX TRNTYPE
+    QDate dateUtilisateur; // OFX DTUSER: the day of the purchase, when given
+    int ligne = 0;         // line of the file where it starts (from 1)
+
+    // The whole label: the name, then the memo when it says more.
+    QString libelle() const;
+};
+
+// The lines of one bank account in a file (an OFX file may hold several).
+struct ReleveCompte {
+    QString banque;                    // BANKID
+    QString agence;                    // BRANCHID
+    QString compte;                    // ACCTID, QIF account name
+    QString typeCompte;                // CHECKING, SAVINGS, CREDITCARD, ...
+    QString devise;                    // CURDEF, empty when the file does not say
+    QDate debut, fin;                  // the period the bank says the file covers
+    std::optional<qint64> soldeBanque; // the bank's balance at dateSolde
+    QDate dateSolde;
+    std::optional<qint64> soldeInitial; // the opening balance, when a CSV gives one
+    std::vector<LigneBancaire> lignes;
+
+    // What tells this bank account from another one, empty when the file gives no id.
+    QString identifiant() const;
+    // For the user: "compte 99999999999 (CHECKING), 61 opérations".
+    QString description() const;
+};
+
+// The columns of a CSV file, by index from 0; -1 when absent. A line's amount is the
+// amount column, or the credit less the debit.
+struct ColonnesCsv {
+    int date = -1;
+    int libelle = -1;
+    int detail = -1;
+    int montant = -1;
+    int debit = -1;
+    int credit = -1;
+    int devise = -1;
+    bool valides() const;
+    bool operator==(const ColonnesCsv&) const = default;
+};
+
+struct InfoCsv {
+    QChar separateur;
+    QStringList entete;     // the cells of the header line; empty when there is none
+    QString signature;      // what identifies the layout (the bank) for its profile
+    int colonnes = 0;       // cells per line
+    ColonnesCsv choix;      // the mapping used
+    bool profil = false;    // the mapping came from a saved profile
+    QString erreurColonnes; // why no mapping could be made (then no line was read)
+};
+
+struct FichierReleve {
+    QString chemin;
+    FormatReleve format = FormatReleve::Ofx;
+    QString encodage;
+    std::vector<ReleveCompte> releves;
+    QStringList avertissements; // what the user should know but does not stop the import
+    InfoCsv csv;                // CSV files only
+};
+
+struct OptionsLecture {
+    std::optional<ColonnesCsv> colonnes; // the user's CSV mapping, instead of the profile
+    qint64 tailleMax = 50 * 1024 * 1024; // larger files are refused
+};
+
+// Reads a bank file. Raises EngineError with a French message naming the file, and the
+// line where there is one, for anything that cannot be read: an empty or binary file, a
+// truncated OFX, a date that does not exist, an amount that does not read. A CSV whose
+// columns cannot be mapped comes back with csv.erreurColonnes set and no line.
+FichierReleve lireReleve(const QString& path, const OptionsLecture& options = {});
+// The same on bytes already read; name stands for the file in messages.
+FichierReleve lireReleveDepuis(const QByteArray& bytes, const QString& name,
+                               const OptionsLecture& options = {});
+
+QString nomFormat(FormatReleve format); // "OFX", "QIF", "CSV"
+
+} // namespace store

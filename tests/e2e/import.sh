@@ -1,0 +1,115 @@
+#!/usr/bin/env bash
+# The bank statement import of the installed Keskaro under a virtual X server, driven with
+# the keyboard: an OFX, a QIF and a CSV file imported through Fichier > Importer un relevé
+# bancaire..., the OFX imported again with nothing added, then Fichier > Annuler le dernier
+# import. With KESKARO_SHOTS=<folder>, a screenshot of the window is taken for each file.
+set -uo pipefail
+
+skip() { echo "SKIP: $*"; exit 77; }
+[ -n "${KESKARO_INSTALLED:-}" ] && [ -x "$KESKARO_INSTALLED/Keskaro" ] ||
+    skip "KESKARO_INSTALLED does not name an installed program folder (run ./test.sh)"
+for tool in Xvfb xdotool sqlite3; do
+    command -v "$tool" >/dev/null || skip "$tool is not installed (scripts/setup.sh installs it)"
+done
+releves="$(cd "$(dirname "$0")/.." && pwd)/releves"
+
+work=$(mktemp -d)
+pids=()
+cleanup() {
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
+    wait 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+until_true() { # seconds, command...
+    local deadline=$((SECONDS + $1)); shift
+    until "$@"; do
+        [ $SECONDS -ge $deadline ] && return 1
+        sleep 0.1
+    done
+}
+
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+pids+=($!)
+until_true 20 test -s "$work/display" || skip "Xvfb did not start: $(cat "$work/xvfb.log")"
+export DISPLAY=":$(head -n1 "$work/display")"
+export QT_QPA_PLATFORM=xcb
+export LC_ALL=C.UTF-8 LANG=C.UTF-8
+
+visible_window() { xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n1; }
+window_of() { # name pattern -> id, waiting for it
+    local id="" deadline=$((SECONDS + 15))
+    while [ -z "$id" ] && [ $SECONDS -lt $deadline ]; do
+        id=$(visible_window "$1")
+        [ -z "$id" ] && sleep 0.1
+    done
+    echo "$id"
+}
+gone() { [ -z "$(visible_window "$1")" ]; }
+keys() { local id=$1; shift; xdotool windowfocus --sync "$id" && xdotool key --delay 60 "$@"; }
+# Answers the message box that comes up with the given keys.
+answer() {
+    local box
+    box=$(window_of '^Gerer ses comptes$')
+    [ -n "$box" ] || { fail "no message box came up"; return 1; }
+    keys "$box" "$@"
+    until_true 10 bash -c "! xdotool search --onlyvisible --name . 2>/dev/null | grep -qx $box"
+}
+
+dir="$work/programme"
+cp -a "$KESKARO_INSTALLED" "$dir"
+db="$dir/Data/Compte/Courant.DB"
+rows() { sqlite3 -batch "$db" "SELECT count(*) FROM Operations" 2>/dev/null; }
+rows_are() { [ "$(rows)" = "$1" ]; }
+# One operation entered by hand: the first line of the OFX file ticks it off.
+sqlite3 -batch "$db" "INSERT INTO Operations VALUES (NULL, '2024-03-04', 'Électricité', \
+'Logement', -45.2, 'immédiat')"
+
+"$dir/Keskaro" >"$work/keskaro.log" 2>&1 &
+pids+=($!)
+main=$(window_of '^Keskaro$')
+[ -n "$main" ] || { echo "FAIL: the main window never showed"; exit 1; }
+
+# Opens the import window on a file; leaves it open.
+open_import() {
+    keys "$main" alt+f && sleep 0.3 && xdotool key Return
+    import_window=$(window_of '^Importer un relevé bancaire$')
+    [ -n "$import_window" ] || { fail "the import window never showed"; return 1; }
+    keys "$import_window" ctrl+a && xdotool type --delay 2 "$1" && xdotool key Tab
+    if [ -n "${KESKARO_SHOTS:-}" ]; then
+        sleep 0.5
+        import -window root "$KESKARO_SHOTS/import-$(basename "$1").png"
+    fi
+}
+
+# Imports a file: Importer, "Oui" for the new operations without a category, then OK.
+import_file() { # file, rows expected afterwards
+    open_import "$1" || return
+    keys "$import_window" alt+i
+    answer alt+o && answer Return
+    until_true 10 gone '^Importer un relevé bancaire$' || fail "$1: the window stayed open"
+    until_true 10 rows_are "$2" || fail "$1: $(rows) rows instead of $2"
+}
+
+import_file "$releves/ofx1_windows1252.ofx" 4 # one ticked, three added
+[ "$(sqlite3 -batch "$db" "SELECT Val FROM Operations WHERE rowid = 1")" = X ] ||
+    fail "the operation entered by hand was not ticked off"
+import_file "$releves/qif_annees_deux_chiffres.qif" 7 # three added
+import_file "$releves/societe_generale.csv" 11
+
+# The OFX again: every line already imported, Importer does nothing, Escape closes.
+open_import "$releves/ofx1_windows1252.ofx"
+keys "$import_window" alt+i Escape
+until_true 10 gone '^Importer un relevé bancaire$' || fail "the window did not close on Escape"
+rows_are 11 || fail "the OFX imported again added rows: $(rows)"
+
+# Fichier > Annuler le dernier import: the CSV's four rows go.
+keys "$main" alt+f && sleep 0.3 && xdotool key Down Return
+answer alt+o && answer Return
+until_true 10 rows_are 7 || fail "the last import was not undone: $(rows) rows"
+
+[ $failures -eq 0 ] && echo "OK: import of OFX, QIF and CSV, re-import and undo"
+exit $((failures > 0))

@@ -1,0 +1,411 @@
+// The import window, driven through its named controls; the boxes are scripted.
+
+#include "Accounts.h"
+#include "Conventions.h"
+#include "Fenetres.h"
+#include "FichiersReleve.h"
+#include "Fixture.h"
+#include "ImportReleve.h"
+#include "JournalImport.h"
+#include "Main.h"
+#include "MainContext.h"
+#include "ModeleImport.h"
+#include "Money.h"
+#include "Paths.h"
+#include "ProfilsCsv.h"
+#include "Settings.h"
+#include "TableDump.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+class FakeMain : public MainContext {
+public:
+    QStringList accounts() const override {
+        return store::ListeComptes(store::Paths::compteFolder());
+    }
+    QStringList categories() const override { return store::Settings::categories(); }
+    QStringList debitKinds() const override { return {store::TypeImmediat, store::TypeDiffere}; }
+    bool francDisplay() const override { return false; }
+    bool alwaysOnTop() const override { return false; }
+    void SauvDescPerso(const QString&) override {}
+    void RefreshComboDes() override {}
+    void reloadAccounts() override {}
+    void setCategories(const QStringList&) override {}
+};
+
+using Row = TempProgramFolder::Row;
+
+} // namespace
+
+class TestFenetreImport : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void importerPuisReimporter_data();
+    void importerPuisReimporter();
+    void colonnesCsvDemandeesUneFois();
+    void choixDansLaGrille();
+    void soldeDeLaBanque();
+    void compteProposeDUnImportPrecedent();
+    void mauvaisFichiers_data();
+    void mauvaisFichiers();
+    void entreeLitLeFichierSansImporter();
+    void annulerNEcritRien();
+    void annulerLeDernierImport();
+    void menuFichier();
+
+private:
+    template <typename T> T* ctl(const char* name) const {
+        T* found = m_window->findChild<T*>(QString::fromLatin1(name));
+        if (!found)
+            qFatal("contrôle introuvable : %s", name);
+        return found;
+    }
+    // Shows the window modally; steps run while it is up. Gives exec's result.
+    int ouvrir(const std::function<void()>& steps);
+    void choisirFichier(const QString& path);
+    QString ecrire(const QString& name, const QByteArray& bytes) const;
+    QString colonne(int row, int column) const;
+    QString courant() const { return m_folder->file(QStringLiteral("Data/Compte/Courant.DB")); }
+
+    std::unique_ptr<TempProgramFolder> m_folder;
+    std::unique_ptr<QTemporaryDir> m_files;
+    FakeMain m_main;
+    ScriptedDialogs m_dialogs;
+    QStringList m_sauvegardes;
+    std::unique_ptr<ImportReleve> m_window;
+};
+
+void TestFenetreImport::init() {
+    m_folder = std::make_unique<TempProgramFolder>();
+    m_files = std::make_unique<QTemporaryDir>();
+    m_dialogs = ScriptedDialogs{};
+    m_sauvegardes.clear();
+    m_window = std::make_unique<ImportReleve>(
+        m_main, m_dialogs, [this](const QString& raison) { m_sauvegardes << raison; });
+}
+
+void TestFenetreImport::cleanup() {
+    m_window.reset();
+    m_files.reset();
+    m_folder.reset();
+}
+
+int TestFenetreImport::ouvrir(const std::function<void()>& steps) {
+    m_dialogs.onExec = [&](QDialog& dialog) {
+        steps();
+        return dialog.result();
+    };
+    m_window->setResult(0);
+    return m_window->ShowModal();
+}
+
+void TestFenetreImport::choisirFichier(const QString& path) {
+    m_dialogs.files.push_back(path);
+    ctl<QPushButton>("BtnParcourir")->click();
+}
+
+QString TestFenetreImport::ecrire(const QString& name, const QByteArray& bytes) const {
+    const QString path = m_files->filePath(name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        qFatal("écriture impossible");
+    return path;
+}
+
+QString TestFenetreImport::colonne(int row, int column) const {
+    const QAbstractItemModel* model = ctl<QTableView>("GrilleLignes")->model();
+    return model->index(row, column).data().toString();
+}
+
+void TestFenetreImport::importerPuisReimporter_data() {
+    QTest::addColumn<QString>("fichier");
+    QTest::addColumn<QString>("resume");
+    QTest::addColumn<int>("lignes");
+    QTest::addColumn<int>("pointees");
+    QTest::newRow("OFX") << "ofx1_windows1252.ofx"
+                         << "À ajouter : 3 opérations.  À pointer : 1 opération.  Ignorées : 0 "
+                            "ligne."
+                         << 4 << 1;
+    QTest::newRow("QIF") << "qif_annees_deux_chiffres.qif"
+                         << "À ajouter : 3 opérations.  À pointer : 0 opération.  Ignorées : 0 "
+                            "ligne."
+                         << 3 << 0;
+    QTest::newRow("CSV") << "credit_agricole.csv"
+                         << "À ajouter : 3 opérations.  À pointer : 1 opération.  Ignorées : 0 "
+                            "ligne."
+                         << 4 << 1;
+}
+
+void TestFenetreImport::importerPuisReimporter() {
+    QFETCH(QString, fichier);
+    QFETCH(QString, resume);
+    QFETCH(int, lignes);
+    QFETCH(int, pointees);
+    m_folder->addRows("Courant", {Row{{}, QDate(2024, 3, 4), "Électricité", "Logement", -45.2}});
+    const int accepted = ouvrir([&]() {
+        choisirFichier(fichiers::releve(fichier));
+        QCOMPARE(ctl<QLabel>("LabelResume")->text(), resume);
+        QCOMPARE(ctl<QTableView>("GrilleLignes")->model()->rowCount(), lignes);
+        QVERIFY(ctl<QPushButton>("BtnImporter")->isEnabled());
+        m_dialogs.answers.push_back(Dialogs::Answer::Yes); // new lines without a category
+        ctl<QPushButton>("BtnImporter")->click();
+    });
+    QCOMPARE(accepted, int(QDialog::Accepted));
+    QCOMPARE(m_sauvegardes, QStringList{"avant l'import d'un relevé sur Courant"});
+    QCOMPARE(m_folder->rowCount("Courant"), 1 + lignes - pointees);
+    QVERIFY2(m_dialogs.texts("information")
+                 .value(0)
+                 .startsWith(QStringLiteral("Import terminé dans le compte « Courant ».")),
+             qPrintable(m_dialogs.texts("information").value(0)));
+
+    // The same file again: every line known, nothing to import.
+    const int rows = m_folder->rowCount("Courant");
+    ouvrir([&]() {
+        choisirFichier(fichiers::releve(fichier));
+        for (int r = 0; r < lignes; ++r)
+            QCOMPARE(colonne(r, ModeleImport::Etat), QStringLiteral("déjà importée"));
+        QVERIFY(!ctl<QPushButton>("BtnImporter")->isEnabled());
+        ctl<QPushButton>("BtnAnnuler")->click();
+    });
+    QCOMPARE(m_folder->rowCount("Courant"), rows);
+}
+
+void TestFenetreImport::colonnesCsvDemandeesUneFois() {
+    const QString path =
+        ecrire("maison.csv", "Quand;Quoi;Combien;Autre\n01/02/2024;Pain;-1,20;3,40\n"
+                             "02/02/2024;Lait;-0,90;2,50\n");
+    ouvrir([&]() {
+        choisirFichier(path);
+        QVERIFY(ctl<QGroupBox>("GroupeColonnes")->isVisibleTo(m_window.get()));
+        QVERIFY2(ctl<QLabel>("LabelResume")->text().contains(QStringLiteral("choisissez-les")),
+                 qPrintable(ctl<QLabel>("LabelResume")->text()));
+        QVERIFY(!ctl<QPushButton>("BtnImporter")->isEnabled());
+        QCOMPARE(ctl<QComboBox>("ComboColonneMontant")->itemText(3), QStringLiteral("3 : Combien"));
+        ctl<QComboBox>("ComboColonneLibelle")->setCurrentIndex(2);
+        ctl<QComboBox>("ComboColonneMontant")->setCurrentIndex(3);
+        QCOMPARE(ctl<QTableView>("GrilleLignes")->model()->rowCount(), 2);
+        QCOMPARE(colonne(1, ModeleImport::Montant), QStringLiteral("-0") +
+                                                        store::conventions().decimalSeparator +
+                                                        QStringLiteral("90"));
+        m_dialogs.answers.push_back(Dialogs::Answer::Yes);
+        ctl<QPushButton>("BtnImporter")->click();
+    });
+    QCOMPARE(m_folder->rowCount("Courant"), 2);
+    // The next file of that bank opens with the columns chosen.
+    const QString next =
+        ecrire("maison2.csv", "Quand;Quoi;Combien;Autre\n03/02/2024;Beurre;-2,10;1,00\n");
+    ouvrir([&]() {
+        choisirFichier(next);
+        QCOMPARE(ctl<QComboBox>("ComboColonneMontant")->currentIndex(), 3);
+        QCOMPARE(colonne(0, ModeleImport::Libelle), QStringLiteral("Beurre"));
+        QVERIFY(ctl<QPushButton>("BtnImporter")->isEnabled());
+    });
+}
+
+void TestFenetreImport::choixDansLaGrille() {
+    m_folder->addRows("Courant", {Row{{}, QDate(2024, 3, 4), "Électricité", "Logement", -45.2}});
+    ouvrir([&]() {
+        choisirFichier(fichiers::releve("ofx1_windows1252.ofx"));
+        QAbstractItemModel* model = ctl<QTableView>("GrilleLignes")->model();
+        QCOMPARE(colonne(0, ModeleImport::Etat), QStringLiteral("rapprochée"));
+        QVERIFY(colonne(0, ModeleImport::Operation)
+                    .startsWith(QStringLiteral("04/03/2024 Électricité")));
+        QCOMPARE(colonne(0, ModeleImport::Description), QString()); // matched: no new operation
+        // No operation for it, chosen in the cell's list: it becomes new, with fields to
+        // complete.
+        auto* grid = ctl<QTableView>("GrilleLignes");
+        grid->edit(model->index(0, ModeleImport::Operation));
+        auto* list = grid->findChild<QComboBox*>();
+        QVERIFY(list);
+        QCOMPARE(list->count(), 2);
+        QCOMPARE(list->currentIndex(), 1);
+        QCOMPARE(list->itemText(0), QStringLiteral("(aucune : nouvelle opération)"));
+        list->setCurrentIndex(0);
+        emit list->activated(0);
+        QCOMPARE(colonne(0, ModeleImport::Etat), QStringLiteral("nouvelle"));
+        QCOMPARE(ctl<QLabel>("LabelResume")->text(),
+                 QStringLiteral("À ajouter : 4 opérations.  À pointer : 0 opération.  Ignorées : "
+                                "0 ligne."));
+        QVERIFY(
+            model->setData(model->index(0, ModeleImport::Description), "EDF mars", Qt::EditRole));
+        QVERIFY(model->setData(model->index(0, ModeleImport::Categorie), "Logement", Qt::EditRole));
+        // Two lines switched off.
+        for (int r : {2, 3})
+            QVERIFY(model->setData(model->index(r, ModeleImport::Importer), Qt::Unchecked,
+                                   Qt::CheckStateRole));
+        QCOMPARE(ctl<QLabel>("LabelResume")->text(),
+                 QStringLiteral("À ajouter : 2 opérations.  À pointer : 0 opération.  Ignorées : "
+                                "2 lignes."));
+        // Importing with a new line still without a category asks first; No writes nothing.
+        m_dialogs.answers.push_back(Dialogs::Answer::No);
+        ctl<QPushButton>("BtnImporter")->click();
+        QCOMPARE(m_dialogs.texts("question"),
+                 QStringList{"Une opération nouvelle est sans catégorie. Importer quand même ?"});
+        QCOMPARE(m_folder->rowCount("Courant"), 1);
+        model->setData(model->index(1, ModeleImport::Categorie), "Salaire", Qt::EditRole);
+        ctl<QPushButton>("BtnImporter")->click();
+    });
+    QCOMPARE(dumpTable(courant(), "Val, Description, Categorie, Prix"),
+             (QStringList{"NULL|Électricité|Logement|-45.2", "X|EDF mars|Logement|-45.2",
+                          "X|VIR Crédit Agricole Salaire février|Salaire|1850.0"}));
+}
+
+void TestFenetreImport::soldeDeLaBanque() {
+    m_folder->addRows("Courant", {Row{"X", QDate(2024, 1, 2), "Report", "Divers", 650.55}});
+    ouvrir([&]() {
+        choisirFichier(fichiers::releve("ofx1_windows1252.ofx"));
+        QString expected = QStringLiteral("Solde de la banque au 15/03/2024 : 2310,55 €.  Solde "
+                                          "pointé dans Keskaro à cette date : 650,55 €, après "
+                                          "l'import : 2311,45 €.  Écart : -0,90 €.");
+        expected.replace(QRegularExpression(QStringLiteral("(\\d),(\\d)")),
+                         QStringLiteral("\\1") + store::conventions().decimalSeparator +
+                             QStringLiteral("\\2"));
+        QCOMPARE(ctl<QLabel>("LabelSolde")->text(), expected);
+    });
+}
+
+void TestFenetreImport::compteProposeDUnImportPrecedent() {
+    m_folder->createAccount("Livret");
+    const QString path = fichiers::releve("ofx1_windows1252.ofx");
+    ouvrir([&]() {
+        choisirFichier(path);
+        QCOMPARE(ctl<QComboBox>("ComboCompte")->currentText(), QStringLiteral("Courant"));
+        ctl<QComboBox>("ComboCompte")->setCurrentText("Livret");
+        m_dialogs.answers.push_back(Dialogs::Answer::Yes);
+        ctl<QPushButton>("BtnImporter")->click();
+    });
+    QCOMPARE(m_folder->rowCount("Livret"), 4);
+    ouvrir([&]() {
+        choisirFichier(path);
+        QCOMPARE(ctl<QComboBox>("ComboCompte")->currentText(), QStringLiteral("Livret"));
+        // That bank account belongs to Livret: in Courant it is refused, with its reason.
+        m_dialogs.clear();
+        ctl<QComboBox>("ComboCompte")->setCurrentText("Courant");
+        QCOMPARE(m_dialogs.texts("error").size(), 1);
+        QVERIFY(ctl<QLabel>("LabelResume")
+                    ->text()
+                    .contains(QStringLiteral("choisissez le compte « Livret »")));
+        QVERIFY(!ctl<QPushButton>("BtnImporter")->isEnabled());
+    });
+    QCOMPARE(m_folder->rowCount("Courant"), 0);
+}
+
+void TestFenetreImport::mauvaisFichiers_data() {
+    QTest::addColumn<QByteArray>("octets");
+    QTest::addColumn<QString>("message");
+    QByteArray usd = fichiers::contenu("ofx1_windows1252.ofx");
+    usd.replace("<CURDEF>EUR", "<CURDEF>USD");
+    QTest::newRow("devise") << usd << "« releve.ofx » est un relevé en USD";
+    QTest::newRow("tronqué") << fichiers::contenu("ofx1_windows1252.ofx").left(700)
+                             << "(fichier tronqué ?)";
+    QTest::newRow("vide") << QByteArray() << "« releve.ofx » est vide";
+    QTest::newRow("31 février") << QByteArray("Date;Libellé;Montant\n31/02/2024;X;-1,00\n")
+                                << "« releve.ofx », ligne 2 : la date « 31/02/2024 » n'existe pas";
+}
+
+void TestFenetreImport::mauvaisFichiers() {
+    QFETCH(QByteArray, octets);
+    QFETCH(QString, message);
+    const QString path = ecrire("releve.ofx", octets);
+    ouvrir([&]() {
+        choisirFichier(path);
+        QCOMPARE(m_dialogs.texts("error").size(), 1);
+        QVERIFY2(m_dialogs.texts("error")[0].contains(message),
+                 qPrintable(m_dialogs.texts("error")[0]));
+        QVERIFY(!ctl<QPushButton>("BtnImporter")->isEnabled());
+        QCOMPARE(ctl<QTableView>("GrilleLignes")->model()->rowCount(), 0);
+    });
+    QCOMPARE(m_folder->rowCount("Courant"), 0);
+    QVERIFY(m_sauvegardes.isEmpty());
+}
+
+void TestFenetreImport::entreeLitLeFichierSansImporter() {
+    ouvrir([&]() {
+        m_window->show();
+        auto* edit = ctl<QLineEdit>("EditFichier");
+        edit->setFocus();
+        edit->setText(fichiers::releve("ofx1_windows1252.ofx"));
+        QTest::keyClick(edit, Qt::Key_Return);
+        QCOMPARE(ctl<QTableView>("GrilleLignes")->model()->rowCount(), 4);
+        QVERIFY(ctl<QPushButton>("BtnImporter")->isEnabled());
+    });
+    QCOMPARE(m_folder->rowCount("Courant"), 0);
+    QVERIFY(m_dialogs.texts("information").isEmpty());
+}
+
+void TestFenetreImport::annulerNEcritRien() {
+    const int result = ouvrir([&]() {
+        choisirFichier(fichiers::releve("ofx1_windows1252.ofx"));
+        ctl<QPushButton>("BtnAnnuler")->click();
+    });
+    QCOMPARE(result, int(QDialog::Rejected));
+    QCOMPARE(m_folder->rowCount("Courant"), 0);
+    QVERIFY(!store::JournalImport::dernierImport({"Courant"}));
+}
+
+void TestFenetreImport::annulerLeDernierImport() {
+    annulerDernierImport(nullptr, m_main, m_dialogs, store::sauvegardeAvantImport());
+    QCOMPARE(m_dialogs.texts("information"), QStringList{"Aucun import à annuler."});
+
+    m_folder->addRows("Courant", {Row{{}, QDate(2024, 3, 4), "Électricité", "Logement", -45.2}});
+    ouvrir([&]() {
+        choisirFichier(fichiers::releve("ofx1_windows1252.ofx"));
+        m_dialogs.answers.push_back(Dialogs::Answer::Yes);
+        ctl<QPushButton>("BtnImporter")->click();
+    });
+    const QStringList imported = dumpTable(courant(), "*");
+    QCOMPARE(imported.size(), 4);
+
+    m_dialogs.clear();
+    m_dialogs.answers.push_back(Dialogs::Answer::No);
+    annulerDernierImport(nullptr, m_main, m_dialogs,
+                         [this](const QString& raison) { m_sauvegardes << raison; });
+    const QString question = m_dialogs.texts("question").value(0);
+    QVERIFY2(question.startsWith(QStringLiteral("Annuler l'import du ")), qPrintable(question));
+    QVERIFY2(question.contains(QStringLiteral("(fichier « ofx1_windows1252.ofx ») dans le compte "
+                                              "« Courant » ?\n\nOpérations ajoutées par cet "
+                                              "import, qui seront supprimées : 3.\nOpérations "
+                                              "pointées par cet import, qui reprendront leur "
+                                              "marque d'avant : 1.")),
+             qPrintable(question));
+    QCOMPARE(dumpTable(courant(), "*"), imported);
+
+    m_dialogs.clear();
+    m_sauvegardes.clear();
+    m_dialogs.answers.push_back(Dialogs::Answer::Yes);
+    annulerDernierImport(nullptr, m_main, m_dialogs,
+                         [this](const QString& raison) { m_sauvegardes << raison; });
+    QCOMPARE(m_sauvegardes, QStringList{"avant l'annulation d'un import sur Courant"});
+    QCOMPARE(m_dialogs.texts("information"),
+             QStringList{"L'import a été annulé.\nOpérations supprimées : 3.\nOpérations "
+                         "dépointées : 1."});
+    QCOMPARE(dumpTable(courant(), "coalesce(Val, ''), Description"), QStringList{"|Électricité"});
+}
+
+void TestFenetreImport::menuFichier() {
+    ScriptedDialogs dialogs;
+    TForm1 main(dialogs, TForm1::Options{false});
+    createWindows(main, dialogs);
+    QCOMPARE(main.ImporterReleve1->text(), QStringLiteral("Importer un relevé bancaire..."));
+    QCOMPARE(main.AnnulerDernierImport1->text(), QStringLiteral("Annuler le dernier import"));
+    QVERIFY(main.ImporterReleve1->isEnabled());
+    main.ImporterReleve1->trigger();
+    QCOMPARE(dialogs.texts("exec"), QStringList{"ImportReleve"});
+    main.AnnulerDernierImport1->trigger();
+    QCOMPARE(dialogs.texts("information"), QStringList{"Aucun import à annuler."});
+}
+
+QTEST_MAIN(TestFenetreImport)
+#include "tst_ImportReleve.moc"

@@ -1,0 +1,174 @@
+// keskaro-import, run as a process from a copy beside a fresh data tree (it reads the
+// folder it sits in, as once installed).
+
+#include "FichiersReleve.h"
+#include "Fixture.h"
+#include "TableDump.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+class TestKeskaroImport : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void planSansRienEcrire();
+    void appliquerReimporterAnnuler();
+    void colonnesDonnees();
+    void erreurs_data();
+    void erreurs();
+
+private:
+    struct Run {
+        int code = -1;
+        QStringList out;
+        QString err;
+    };
+    Run run(const QStringList& arguments) const;
+    QString ecrire(const QString& name, const QByteArray& bytes) const;
+    std::unique_ptr<TempProgramFolder> m_folder;
+    std::unique_ptr<QTemporaryDir> m_files;
+};
+
+void TestKeskaroImport::init() {
+    m_folder = std::make_unique<TempProgramFolder>();
+    m_files = std::make_unique<QTemporaryDir>();
+    QVERIFY(QFile::copy(QStringLiteral(KESKARO_IMPORT_PROGRAM),
+                        m_folder->file(QStringLiteral("keskaro-import"))));
+}
+
+void TestKeskaroImport::cleanup() {
+    m_files.reset();
+    m_folder.reset();
+}
+
+TestKeskaroImport::Run TestKeskaroImport::run(const QStringList& arguments) const {
+    QProcess process;
+    process.setProgram(m_folder->file(QStringLiteral("keskaro-import")));
+    process.setArguments(arguments);
+    process.setWorkingDirectory(m_files->path()); // never the program folder
+    process.start();
+    Run result;
+    if (!process.waitForFinished(60000))
+        return result;
+    result.code = process.exitCode();
+    result.out =
+        QString::fromUtf8(process.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+    result.err = QString::fromUtf8(process.readAllStandardError());
+    return result;
+}
+
+QString TestKeskaroImport::ecrire(const QString& name, const QByteArray& bytes) const {
+    const QString path = m_files->filePath(name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        qFatal("écriture impossible");
+    return path;
+}
+
+void TestKeskaroImport::planSansRienEcrire() {
+    const Run r = run({fichiers::releve("ofx1_windows1252.ofx"), "--compte", "courant"});
+    QCOMPARE(r.code, 0);
+    QCOMPARE(r.err, QString());
+    QCOMPARE(r.out,
+             (QStringList{"nouvelle\t2024-03-04\t-4520\tPrélèvement EDF Échéance mars\t",
+                          "nouvelle\t2024-03-05\t185000\tVIR Crédit Agricole Salaire février\t",
+                          "nouvelle\t2024-03-08\t-12000\tCHEQUE 0004512\t",
+                          "nouvelle\t2024-03-11\t-2390\tCB BOULANGERIE DU MARCHÉ FACT 090324\t",
+                          r.out.value(4),
+                          "Résumé : 4 ligne(s) ; 4 à ajouter, 0 à pointer, 0 ignorée(s) (0 déjà "
+                          "importée(s), 0 conflit(s), 0 à vérifier)."}));
+    QVERIFY2(r.out.value(4).startsWith(QStringLiteral("Solde de la banque au 15/03/2024 : 2")),
+             qPrintable(r.out.value(4)));
+    QCOMPARE(m_folder->rowCount("Courant"), 0);
+}
+
+void TestKeskaroImport::appliquerReimporterAnnuler() {
+    m_folder->addRows("Courant", {{{}, QDate(2024, 3, 4), "Électricité", "Logement", -45.2}});
+    const QString path = fichiers::releve("ofx1_windows1252.ofx");
+    const Run fait = run({path, "--compte", "Courant", "--appliquer"});
+    QCOMPARE(fait.code, 0);
+    QVERIFY2(fait.out.first().startsWith(QStringLiteral("rapprochée\t2024-03-04\t-4520\t")),
+             qPrintable(fait.out.first()));
+    QVERIFY2(fait.out.first().contains(QStringLiteral("\t04/03/2024 Électricité -45")),
+             qPrintable(fait.out.first()));
+    QCOMPARE(fait.out.last(), QStringLiteral("Import appliqué au compte « Courant » : 3 "
+                                             "opération(s) ajoutée(s), 1 pointée(s)."));
+    QCOMPARE(m_folder->rowCount("Courant"), 4);
+
+    const Run encore = run({path, "--compte", "Courant", "--appliquer"});
+    QCOMPARE(encore.code, 0);
+    for (int i = 0; i < 4; ++i)
+        QVERIFY2(encore.out[i].startsWith(QStringLiteral("déjà importée\t")),
+                 qPrintable(encore.out[i]));
+    QCOMPARE(encore.out.last(), QStringLiteral("Rien à importer."));
+
+    const Run annule = run({"--annuler-dernier"});
+    QCOMPARE(annule.code, 0);
+    QVERIFY2(annule.out.value(0).contains(QStringLiteral("3 opération(s) supprimée(s), 1 "
+                                                         "dépointée(s)")),
+             qPrintable(annule.out.value(0)));
+    QCOMPARE(dumpTable(m_folder->file("Data/Compte/Courant.DB"), "coalesce(Val, ''), Description"),
+             QStringList{"|Électricité"});
+    QCOMPARE(run({"--annuler-dernier"}).out, QStringList{"Aucun import à annuler."});
+}
+
+void TestKeskaroImport::colonnesDonnees() {
+    const QString path =
+        ecrire("maison.csv", "Quand;Quoi;Combien;Autre\n01/02/2024;Pain;-1,20;3,40\n"
+                             "02/02/2024;Lait;-0,90;2,50\n");
+    const Run devine = run({path, "--compte", "Courant"});
+    QCOMPARE(devine.code, 1);
+    QVERIFY2(devine.err.contains(QStringLiteral("--colonnes")), qPrintable(devine.err));
+    const Run donne =
+        run({path, "--compte", "Courant", "--colonnes", "date=1,libelle=2,montant=3"});
+    QCOMPARE(donne.code, 0);
+    QCOMPARE(donne.out.value(1), QStringLiteral("nouvelle\t2024-02-02\t-90\tLait\t"));
+}
+
+void TestKeskaroImport::erreurs_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("message");
+    const QString ofx = fichiers::releve("ofx1_windows1252.ofx");
+    QTest::newRow("sans argument") << QStringList{} << 2 << "indiquez le fichier du relevé";
+    QTest::newRow("sans compte") << QStringList{ofx} << 2 << "indiquez le compte";
+    QTest::newRow("option inconnue")
+        << QStringList{ofx, "--compte", "Courant", "--vite"} << 2 << "option inconnue : --vite";
+    QTest::newRow("colonnes mal écrites")
+        << QStringList{ofx, "--compte", "Courant", "--colonnes", "date=A"} << 2
+        << "« date=A » n'est pas une colonne";
+    QTest::newRow("fichier absent")
+        << QStringList{"absent.ofx", "--compte", "Courant"} << 1 << "absent.ofx » est introuvable";
+    QTest::newRow("compte inconnu") << QStringList{ofx, "--compte", "Épargne"} << 1
+                                    << "Le compte « Épargne » n'existe pas. Comptes : Courant.";
+    QTest::newRow("devise") << QStringList{"usd.ofx", "--compte", "Courant", "--appliquer"} << 1
+                            << "« usd.ofx » est un relevé en USD";
+    QTest::newRow("binaire") << QStringList{"binaire.ofx", "--compte", "Courant", "--appliquer"}
+                             << 1 << "« binaire.ofx » contient des données binaires";
+    QTest::newRow("tronqué") << QStringList{"tronque.ofx", "--compte", "Courant", "--appliquer"}
+                             << 1 << "« tronque.ofx » : le fichier est incomplet";
+    QTest::newRow("relevé absent") << QStringList{ofx, "--compte", "Courant", "--releve", "2"} << 1
+                                   << "ne contient que 1 relevé(s)";
+}
+
+void TestKeskaroImport::erreurs() {
+    QFETCH(QStringList, arguments);
+    QFETCH(int, code);
+    QFETCH(QString, message);
+    QByteArray usd = fichiers::contenu("ofx1_windows1252.ofx");
+    usd.replace("<CURDEF>EUR", "<CURDEF>USD");
+    ecrire("usd.ofx", usd);
+    ecrire("binaire.ofx", QByteArray("OFXHEADER:100\n\0\0\0", 17));
+    ecrire("tronque.ofx", fichiers::contenu("ofx1_windows1252.ofx").left(900));
+    const Run r = run(arguments);
+    QCOMPARE(r.code, code);
+    QVERIFY2(r.err.startsWith(QStringLiteral("keskaro-import : ")), qPrintable(r.err));
+    QVERIFY2(r.err.contains(message), qPrintable(r.err));
+    QCOMPARE(m_folder->rowCount("Courant"), 0);
+}
+
+QTEST_GUILESS_MAIN(TestKeskaroImport)
+#include "tst_KeskaroImport.moc"
