@@ -4,7 +4,7 @@
 set -euo pipefail
 
 PACKAGES=(cmake g++ make pkg-config
-          qt6-base-dev qt6-base-dev-tools qt6-translations-l10n libgl-dev
+          qt6-base-dev qt6-base-dev-tools qt6-translations-l10n qt6-charts-dev libqt6opengl6-dev libgl-dev
           libsqlite3-dev libsqlitecpp-dev sqlite3
           fonts-dejavu-core fonts-liberation poppler-utils
           xvfb xauth xdotool)
