@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPrintDialog>
@@ -54,4 +55,8 @@ int QtDialogs::exec(QDialog& dialog) {
 bool QtDialogs::choosePrinter(QWidget* parent, QPrinter& printer) {
     QPrintDialog dialog(&printer, parent);
     return dialog.exec() == QDialog::Accepted;
+}
+
+QString QtDialogs::saveFileName(QWidget* parent, const QString& title, const QString& kinds) {
+    return QFileDialog::getSaveFileName(parent, title, QString(), kinds);
 }

@@ -27,6 +27,11 @@ public:
     virtual int exec(QDialog& dialog) = 0;
     // The print dialog; false when the user cancelled.
     virtual bool choosePrinter(QWidget* parent, QPrinter& printer) = 0;
+    // The name of a file to write, chosen among the given kinds ("Image PNG (*.png)");
+    // empty when the user cancelled.
+    virtual QString saveFileName(QWidget*, const QString& /*title*/, const QString& /*kinds*/) {
+        return {};
+    }
 };
 
 // The real boxes: QMessageBox, QInputDialog, QPrintDialog and QDialog::exec().
@@ -41,4 +46,5 @@ public:
                   const QString& initial, bool* ok) override;
     int exec(QDialog& dialog) override;
     bool choosePrinter(QWidget* parent, QPrinter& printer) override;
+    QString saveFileName(QWidget* parent, const QString& title, const QString& kinds) override;
 };

@@ -2,6 +2,7 @@
 
 #include "ChoixCompte.h"
 #include "ConfigVerifDemarrage.h"
+#include "FenetreGraphiques.h"
 #include "Main.h"
 #include "ModifierAjouterCompte.h"
 #include "ModifierEnregistrement.h"
@@ -33,11 +34,12 @@ void createWindows(TForm1& main, Dialogs& dialogs) {
     auto* form14 = new TForm14(main, dialogs, &main);
     auto* form15 = new TForm15(main, dialogs, &main);
     auto* form17 = new TForm17(main, dialogs, &main);
+    auto* graphiques = new TFormGraphiques(main, dialogs, &main);
 
     // "Toujours au premier plan" switches these with the main window.
     for (QWidget* window :
          std::initializer_list<QWidget*>{form2, form3, form4, form5, form6, form7, form8, form9,
-                                         form10, form12, form14, form15, form17})
+                                         form10, form12, form14, form15, form17, graphiques})
         main.registerTopWindow(window);
 
     form2->setRemovalWindow(form15);
@@ -59,4 +61,5 @@ void createWindows(TForm1& main, Dialogs& dialogs) {
     main.connectCommand(main.VerifierauDemarrage1, [form17] { form17->ShowModal(); });
     main.connectCommand(main.Etatcompte1, [form8] { form8->ShowModal(); });
     main.connectCommand(main.Relevdopration1, [form6] { form6->ShowModal(); });
+    main.connectCommand(main.Graphiques1, [graphiques] { graphiques->ShowModal(); });
 }

@@ -119,6 +119,14 @@ bool ScriptedDialogs::choosePrinter(QWidget*, QPrinter& printer) {
     boxes.append({QStringLiteral("print"), QString()});
     return onPrint ? onPrint(printer) : false;
 }
+QString ScriptedDialogs::saveFileName(QWidget*, const QString& title, const QString&) {
+    boxes.append({QStringLiteral("save"), title});
+    if (fileNames.empty())
+        return {};
+    const QString name = fileNames.front();
+    fileNames.pop_front();
+    return name;
+}
 QStringList ScriptedDialogs::texts(const QString& kind) const {
     QStringList found;
     for (const Box& box : boxes) {

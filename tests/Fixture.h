@@ -50,7 +50,7 @@ class ScriptedDialogs : public Dialogs {
 public:
     struct Box {
         QString kind; // "information", "warning", "error", "question", "confirm", "input", "exec",
-                      // "print"
+                      // "print", "save"
         QString text;
     };
     QList<Box> boxes;
@@ -58,6 +58,7 @@ public:
     std::deque<std::pair<QString, bool>> inputs; // text, ok; default cancelled
     std::function<int(QDialog&)> onExec;         // runs instead of a modal loop; default 0
     std::function<bool(QPrinter&)> onPrint;      // default: cancelled
+    std::deque<QString> fileNames;               // for saveFileName; default cancelled
 
     void information(QWidget*, const QString& text) override;
     void warning(QWidget*, const QString& text) override;
@@ -68,6 +69,7 @@ public:
                   bool* ok) override;
     int exec(QDialog& dialog) override;
     bool choosePrinter(QWidget*, QPrinter& printer) override;
+    QString saveFileName(QWidget*, const QString& title, const QString& kinds) override;
 
     QStringList texts(const QString& kind) const;
     void clear() { boxes.clear(); }
