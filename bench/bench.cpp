@@ -18,7 +18,9 @@
 #include "Dialogs.h"
 #include "EngineError.h"
 #include "EtatCategories.h"
+#include "FenetreGraphiques.h"
 #include "Fenetres.h"
+#include "Graphiques.h"
 #include "Main.h"
 #include "Money.h"
 #include "Paths.h"
@@ -30,6 +32,8 @@
 #include "Virements.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QDateEdit>
 #include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
@@ -428,6 +432,59 @@ int runBench(const QString& folder, int runs, const QString& tsv, const QStringL
                       isRenamed = !isRenamed;
                   })});
 
+    // Charts: twenty years of days of the busiest account, and twenty years of months of
+    // every category over all accounts and the internal-transfer table.
+    const bench::GenerateOptions span;
+    registry.add({.key = QStringLiteral("chart-balance"),
+                  .label = QStringLiteral("chart: 20 years of daily balances, %1").arg(largest),
+                  .target = 50,
+                  .floor = Floor::Account,
+                  .sample = timed([&] {
+                      sink = sink +
+                             store::CalculSoldesJournaliers({largestTable}, span.first, span.last)
+                                 .soldes.back();
+                  })});
+    QStringList accountTables;
+    for (const QString& account : accounts)
+        accountTables << account + QStringLiteral(".DB");
+    registry.add({.key = QStringLiteral("chart-months"),
+                  .label = QStringLiteral("chart: 20 years of monthly category sums"),
+                  .target = 80,
+                  .floor = Floor::AllAccounts,
+                  .sample = timed([&] {
+                      sink = sink + store::CalculSommesCategoriesParMois(accountTables, true,
+                                                                         span.first, span.last)
+                                        .sommes.size();
+                  })});
+    // The window as the user sees it: the three charts computed and drawn offscreen.
+    std::optional<KeskaroWindows> windows;
+    std::optional<TFormGraphiques> charts;
+    bool longPeriod = false;
+    registry.add({.key = QStringLiteral("chart-window"),
+                  .label = QStringLiteral("chart window: 3 charts over 20 years, drawn"),
+                  .sample = [&] {
+                      if (!windows) {
+                          windows.emplace();
+                          charts.emplace(windows->main, windows->dialogs);
+                          charts->resize(1000, 650);
+                          charts->FormActivate();
+                          charts->findChild<QComboBox*>(QStringLiteral("ComboCompte"))
+                              ->setCurrentText(largest);
+                      }
+                      // Alternating between two periods makes each run compute and draw again.
+                      longPeriod = !longPeriod;
+                      QElapsedTimer timer;
+                      timer.start();
+                      auto* debut = charts->findChild<QDateEdit*>(QStringLiteral("DateDebut"));
+                      auto* fin = charts->findChild<QDateEdit*>(QStringLiteral("DateFin"));
+                      const QSignalBlocker blockDebut(debut), blockFin(fin);
+                      debut->setDate(longPeriod ? span.first : span.first.addDays(1));
+                      fin->setDate(span.last);
+                      charts->Actualiser();
+                      sink = sink + charts->grab().width();
+                      return timer.nsecsElapsed() / 1e6;
+                  }});
+
     if (!only.isEmpty())
         registry.keepOnly(only);
     QTextStream out(stdout);
@@ -448,6 +505,7 @@ int runBench(const QString& folder, int runs, const QString& tsv, const QStringL
         << registry.summary({QStringLiteral("statement"), QStringLiteral("list"),
                              QStringLiteral("state"), QStringLiteral("add"),
                              QStringLiteral("series-write"), QStringLiteral("rename"),
+                             QStringLiteral("chart-balance"), QStringLiteral("chart-months"),
                              QStringLiteral("veglinor"), QStringLiteral("start-process"),
                              QStringLiteral("memory")},
                             QStringLiteral("summary N=%1: ").arg(operations))
