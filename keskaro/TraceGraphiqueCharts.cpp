@@ -189,8 +189,10 @@ private:
 
     static QValueAxis* valueAxis() {
         auto* y = new QValueAxis;
-        // Whole euros: no decimal separator to get wrong on an axis.
-        y->setLabelFormat(QStringLiteral("%.0f €"));
+        // Whole euros: no decimal separator to get wrong on an axis. The label format is
+        // read as Latin-1, so the euro sign goes in the axis title.
+        y->setLabelFormat(QStringLiteral("%.0f"));
+        y->setTitleText(QStringLiteral("€"));
         return y;
     }
 
