@@ -23,7 +23,9 @@
 #include "EngineError.h"
 #include "EtatCategories.h"
 #include "ExportCsv.h"
+#include "FenetreGraphiques.h"
 #include "Fenetres.h"
+#include "Graphiques.h"
 #include "Main.h"
 #include "Money.h"
 #include "Operations.h"
@@ -42,6 +44,8 @@
 #include "Virements.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QDateEdit>
 #include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
@@ -612,6 +616,59 @@ int runBench(const QString& folder, int runs, const QString& tsv, const QStringL
     // The bank statement import on the largest account; each run undoes its import.
     bench::addImportMeasurements(registry, folder, largest);
 
+    // Charts: twenty years of days of the busiest account, and twenty years of months of
+    // every category over all accounts and the internal-transfer table.
+    const bench::GenerateOptions span;
+    registry.add({.key = QStringLiteral("chart-balance"),
+                  .label = QStringLiteral("chart: 20 years of daily balances, %1").arg(largest),
+                  .target = 50,
+                  .floor = Floor::Account,
+                  .sample = timed([&] {
+                      sink = sink +
+                             store::CalculSoldesJournaliers({largestTable}, span.first, span.last)
+                                 .soldes.back();
+                  })});
+    QStringList accountTables;
+    for (const QString& account : accounts)
+        accountTables << store::tableCompte(account);
+    registry.add({.key = QStringLiteral("chart-months"),
+                  .label = QStringLiteral("chart: 20 years of monthly category sums"),
+                  .target = 80,
+                  .floor = Floor::AllAccounts,
+                  .sample = timed([&] {
+                      sink = sink + store::CalculSommesCategoriesParMois(accountTables, true,
+                                                                         span.first, span.last)
+                                        .sommes.size();
+                  })});
+    // The window as the user sees it: the three charts computed and drawn offscreen.
+    std::optional<KeskaroWindows> windows;
+    std::optional<TFormGraphiques> charts;
+    bool longPeriod = false;
+    registry.add({.key = QStringLiteral("chart-window"),
+                  .label = QStringLiteral("chart window: 3 charts over 20 years, drawn"),
+                  .sample = [&] {
+                      if (!windows) {
+                          windows.emplace();
+                          charts.emplace(windows->main, windows->dialogs);
+                          charts->resize(1000, 650);
+                          charts->FormActivate();
+                          charts->findChild<QComboBox*>(QStringLiteral("ComboCompte"))
+                              ->setCurrentText(largest);
+                      }
+                      // Alternating between two periods makes each run compute and draw again.
+                      longPeriod = !longPeriod;
+                      QElapsedTimer timer;
+                      timer.start();
+                      auto* debut = charts->findChild<QDateEdit*>(QStringLiteral("DateDebut"));
+                      auto* fin = charts->findChild<QDateEdit*>(QStringLiteral("DateFin"));
+                      const QSignalBlocker blockDebut(debut), blockFin(fin);
+                      debut->setDate(longPeriod ? span.first : span.first.addDays(1));
+                      fin->setDate(span.last);
+                      charts->Actualiser();
+                      sink = sink + charts->grab().width();
+                      return timer.nsecsElapsed() / 1e6;
+                  }});
+
     if (!only.isEmpty())
         registry.keepOnly(only);
     QTextStream out(stdout);
@@ -629,16 +686,17 @@ int runBench(const QString& folder, int runs, const QString& tsv, const QStringL
             .arg(QString::fromLatin1(qVersion()), QString::fromLatin1(SQLite::VERSION));
     registry.printTable(out, title);
     out << "\n"
-        << registry.summary({QStringLiteral("statement"),    QStringLiteral("list"),
-                             QStringLiteral("state"),        QStringLiteral("search-text"),
-                             QStringLiteral("search-first"), QStringLiteral("search-amount"),
-                             QStringLiteral("export-csv"),   QStringLiteral("add"),
-                             QStringLiteral("series-write"), QStringLiteral("rename"),
-                             QStringLiteral("backup"),       QStringLiteral("restore"),
-                             QStringLiteral("veglinor"),     QStringLiteral("start-process"),
-                             QStringLiteral("memory"),       QStringLiteral("ecart"),
-                             QStringLiteral("ecart-worst"),  QStringLiteral("import-plan"),
-                             QStringLiteral("import-apply"), QStringLiteral("import-again")},
+        << registry.summary({QStringLiteral("statement"),     QStringLiteral("list"),
+                             QStringLiteral("state"),         QStringLiteral("search-text"),
+                             QStringLiteral("search-first"),  QStringLiteral("search-amount"),
+                             QStringLiteral("export-csv"),    QStringLiteral("add"),
+                             QStringLiteral("series-write"),  QStringLiteral("rename"),
+                             QStringLiteral("backup"),        QStringLiteral("restore"),
+                             QStringLiteral("veglinor"),      QStringLiteral("start-process"),
+                             QStringLiteral("memory"),        QStringLiteral("ecart"),
+                             QStringLiteral("ecart-worst"),   QStringLiteral("import-plan"),
+                             QStringLiteral("import-apply"),  QStringLiteral("import-again"),
+                             QStringLiteral("chart-balance"), QStringLiteral("chart-months")},
                             QStringLiteral("summary N=%1: ").arg(operations))
         << Qt::endl;
     if (!tsv.isEmpty())

@@ -3,6 +3,7 @@
 #include "ChoixCompte.h"
 #include "ConfigVerifDemarrage.h"
 #include "Exportation.h"
+#include "FenetreGraphiques.h"
 #include "FenetreSauvegardes.h"
 #include "Guard.h"
 #include "ImportReleve.h"
@@ -46,6 +47,7 @@ void createWindows(TForm1& main, Dialogs& dialogs) {
     auto* form17 = new TForm17(main, dialogs, &main);
     auto* sauvegardes = new FenetreSauvegardes(dialogs, &main);
     auto* recherche = new RechercheDoperation(main, dialogs, &main);
+    auto* graphiques = new TFormGraphiques(main, dialogs, &main);
     // Imports and their undo are backed up first; when the backup fails, the user decides
     // whether the write goes on without it.
     const store::SauvegardeAvantImport sauvegarde = SauvegardeAuto::avantImport(dialogs, &main);
@@ -54,7 +56,7 @@ void createWindows(TForm1& main, Dialogs& dialogs) {
     // "Toujours au premier plan" switches these with the main window.
     for (QWidget* window : std::initializer_list<QWidget*>{
              form2, form3, form4, form5, form6, form7, form8, form9, form10, form12, form14, form15,
-             form17, sauvegardes, recherche, importReleve})
+             form17, sauvegardes, recherche, importReleve, graphiques})
         main.registerTopWindow(window);
 
     form2->setRemovalWindow(form15);
@@ -108,4 +110,6 @@ void createWindows(TForm1& main, Dialogs& dialogs) {
     main.connectCommand(main.AnnulerDernierImport1, [&main, &dialogs, sauvegarde] {
         annulerDernierImport(&main, main, dialogs, sauvegarde);
     });
+
+    main.connectCommand(main.Graphiques1, [graphiques] { graphiques->ShowModal(); });
 }

@@ -191,6 +191,7 @@ void TForm1::buildMenus() {
     Relevdopration1 = action(affichage, "Relevdopration1", QStringLiteral("&Relevé d'opération"));
     Recherchedopration1 =
         action(affichage, "Recherchedopration1", QStringLiteral("&Recherche d'opération"));
+    Graphiques1 = action(affichage, "Graphiques1", QStringLiteral("&Graphiques"));
     affichage->addSeparator();
     AfficherdescorrespondancesenFrancs1 = action(affichage, "AfficherdescorrespondancesenFrancs1",
                                                  QStringLiteral("Afficher correspondances en FF"));

@@ -101,6 +101,7 @@ public:
     QAction* Etatcompte1 = nullptr;
     QAction* Relevdopration1 = nullptr;
     QAction* Recherchedopration1 = nullptr;
+    QAction* Graphiques1 = nullptr;
     QAction* AfficherdescorrespondancesenFrancs1 = nullptr;
     QAction* Toujoursaupremierplan1 = nullptr;
     QAction* AideKeskaro1 = nullptr;

@@ -7,7 +7,8 @@
 set -euo pipefail
 
 RUN_PACKAGES=(cmake g++ make pkg-config
-              qt6-base-dev qt6-base-dev-tools qt6-translations-l10n libgl-dev
+              qt6-base-dev qt6-base-dev-tools qt6-translations-l10n
+              qt6-charts-dev libqt6opengl6-dev libgl-dev
               libsqlite3-dev libsqlitecpp-dev
               fonts-dejavu-core fonts-liberation)
 TEST_PACKAGES=(sqlite3 poppler-utils xvfb xauth xdotool clang-format)

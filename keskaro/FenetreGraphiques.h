@@ -1,0 +1,70 @@
+#pragma once
+
+#include "Graphiques.h"
+
+#include <QDialog>
+#include <memory>
+
+class Dialogs;
+class MainContext;
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QLabel;
+class QPushButton;
+class QTabWidget;
+class TraceGraphique;
+
+// "Graphiques": the balance of an account day by day, into the rows already written
+// ahead; the debits and credits of each category per month; the share of each category
+// in the debits of a period. The charts can be exported as PNG or PDF and printed.
+class TFormGraphiques : public QDialog {
+    Q_OBJECT
+public:
+    TFormGraphiques(MainContext& main, Dialogs& dialogs, QWidget* parent = nullptr);
+    ~TFormGraphiques() override;
+
+    int ShowModal();
+
+    // Fills the account list and draws the three charts again.
+    void FormActivate();
+    void Actualiser();
+    void BtnExporterClick();
+    void BtnImprimerClick();
+
+    // The text shown when the pointer is over a point, a column or a slice of a chart.
+    QString texteSurvol(int onglet, int groupe, int index) const;
+
+private:
+    void buildControls();
+    void traceSolde();
+    void traceCategories();
+    TraceGraphique& traceCourant() const;
+    QString montant(double value) const;
+
+    MainContext& m_main;
+    Dialogs& m_dialogs;
+
+    QTabWidget* m_onglets = nullptr;
+    QDateEdit* m_debut = nullptr;
+    QDateEdit* m_fin = nullptr;
+    QComboBox* m_compte = nullptr;
+    QCheckBox* m_credits = nullptr;
+    QCheckBox* m_virements = nullptr;
+    QLabel* m_message = nullptr;
+    QLabel* m_seuil = nullptr;
+    QLabel* m_survol = nullptr;
+    QPushButton* m_exporter = nullptr;
+    QPushButton* m_imprimer = nullptr;
+    std::unique_ptr<TraceGraphique> m_traceSolde, m_traceColonnes, m_traceAnneau;
+
+    // The figures last drawn, for the texts shown on hovering.
+    store::SoldesJournaliers m_soldes;
+    struct Pile {
+        QString nom;
+        std::vector<double> valeurs;
+    };
+    QDate m_premierMois;
+    std::vector<Pile> m_piles;
+    std::vector<store::PartCategorie> m_parts;
+};

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QColor>
+#include <QDate>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QPainter;
+class QRectF;
+class QWidget;
+
+// What the charts window asks of a drawing library, in plain terms: the window never
+// sees the library, so that it can be replaced without touching the window or the store.
+
+struct DessinSolde {
+    QDate debut;                    // the day of valeurs[0]
+    std::vector<double> valeurs;    // one balance per day
+    QDate aujourdhui;               // drawn plain up to this day, dashed after it
+    std::optional<double> seuil;    // a horizontal line
+    std::optional<QDate> sousSeuil; // marked on the curve
+    QString titre;
+};
+
+struct DessinColonnes {
+    QStringList mois; // the labels under the columns
+    struct Pile {
+        QString nom;
+        std::vector<double> valeurs; // one per month; debits below zero
+    };
+    std::vector<Pile> piles;
+    QString titre;
+};
+
+struct DessinAnneau {
+    struct Part {
+        QString nom;
+        double montant = 0;
+        QString etiquette; // written on the slice
+    };
+    std::vector<Part> parts;
+    QString titre;
+};
+
+class TraceGraphique {
+public:
+    virtual ~TraceGraphique() = default;
+    virtual QWidget* widget() = 0;
+    virtual void traceSolde(const DessinSolde& dessin) = 0;
+    virtual void traceColonnes(const DessinColonnes& dessin) = 0;
+    virtual void traceAnneau(const DessinAnneau& dessin) = 0;
+    // An empty chart with a title that says why.
+    virtual void vide(const QString& titre) = 0;
+    // Draws the chart into a rectangle of any paint device, at that device's resolution.
+    virtual void rendre(QPainter& painter, const QRectF& cible) = 0;
+
+    // Hovering: the text for a day index (balance), a pile and month index (columns) or a
+    // part index (ring); the window writes them in French number form.
+    std::function<QString(int groupe, int index)> texteSurvol;
+    // Called with the text shown, or an empty text when the pointer leaves.
+    std::function<void(const QString&)> survol;
+};
+
+// The drawing made with the library in use.
+std::unique_ptr<TraceGraphique> creerTraceGraphique(QWidget* parent);
+
+// A distinct colour for each of n series, however many there are.
+QColor couleurSerie(int i, int n);
