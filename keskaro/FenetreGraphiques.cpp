@@ -1,5 +1,6 @@
 #include "FenetreGraphiques.h"
 
+#include "Accounts.h"
 #include "Conventions.h"
 #include "DatePicker.h"
 #include "Dialogs.h"
@@ -120,6 +121,12 @@ void TFormGraphiques::buildControls() {
         trace->texteSurvol = survol(onglet++);
         trace->survol = [this](const QString& text) { m_survol->setText(text); };
     }
+    m_traceColonnes->clic = [this](int groupe, int index) {
+        guarded(m_dialogs, this, [&] { cliquer(OngletColonnes, groupe, index); });
+    };
+    m_traceAnneau->clic = [this](int groupe, int index) {
+        guarded(m_dialogs, this, [&] { cliquer(OngletAnneau, groupe, index); });
+    };
 
     const auto actualiser = [this]() { guarded(m_dialogs, this, [this]() { Actualiser(); }); };
     connect(m_debut, &QDateEdit::dateChanged, this, actualiser);
@@ -193,7 +200,7 @@ void TFormGraphiques::traceSolde() {
     QStringList tables;
     for (const QString& account :
          compte == TousLesComptes ? m_main.accounts() : QStringList{compte})
-        tables << account + QStringLiteral(".DB");
+        tables << store::tableCompte(account);
     m_soldes = store::CalculSoldesJournaliers(tables, m_debut->date(), m_fin->date());
 
     DessinSolde dessin;
@@ -220,7 +227,7 @@ void TFormGraphiques::traceSolde() {
 void TFormGraphiques::traceCategories() {
     QStringList comptes;
     for (const QString& account : m_main.accounts())
-        comptes << account + QStringLiteral(".DB");
+        comptes << store::tableCompte(account);
     const store::SommesCategoriesParMois sommes = store::CalculSommesCategoriesParMois(
         comptes, m_virements->isChecked(), m_debut->date(), m_fin->date());
     m_premierMois = sommes.premierMois;
@@ -238,10 +245,11 @@ void TFormGraphiques::traceCategories() {
     std::stable_sort(rang.begin(), rang.end(),
                      [](const auto& a, const auto& b) { return a.first > b.first; });
     const size_t seuls = rang.size() <= size_t(PilesMax) ? rang.size() : size_t(PilesMax - 1);
-    Pile autres{store::NomAutres, std::vector<double>(size_t(sommes.mois()), 0.0)};
+    Pile autres{store::NomAutres, std::vector<double>(size_t(sommes.mois()), 0.0), {}};
     for (size_t r = 0; r < rang.size(); ++r) {
         const auto& mois = sommes.sommes[rang[r].second];
-        Pile pile{nomCategorie(sommes.categories[qsizetype(rang[r].second)]), {}};
+        const QString& categorie = sommes.categories[qsizetype(rang[r].second)];
+        Pile pile{nomCategorie(categorie), {}, {categorie}};
         for (size_t m = 0; m < mois.size(); ++m)
             pile.valeurs.push_back(mois[m].debit + (credits ? mois[m].credit : 0));
         if (r < seuls) {
@@ -249,6 +257,7 @@ void TFormGraphiques::traceCategories() {
         } else {
             for (size_t m = 0; m < pile.valeurs.size(); ++m)
                 autres.valeurs[m] += pile.valeurs[m];
+            autres.categories << categorie;
         }
     }
     if (rang.size() > seuls)
@@ -273,6 +282,19 @@ void TFormGraphiques::traceCategories() {
         m_traceColonnes->traceColonnes(colonnes);
 
     m_parts = store::partsDesDebits(sommes);
+    // What the ring's "Autres" gathers: every category with debits that has no part of its own.
+    m_autresParts.clear();
+    for (qsizetype c = 0; c < sommes.categories.size(); ++c) {
+        double debit = 0;
+        for (const store::SommesMois& m : sommes.sommes[size_t(c)])
+            debit += m.debit;
+        const QString& categorie = sommes.categories[c];
+        if (debit < 0 &&
+            std::none_of(m_parts.begin(), m_parts.end(), [&](const store::PartCategorie& part) {
+                return part.categorie == categorie;
+            }))
+            m_autresParts << categorie;
+    }
     DessinAnneau anneau;
     anneau.titre = QStringLiteral("Répartition des débits") + periode;
     for (const store::PartCategorie& part : m_parts)
@@ -282,6 +304,23 @@ void TFormGraphiques::traceCategories() {
         m_traceAnneau->vide(QStringLiteral("Aucun débit sur la période."));
     else
         m_traceAnneau->traceAnneau(anneau);
+}
+
+void TFormGraphiques::cliquer(int onglet, int groupe, int index) {
+    if (onglet == OngletColonnes && groupe >= 0 && size_t(groupe) < m_piles.size() && index >= 0 &&
+        size_t(index) < m_piles[size_t(groupe)].valeurs.size()) {
+        // The month clicked, within the period drawn.
+        const QDate mois = m_premierMois.addMonths(index);
+        const QDate debut = std::max(mois, m_debut->date());
+        const QDate fin = std::min(mois.addMonths(1).addDays(-1), m_fin->date());
+        emit rechercheDemandee(m_piles[size_t(groupe)].categories, debut, fin,
+                               !m_credits->isChecked());
+    } else if (onglet == OngletAnneau && groupe >= 0 && size_t(groupe) < m_parts.size()) {
+        const QString& categorie = m_parts[size_t(groupe)].categorie;
+        const bool autres = categorie == store::NomAutres && !m_autresParts.isEmpty();
+        emit rechercheDemandee(autres ? m_autresParts : QStringList{categorie}, m_debut->date(),
+                               m_fin->date(), true);
+    }
 }
 
 QString TFormGraphiques::texteSurvol(int onglet, int groupe, int index) const {

@@ -34,6 +34,14 @@ public:
 
     // The text shown when the pointer is over a point, a column or a slice of a chart.
     QString texteSurvol(int onglet, int groupe, int index) const;
+    // A click on a column (a category and a month) or a slice (a category over the period):
+    // asks for the search of those operations. Other clicks do nothing.
+    void cliquer(int onglet, int groupe, int index);
+
+signals:
+    // The operations of these categories between two days, debits only or not.
+    void rechercheDemandee(const QStringList& categories, const QDate& debut, const QDate& fin,
+                           bool debitsSeulement);
 
 private:
     void buildControls();
@@ -63,8 +71,10 @@ private:
     struct Pile {
         QString nom;
         std::vector<double> valeurs;
+        QStringList categories; // the names as stored; several for "Autres"
     };
     QDate m_premierMois;
     std::vector<Pile> m_piles;
     std::vector<store::PartCategorie> m_parts;
+    QStringList m_autresParts; // the categories that the ring's "Autres" gathers
 };

@@ -47,11 +47,18 @@ QListWidget* checkList(QWidget* parent, const char* name) {
     return list;
 }
 
+// An item's name as stored: the text shown, unless the item keeps another one (the
+// empty category is shown by a label of its own).
+QString nomDe(const QListWidgetItem* item) {
+    const QVariant stored = item->data(Qt::UserRole);
+    return stored.isValid() ? stored.toString() : item->text();
+}
+
 QStringList checked(const QListWidget* list) {
     QStringList names;
     for (int i = 0; i < list->count(); ++i) {
         if (list->item(i)->checkState() == Qt::Checked)
-            names << list->item(i)->text();
+            names << nomDe(list->item(i));
     }
     return names;
 }
@@ -334,6 +341,41 @@ int RechercheDoperation::ShowModal() {
     lancer();
     EditTexte->setFocus();
     EditTexte->selectAll();
+    return m_dialogs.exec(*this);
+}
+
+int RechercheDoperation::ShowModalSur(const QStringList& categories, const QDate& debut,
+                                      const QDate& fin, bool debitsSeulement) {
+    remplirListes();
+    effacerCriteres();
+    {
+        const QSignalBlocker b1(ComboSens), b2(CheckDates), b3(DateTimeDebut), b4(DateTimeFin),
+            b5(ListeCategories);
+        ComboSens->setCurrentIndex(int(debitsSeulement ? store::CriteresRecherche::Sens::Debits
+                                                       : store::CriteresRecherche::Sens::Tous));
+        CheckDates->setChecked(true);
+        for (QWidget* w : std::initializer_list<QWidget*>{DateTimeDebut, LabelDateA, DateTimeFin})
+            w->setEnabled(true);
+        DateTimeDebut->setDate(debut);
+        DateTimeFin->setDate(fin);
+        QStringList absentes = categories;
+        for (int i = 0; i < ListeCategories->count(); ++i) {
+            QListWidgetItem* item = ListeCategories->item(i);
+            const bool cochee = absentes.removeAll(nomDe(item)) > 0;
+            item->setCheckState(cochee ? Qt::Checked : Qt::Unchecked);
+        }
+        // Categories that rows have but the list does not name are added, ticked.
+        for (const QString& nom : absentes) {
+            auto* item = new QListWidgetItem(
+                nom.isEmpty() ? QStringLiteral("(sans catégorie)") : nom, ListeCategories);
+            item->setData(Qt::UserRole, nom);
+            item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
+            item->setCheckState(Qt::Checked);
+        }
+        majEtiquettesListes();
+    }
+    setWindowFlag(Qt::WindowStaysOnTopHint, m_main.alwaysOnTop());
+    lancer();
     return m_dialogs.exec(*this);
 }
 

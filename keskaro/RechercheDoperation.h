@@ -35,6 +35,10 @@ public:
     ~RechercheDoperation() override;
 
     int ShowModal();
+    // Shown on the operations of these categories between two days (debits only or not),
+    // every other criterion cleared.
+    int ShowModalSur(const QStringList& categories, const QDate& debut, const QDate& fin,
+                     bool debitsSeulement);
 
     // The criteria that the controls give; refus gets why they cannot be searched.
     store::CriteresRecherche criteres(QString* refus) const;

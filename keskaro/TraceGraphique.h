@@ -62,6 +62,8 @@ public:
     std::function<QString(int groupe, int index)> texteSurvol;
     // Called with the text shown, or an empty text when the pointer leaves.
     std::function<void(const QString&)> survol;
+    // Clicking: a pile and month index (columns) or a part index and -1 (ring).
+    std::function<void(int groupe, int index)> clic;
 };
 
 // The drawing made with the library in use.

@@ -125,6 +125,10 @@ public:
             series->append(set);
             QObject::connect(set, &QBarSet::hovered, m_view,
                              [this, p](bool state, int index) { hover(state, int(p), index); });
+            QObject::connect(set, &QBarSet::clicked, m_view, [this, p](int index) {
+                if (clic)
+                    clic(int(p), index);
+            });
         }
         for (size_t m = 0; m < below.size(); ++m) {
             low = std::min(low, below[m]);
@@ -162,6 +166,10 @@ public:
             QObject::connect(slice, &QPieSlice::hovered, m_view, [this, slice, i](bool state) {
                 slice->setExploded(state);
                 hover(state, int(i), -1);
+            });
+            QObject::connect(slice, &QPieSlice::clicked, m_view, [this, i] {
+                if (clic)
+                    clic(int(i), -1);
             });
         }
         chart()->addSeries(series);

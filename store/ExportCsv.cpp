@@ -6,6 +6,7 @@
 #include "EngineError.h"
 #include "EtatCategories.h"
 #include "Paths.h"
+#include "Periodes.h"
 #include "Settings.h"
 #include "Table.h"
 
@@ -222,8 +223,7 @@ QByteArray csvReleve(const Table& table) {
 }
 
 QByteArray csvCompte(const QString& compte) {
-    const QString path =
-        resolveTableFile(Databases::folder(DatabaseCompte), compte + QStringLiteral(".DB"));
+    const QString path = resolveTableFile(Databases::folder(DatabaseCompte), tableCompte(compte));
     const std::shared_ptr<Connection> connection = Connection::acquire(path);
     const std::vector<FieldDef>& fields = connection->fields();
 
@@ -315,8 +315,7 @@ QByteArray csvEtatCompte(const QString& compte, double solde, const QDate& date,
 
 QByteArray csvEtatCompte(const QString& compte, const QDate& date, const QDate& debutPeriode,
                          const QStringList& comptes) {
-    const double solde =
-        CalculTotalDuAu(compte + QStringLiteral(".DB"), QDate(2000, 1, 1), date).solde;
+    const double solde = CalculTotalDuAu(tableCompte(compte), DebutSoldes, date).solde;
     const QStringList categories = Settings::categories();
     return csvEtatCompte(compte, solde, date, debutPeriode, categories,
                          CalculTotauxCategories(categories, date, debutPeriode, comptes));

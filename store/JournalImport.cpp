@@ -47,7 +47,7 @@ const char* const RolePointage = "pointage";
 
 std::shared_ptr<Connection> accountConnection(const QString& compte) {
     return Connection::acquire(
-        resolveTableFile(Databases::folder(DatabaseCompte), compte + QStringLiteral(".DB")));
+        resolveTableFile(Databases::folder(DatabaseCompte), tableCompte(compte)));
 }
 
 bool hasJournal(SQLite::Database& db) {

@@ -671,7 +671,7 @@ PlanImport preparerImport(const FichierReleve& fichier, std::size_t index, const
 
     if (plan.soldeBanque && plan.dateSolde.isValid())
         plan.soldePointeAvant =
-            CalculTotalDuAu(compte + QStringLiteral(".DB"), Origine, plan.dateSolde).soldeValide;
+            CalculTotalDuAu(tableCompte(compte), Origine, plan.dateSolde).soldeValide;
     return plan;
 }
 

@@ -300,7 +300,7 @@ RechercheOperations::RechercheOperations(const CriteresRecherche& criteres)
         auto fichier = std::make_unique<Fichier>();
         fichier->compte = compte;
         try {
-            fichier->chemin = resolveTableFile(folder, compte + QStringLiteral(".DB"));
+            fichier->chemin = resolveTableFile(folder, tableCompte(compte));
             // Taken now, so that the files of the previous search are still open.
             fichier->connection = Connection::acquire(fichier->chemin);
         } catch (const EngineError& e) {
@@ -501,7 +501,7 @@ int ligneDeOperation(const Table& table, qint64 rowId) {
 void ouvrirSurOperation(Table& table, const QString& compte, qint64 rowId) {
     table.close();
     table.setFiltered(false);
-    table.setTableName(compte + QStringLiteral(".DB"));
+    table.setTableName(tableCompte(compte));
     table.open();
     const int index = ligneDeOperation(table, rowId);
     if (index < 0) {

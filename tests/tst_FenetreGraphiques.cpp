@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QPrinter>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTabWidget>
 #include <QTest>
 
@@ -81,6 +82,7 @@ private slots:
     void balanceThresholdAndHover_data();
     void balanceThresholdAndHover();
     void categoriesAndShares();
+    void clickAsksForTheSearch();
     void badInput_data();
     void badInput();
     void exportPngAndPdf();
@@ -149,6 +151,28 @@ void TestFenetreGraphiques::categoriesAndShares() {
     QCOMPARE(setup.window.texteSurvol(2, 1, -1), QStringLiteral("Divers : 100,00 € (25,0 %)"));
     QVERIFY(setup.window.texteSurvol(2, 2, -1).isEmpty());
     QCOMPARE(setup.child<QTabWidget>("Onglets")->tabText(1), QStringLiteral("Catégories par mois"));
+}
+
+// A column asks for its category over its month, within the period; a slice for its
+// category over the period, debits only; a click beside the chart asks for nothing.
+void TestFenetreGraphiques::clickAsksForTheSearch() {
+    Setup setup;
+    setup.setPeriod(QDate(2026, 1, 15), QDate(2026, 4, 30));
+    QSignalSpy asked(&setup.window, &TFormGraphiques::rechercheDemandee);
+    setup.window.cliquer(1, 1, 2);  // Divers, March
+    setup.window.cliquer(2, 0, -1); // Loyer over the period
+    setup.child<QCheckBox>("CheckCredits")->setChecked(true);
+    setup.window.cliquer(1, 0, 0); // no category, January: from the period's start
+    setup.window.cliquer(1, 7, 0);
+    setup.window.cliquer(2, 5, -1);
+    setup.window.cliquer(0, 0, 3);
+    QCOMPARE(asked.size(), 3);
+    const QList<QVariantList> expected{
+        {QStringList{"Divers"}, QDate(2026, 3, 1), QDate(2026, 3, 31), true},
+        {QStringList{"Loyer"}, QDate(2026, 1, 15), QDate(2026, 4, 30), true},
+        {QStringList{""}, QDate(2026, 1, 15), QDate(2026, 1, 31), false}};
+    for (int i = 0; i < expected.size(); ++i)
+        QCOMPARE(asked[i], expected[i]);
 }
 
 void TestFenetreGraphiques::badInput_data() {

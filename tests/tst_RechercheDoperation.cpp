@@ -127,6 +127,7 @@ private slots:
     void ouvreLeReleveSurLOperation();
     void modifierDepuisLeMenu();
     void criteresGardes();
+    void ouvertSurDesCategories();
     void toujoursAuPremierPlan();
 };
 
@@ -413,6 +414,32 @@ void TestRechercheDoperation::criteresGardes() {
         // Searched again on showing: the new row is there.
         QCOMPARE(w.listed(), (QStringList{"Versement ancien", "Versement nouveau"}));
     });
+}
+
+// As the charts open it: on categories between two days, the criteria typed before cleared.
+void TestRechercheDoperation::ouvertSurDesCategories() {
+    Windows w;
+    w.show([&]() { w.type("salaire"); });
+    QStringList listed;
+    store::CriteresRecherche criteres;
+    w.dialogs.onExec = [&](QDialog&) {
+        QSignalSpy done(w.form, &RechercheDoperation::rechercheTerminee);
+        for (int turn = 0; turn < 10000 && done.isEmpty(); ++turn)
+            QCoreApplication::processEvents();
+        listed = w.listed();
+        criteres = w.form->criteres(nullptr);
+        return 0;
+    };
+    w.folder.addRows("Epargne", {{"", {2001, 9, 3}, "Retrait", "", -20},
+                                 {"", {2001, 9, 4}, "Cadeau", "Loisirs", -15}});
+    // Categories that the list does not name, the empty one among them, are searched too.
+    w.form->ShowModalSur({"Energie", ""}, QDate(2001, 9, 1), QDate(2001, 9, 30), true);
+    QCOMPARE(listed, (QStringList{"Prélèvement EDF", "Retrait", "PRELEVEMENT gaz"}));
+    QVERIFY(criteres.texte.isEmpty());
+    QCOMPARE(criteres.categories, (QStringList{"Energie", ""}));
+    QCOMPARE(criteres.sens, store::CriteresRecherche::Sens::Debits);
+    QCOMPARE(criteres.debut, std::optional<QDate>(QDate(2001, 9, 1)));
+    QCOMPARE(criteres.fin, std::optional<QDate>(QDate(2001, 9, 30)));
 }
 
 void TestRechercheDoperation::toujoursAuPremierPlan() {
