@@ -6,11 +6,13 @@
 #   build_tree                    configures and builds in $BUILD_DIR (default build/).
 set -euo pipefail
 
+# shellcheck disable=SC2034 # used by the scripts that source this one
 RUN_PACKAGES=(cmake g++ make pkg-config
               qt6-base-dev qt6-base-dev-tools qt6-translations-l10n
               qt6-charts-dev libqt6opengl6-dev libgl-dev
               libsqlite3-dev libsqlitecpp-dev
               fonts-dejavu-core fonts-liberation)
+# shellcheck disable=SC2034
 TEST_PACKAGES=(sqlite3 poppler-utils xvfb xauth xdotool clang-format)
 
 # KESKARO_SKIP_PACKAGES=1 skips the check, for a system where the packages (or their
@@ -18,7 +20,7 @@ TEST_PACKAGES=(sqlite3 poppler-utils xvfb xauth xdotool clang-format)
 install_packages() {
     [ "${KESKARO_SKIP_PACKAGES:-0}" = 1 ] && return 0
     if ! command -v dpkg-query >/dev/null || ! command -v apt-get >/dev/null; then
-        echo "Ce système n'a ni apt-get ni dpkg : les paquets ne peuvent pas être installés ici." >&2
+        echo "apt-get ou dpkg manque sur ce système : les paquets ne peuvent pas y être installés." >&2
         echo "Installez ces paquets (noms Debian) ou leurs équivalents : $*" >&2
         echo "puis relancez avec KESKARO_SKIP_PACKAGES=1." >&2
         exit 1

@@ -3,31 +3,125 @@
 #include "EngineError.h"
 
 #include <QDir>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace store {
 
-FichierAtomique::FichierAtomique(const QString& path, Ouverture ouverture)
-    : m_path(path), m_file(path) {
-    if (!m_file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        fail(ouverture == Ouverture::Creation ? "Impossible de créer le fichier « %1 » : %2"
-                                              : "Impossible d'écrire le fichier « %1 » : %2");
+namespace {
+QString systemError() {
+    return qt_error_string(errno);
 }
 
-FichierAtomique::~FichierAtomique() = default;
+// The name that the new file takes for the moment of the rename: hidden, and such that
+// a later write recognises what a killed one left.
+const QString SuffixeEcriture = QStringLiteral(".ecriture-keskaro");
+
+QString nomEcriture(const QFileInfo& target) {
+    return target.absolutePath() + QStringLiteral("/.") + target.fileName() + u'.' +
+           QString::number(QRandomGenerator::global()->generate(), 36) + SuffixeEcriture;
+}
+
+// Removes what a write of this file that was killed between its two steps left behind.
+void oterRestes(const QFileInfo& target) {
+    const QDir folder = target.absoluteDir();
+    const QStringList restes =
+        folder.entryList({u'.' + target.fileName() + QStringLiteral(".*") + SuffixeEcriture},
+                         QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& reste : restes)
+        QFile::remove(folder.filePath(reste));
+}
+} // namespace
+
+// The new bytes go to a file without a name in the target's folder (O_TMPFILE): a process
+// killed while writing leaves nothing behind. Only once they are all on disk does the
+// file get a name beside the target, for the moment of the rename over it. Where the
+// file system has no such files, QSaveFile's named file beside the target does the work.
+FichierAtomique::FichierAtomique(const QString& path, Ouverture ouverture) : m_path(path) {
+    m_echec = ouverture == Ouverture::Creation ? "Impossible de créer le fichier « %1 » : %2"
+                                               : "Impossible d'écrire le fichier « %1 » : %2";
+    const QFileInfo target(path);
+    // Refused as a rewrite in place would be: a folder, or a file that may not be written.
+    if (target.isDir())
+        fail(QStringLiteral("c'est un dossier"));
+    if (target.exists() && !target.isWritable())
+        fail(QStringLiteral("le fichier est en lecture seule"));
+    const QByteArray folder = QFile::encodeName(target.absolutePath());
+    m_fd = ::open(folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    if (m_fd >= 0) {
+        // The replaced file keeps its permissions, as a rewrite in place would.
+        struct stat existing {};
+        if (::stat(QFile::encodeName(path).constData(), &existing) == 0)
+            ::fchmod(m_fd, existing.st_mode & 07777);
+        return;
+    }
+    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
+        fail(systemError());
+    m_file.emplace(path);
+    if (!m_file->open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        fail(m_file->errorString());
+}
+
+FichierAtomique::~FichierAtomique() {
+    if (m_fd >= 0)
+        ::close(m_fd); // without commit the nameless file goes with it
+}
 
 void FichierAtomique::write(const char* data, qint64 size) {
-    if (m_file.write(data, size) != size)
-        fail("Impossible d'écrire le fichier « %1 » : %2");
+    if (m_file) {
+        if (m_file->write(data, size) != size)
+            fail(m_file->errorString());
+        return;
+    }
+    while (size > 0) {
+        const ssize_t written = ::write(m_fd, data, size_t(size));
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            fail(systemError());
+        }
+        data += written;
+        size -= written;
+    }
 }
 
 void FichierAtomique::commit() {
-    if (!m_file.commit())
-        fail("Impossible d'écrire le fichier « %1 » : %2");
+    if (m_file) {
+        if (!m_file->commit())
+            fail(m_file->errorString());
+        return;
+    }
+    // A full disk or an I/O error may only show here, before the old file is given up.
+    if (::fdatasync(m_fd) != 0)
+        fail(systemError());
+    const QByteArray source = QByteArrayLiteral("/proc/self/fd/") + QByteArray::number(m_fd);
+    const QFileInfo target(m_path);
+    oterRestes(target);
+    for (int attempt = 0;; ++attempt) {
+        const QByteArray named = QFile::encodeName(nomEcriture(target));
+        if (::linkat(AT_FDCWD, source.constData(), AT_FDCWD, named.constData(),
+                     AT_SYMLINK_FOLLOW) == 0) {
+            if (::rename(named.constData(), QFile::encodeName(m_path).constData()) != 0) {
+                const QString why = systemError();
+                ::unlink(named.constData());
+                fail(why);
+            }
+            break;
+        }
+        if (errno != EEXIST || attempt == 16)
+            fail(systemError());
+    }
+    ::close(m_fd);
+    m_fd = -1;
 }
 
-void FichierAtomique::fail(const char* what) {
-    throw EngineError(
-        QString::fromUtf8(what).arg(QDir::toNativeSeparators(m_path), m_file.errorString()));
+void FichierAtomique::fail(const QString& why) {
+    throw EngineError(QString::fromUtf8(m_echec).arg(QDir::toNativeSeparators(m_path), why));
 }
 
 void ecrireFichierAtomique(const QString& path, const QByteArray& bytes) {

@@ -3,13 +3,14 @@
 #include <QByteArray>
 #include <QSaveFile>
 #include <QString>
+#include <optional>
 
 namespace store {
 
-// A file written whole or not at all: the bytes go to a new file beside it, which takes
-// its place on commit, so a crash never leaves half a file and a reader never sees one.
-// The writes are unbuffered: a buffered QSaveFile meets a full disk only while
-// committing, and then replaces the file with what it managed to write.
+// A file written whole or not at all: the bytes go to a new file in the same folder, which
+// takes its place on commit, so a crash never leaves half a file and a reader never sees
+// one. The writes are unbuffered and flushed before the switch: a full disk is met before
+// the old file is given up.
 // Every failure raises EngineError naming the file.
 class FichierAtomique {
 public:
@@ -28,9 +29,11 @@ public:
     void commit();
 
 private:
-    [[noreturn]] void fail(const char* what);
+    [[noreturn]] void fail(const QString& why);
     QString m_path;
-    QSaveFile m_file;
+    const char* m_echec = nullptr;   // the message, with the path and the reason to fill in
+    int m_fd = -1;                   // the nameless new file
+    std::optional<QSaveFile> m_file; // where the file system has no nameless files
 };
 
 // Replaces the file at path with the bytes, whole or not at all.

@@ -393,8 +393,16 @@ struct Checker {
         QVERIFY2(tag == last || tag == last + 1,
                  qPrintable(QStringLiteral("list %1, %2 reported").arg(tag).arg(last)));
         next = tag + 1;
-        // A killed replacement leaves no stray file beside the settings.
-        QCOMPARE(QDir(Paths::dataFolder()).entryList(QDir::Files), QStringList{"perso.ini"});
+        // A replacement killed between its link and its rename leaves at most one hidden
+        // file of its own, which the next write takes away; nothing else lies beside the
+        // settings.
+        QStringList files =
+            QDir(Paths::dataFolder()).entryList(QDir::Files | QDir::Hidden | QDir::System);
+        const qsizetype leftovers = files.removeIf([](const QString& name) {
+            return name.startsWith(".perso.ini.") && name.endsWith(".ecriture-keskaro");
+        });
+        QVERIFY2(leftovers <= 1, qPrintable(QString::number(leftovers)));
+        QCOMPARE(files, QStringList{"perso.ini"});
     }
 };
 } // namespace
