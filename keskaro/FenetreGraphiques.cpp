@@ -45,6 +45,20 @@ QString nomMois(const QDate& month, QLocale::FormatType form) {
            QString::number(month.year());
 }
 
+// The label under the column of a month: the month's name up to eight columns, "03/26" up
+// to three years (the drawing turns labels upright when there are many), then the year
+// under each January alone. The axis wants every label different, so the unlabelled months get as
+// many zero-width spaces as their place.
+QString etiquetteMois(const QDate& month, int index, int months) {
+    if (months <= 8)
+        return nomMois(month, QLocale::LongFormat);
+    if (months <= 36)
+        return month.toString(QStringLiteral("MM/yy"));
+    if (month.month() == 1 || index == 0)
+        return QString::number(month.year());
+    return QString(index, QChar(0x200B));
+}
+
 } // namespace
 
 TFormGraphiques::TFormGraphiques(MainContext& main, Dialogs& dialogs, QWidget* parent)
@@ -270,10 +284,8 @@ void TFormGraphiques::traceCategories() {
     colonnes.titre = (credits ? QStringLiteral("Débits et crédits par catégorie")
                               : QStringLiteral("Débits par catégorie")) +
                      periode;
-    const bool court = sommes.mois() > 12;
     for (int m = 0; m < sommes.mois(); ++m)
-        colonnes.mois << nomMois(m_premierMois.addMonths(m),
-                                 court ? QLocale::ShortFormat : QLocale::LongFormat);
+        colonnes.mois << etiquetteMois(m_premierMois.addMonths(m), m, sommes.mois());
     for (const Pile& pile : m_piles)
         colonnes.piles.push_back({pile.nom, pile.valeurs});
     if (m_piles.empty())

@@ -137,6 +137,9 @@ public:
         chart()->addSeries(series);
         auto* x = new QBarCategoryAxis;
         x->append(dessin.mois);
+        // Upright labels get the chart's height instead of a narrow column's width.
+        if (dessin.mois.size() > 8)
+            x->setLabelsAngle(-90);
         auto* y = valueAxis();
         chart()->addAxis(x, Qt::AlignBottom);
         chart()->addAxis(y, Qt::AlignLeft);
