@@ -12,8 +12,8 @@
 #include "Geometry.h"
 #include "Guard.h"
 #include "Money.h"
+#include "Operations.h"
 #include "Paths.h"
-#include "Profile.h"
 #include "Settings.h"
 
 #include <QCollator>
@@ -38,8 +38,6 @@
 #include <QUrl>
 
 namespace {
-const QString SectionDerUtilisation = QStringLiteral("DateDerUtilisation");
-const QString SectionAfficherEuros = QStringLiteral("AfficherLesEuros");
 
 QLabel* label(QWidget* parent, const char* name, const QString& text, int x, int y) {
     auto* l = named(new QLabel(text, parent), name);
@@ -57,14 +55,12 @@ ClickableLabel* clickable(QWidget* parent, const char* name, const QString& text
 } // namespace
 
 TForm1::TForm1(Dialogs& dialogs, Options options, QWidget* parent)
-    : QMainWindow(parent), Compte(store::DatabaseCompte, QString()), m_dialogs(dialogs),
-      m_options(options) {
+    : QMainWindow(parent), m_dialogs(dialogs), m_options(options) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Keskaro"));
     // Single fixed border with the close box only.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
-    Compte.setIndexFieldNames(QStringLiteral("Categorie"));
     buildControls();
     buildMenus();
     // The border is fixed: the window takes the size of its menu bar, group and status
@@ -252,18 +248,16 @@ void TForm1::FormCreate() {
     ComboDescription->setCurrentIndex(-1);
     ComboDescription->clearEditText();
 
-    store::Profile perso(store::Paths::persoIni());
     const QDate today = store::Clock::today();
-    if (today < perso.readDate(SectionDerUtilisation, QStringLiteral("Date"), today))
+    const QDate lastUse = store::Settings::lastUseDate();
+    if (lastUse.isValid() && today < lastUse)
         m_dialogs.warning(
             this, QStringLiteral("La derniére fois que vous avez utilisé l'ordinateur\n\ril "
                                  "avait une date plus ancienne que celle d'aujourd'hui.\n\r"
                                  "Verifiez si la date est correct."));
     if (QDir(store::Paths::dataFolder()).exists())
-        guarded(m_dialogs, this,
-                [&]() { perso.writeDate(SectionDerUtilisation, QStringLiteral("Date"), today); });
-    AfficherdescorrespondancesenFrancs1->setChecked(
-        perso.readBool(SectionAfficherEuros, QStringLiteral("Afficher"), true));
+        guarded(m_dialogs, this, [&]() { store::Settings::setLastUseDate(today); });
+    AfficherdescorrespondancesenFrancs1->setChecked(store::Settings::francDisplay());
 
     if (m_options.pauseAtStart) {
         // The splash stays up and keeps its keys (Esc ends the program); this window
@@ -361,23 +355,10 @@ void TForm1::BitBtn1Click() {
 void TForm1::AjouterOperation(const QString& compte, const QString& description,
                               const QString& montant, const QString& debit,
                               const QString& categorie, const QDate& date) {
-    Compte.close();
-    Compte.setTableName(store::tableCompte(compte));
-    Compte.open();
-    try {
-        Compte.append();
-        Compte.setFieldText(QStringLiteral("Description"), description.left(50));
-        Compte.setFieldText(QStringLiteral("Prix"), montant);
-        Compte.setFieldText(QStringLiteral("Type"), debit.left(20));
-        Compte.setFieldText(QStringLiteral("Categorie"), categorie.left(25));
-        Compte.setFieldValue(QStringLiteral("Date"), date);
-        Compte.post();
-    } catch (...) {
-        Compte.cancel();
-        Compte.close();
-        throw;
-    }
-    Compte.close();
+    store::addOperation(store::tableCompte(compte),
+                        {description,
+                         store::parseAmount(montant, store::conventions().decimalSeparator), debit,
+                         categorie, date});
 }
 
 void TForm1::EditMontantKeyUp() {
@@ -450,8 +431,7 @@ void TForm1::AfficherdescorrespondancesenFrancs1Click() {
         LabelMontant->clear();
     // Saved before the echo, so that an amount that is no number yet cannot keep the
     // choice from being remembered.
-    store::Profile(store::Paths::persoIni())
-        .writeBool(SectionAfficherEuros, QStringLiteral("Afficher"), on);
+    store::Settings::setFrancDisplay(on);
     if (on)
         EditMontantKeyUp();
 }

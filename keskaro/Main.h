@@ -84,7 +84,6 @@ public:
     QLabel* LabelMontant = nullptr;
     QPushButton* BitBtn1 = nullptr;
     QStatusBar* StatusBar1 = nullptr;
-    store::Table Compte;
 
     // Menu items.
     QAction* Sauvegardes1 = nullptr;

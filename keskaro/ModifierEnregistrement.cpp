@@ -140,23 +140,25 @@ void TForm9::FormActivate() {
     ComboCompte->clear();
     ComboCompte->addItems(m_main.accounts());
 
-    if (!m_compteAff.isOpen() || m_compteAff.recNo() < 0)
+    const std::optional<store::Operation> operation =
+        m_compteAff.isOpen() && m_compteAff.recNo() >= 0 ? store::currentOperation(m_compteAff)
+                                                         : std::nullopt;
+    if (!operation)
         throw store::EngineError(QStringLiteral("Il n'y a aucune opération à modifier."));
-    ComboDescription->setEditText(m_compteAff.fieldText(QStringLiteral("Description")));
+    const store::OperationValues& values = operation->values;
+    ComboDescription->setEditText(values.description);
     ComboCategorie->setCurrentIndex(
-        ComboCategorie->findText(m_compteAff.fieldText(QStringLiteral("Categorie")),
-                                 Qt::MatchExactly | Qt::MatchCaseSensitive));
-    const int debit = ComboDebit->findText(m_compteAff.fieldText(QStringLiteral("Type")),
-                                           Qt::MatchExactly | Qt::MatchCaseSensitive);
+        ComboCategorie->findText(values.categorie, Qt::MatchExactly | Qt::MatchCaseSensitive));
+    const int debit = ComboDebit->findText(values.type, Qt::MatchExactly | Qt::MatchCaseSensitive);
     if (debit >= 0)
         ComboDebit->setCurrentIndex(debit);
-    EditMontant->setText(m_compteAff.fieldText(QStringLiteral("Prix")));
+    EditMontant->setText(store::formatGeneral(values.prix, store::conventions().decimalSeparator));
     // An older operation keeps its date: the picker reaches back to it for this opening.
-    const QDate date = m_compteAff.fieldValue(QStringLiteral("Date")).toDate();
+    const QDate date = values.date;
     DateTime1->setMinimumDate(date.isValid() && date < EarliestDate ? date : EarliestDate);
     if (date.isValid())
         DateTime1->setDate(date);
-    m_compte = m_compteAff.tableName().chopped(qMin<qsizetype>(3, m_compteAff.tableName().size()));
+    m_compte = store::nomCompte(m_compteAff.tableName());
     ComboCompte->setCurrentIndex(
         ComboCompte->findText(m_compte, Qt::MatchExactly | Qt::MatchCaseSensitive));
     if (m_main.francDisplay())
@@ -184,14 +186,13 @@ void TForm9::BitBtn1Click() {
         store::parseAmount(EditMontant->text(), store::conventions().decimalSeparator);
     // Remembered first: nothing is written when the description cannot be.
     m_main.SauvDescPerso(description);
+    const std::optional<store::Operation> operation = store::currentOperation(m_compteAff);
+    if (!operation)
+        throw store::EngineError(QStringLiteral("Il n'y a aucune opération à modifier."));
+    const store::OperationValues values{description, prix, ComboDebit->currentText(),
+                                        ComboCategorie->currentText(), DateTime1->date()};
     const QString compte = ComboCompte->currentText();
     if (compte != m_compte) {
-        store::OperationValues values;
-        values.description = description.left(50);
-        values.prix = prix;
-        values.type = ComboDebit->currentText().left(20);
-        values.categorie = ComboCategorie->currentText().left(25);
-        values.date = DateTime1->date();
         store::moveOperation(m_compteAff, store::tableCompte(compte), values);
         // The operation has left the table and the cursor stands on another row: the
         // editor closes whatever happens next, so that no second press acts on that row.
@@ -199,19 +200,7 @@ void TForm9::BitBtn1Click() {
         reopenOwnAccount();
         return;
     }
-    m_compteAff.edit();
-    try {
-        m_compteAff.setFieldText(QStringLiteral("Description"), description.left(50));
-        m_compteAff.setFieldValue(QStringLiteral("Prix"), prix);
-        m_compteAff.setFieldText(QStringLiteral("Type"), ComboDebit->currentText().left(20));
-        m_compteAff.setFieldText(QStringLiteral("Categorie"),
-                                 ComboCategorie->currentText().left(25));
-        m_compteAff.setFieldValue(QStringLiteral("Date"), DateTime1->date());
-        m_compteAff.post();
-    } catch (...) {
-        m_compteAff.cancel();
-        throw;
-    }
+    store::updateOperation(m_compteAff.tableName(), operation->rowId, values);
     reopenOwnAccount();
     accept();
 }

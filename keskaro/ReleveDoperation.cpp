@@ -12,9 +12,11 @@
 #include "Guard.h"
 #include "MainContext.h"
 #include "Money.h"
+#include "Operations.h"
 #include "Paths.h"
 #include "Periodes.h"
 #include "Recherche.h"
+#include "Selection.h"
 #include "TableModel.h"
 
 #include <QAction>
@@ -387,10 +389,8 @@ void TForm6::FormActivate() {
 }
 
 void TForm6::setGridFilter() {
-    const QString d1 = store::shortDateText(DateTimeDebut->date());
-    const QString d2 = store::shortDateText(DateTimeFin->date());
-    CompteAff.setFilter(QStringLiteral("Date>='") + d1 + QStringLiteral("'and Date<=") +
-                        QStringLiteral("'") + d2 + QStringLiteral("' and Type<>'interne'"));
+    CompteAff.setSelection(
+        store::Selection::periodeHorsInternes(DateTimeDebut->date(), DateTimeFin->date()));
 }
 
 // With no account at all the list stays empty: there is no table to open.
@@ -448,7 +448,10 @@ bool TForm6::hasCurrentRow() const {
 }
 
 bool TForm6::currentIsSeries() const {
-    return hasCurrentRow() && store::isSeriesType(CompteAff.fieldText(QStringLiteral("Type")));
+    if (!hasCurrentRow())
+        return false;
+    const std::optional<store::Operation> operation = store::currentOperation(CompteAff);
+    return operation && store::isSeriesType(operation->values.type);
 }
 
 void TForm6::deleteCurrent() {
@@ -473,14 +476,9 @@ void TForm6::DBGrid1KeyPress(QChar key) {
     if (key == u'\b') {
         deleteCurrent();
     } else if (key == u' ') {
-        CompteAff.edit();
-        try {
-            const bool ticked = CompteAff.fieldText(QStringLiteral("Val")) == QStringLiteral("X");
-            CompteAff.setFieldText(QStringLiteral("Val"), ticked ? QString() : QStringLiteral("X"));
-            CompteAff.post();
-        } catch (...) {
-            CompteAff.cancel();
-            throw;
+        if (const std::optional<store::Operation> operation = store::currentOperation(CompteAff)) {
+            store::toggleTicked(CompteAff.tableName(), operation->rowId);
+            CompteAff.refresh();
         }
         RaffTotal();
     }

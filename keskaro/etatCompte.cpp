@@ -13,7 +13,6 @@
 #include "Money.h"
 #include "Paths.h"
 #include "Periodes.h"
-#include "Profile.h"
 #include "Settings.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -35,8 +34,6 @@
 #include <memory>
 
 namespace {
-const QString SectionCalcul = QStringLiteral("CalculCateg");
-const QString KeyCalcul = QStringLiteral("Calcul");
 
 constexpr int DesignedWidth = 450;
 constexpr int FirstLineTop = 88; // the first category line; the lines follow 16 apart
@@ -188,8 +185,7 @@ void TForm8::FormCreate() {
         const QSignalBlocker b1(DateTime1), b2(DateTimeDebut), b3(Edit1);
         DateTime1->setDate(today);
         DateTimeDebut->setDate(store::memeJourMoisPrecedent(today));
-        QString text =
-            store::Profile(store::Paths::persoIni()).readString(SectionCalcul, KeyCalcul);
+        QString text = store::Settings::categoryFormula();
         if (text.isEmpty()) {
             for (const QString& categorie : store::Settings::categories())
                 text += categorie + u'+';
@@ -311,7 +307,7 @@ void TForm8::CalCategori() {
     Label6->setGeometry(Edit1->width() + 8, Label6->y(), std::max(217, Label6->sizeHint().width()),
                         Label6->height());
     fitWidth();
-    store::Profile(store::Paths::persoIni()).writeString(SectionCalcul, KeyCalcul, Edit1->text());
+    store::Settings::setCategoryFormula(Edit1->text());
 }
 
 void TForm8::BtnImprimerClick() {
@@ -366,8 +362,7 @@ void TForm8::composePrint(double solde) {
     line(soldeLine, bold);
     line(QString(), regular);
     line(QStringLiteral("Etat des catégories des differents comptes:"), bold);
-    const int nbCat = store::Profile(store::Paths::categorieIni())
-                          .readInteger(QStringLiteral("Categorie"), QStringLiteral("NbCat"), 0);
+    const int nbCat = store::Settings::categoryCount();
     for (int i = 1; i <= nbCat; ++i) {
         if (const auto* label = findChild<QLabel*>(QStringLiteral("LabelCateg%1").arg(i)))
             line(QStringLiteral("        ") + label->text(), regular);

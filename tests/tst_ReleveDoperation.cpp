@@ -5,6 +5,7 @@
 #include "Main.h"
 #include "ModifierEnregistrement.h"
 #include "ReleveDoperation.h"
+#include "Selection.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -147,8 +148,8 @@ void TestReleveDoperation::defaultDates() {
 void TestReleveDoperation::activationListsAndCounts() {
     Statement s(sample());
     s.form->FormActivate();
-    QCOMPARE(s.form->CompteAff.filter(),
-             QString("Date>='15/08/2001'and Date<='15/09/2001' and Type<>'interne'"));
+    QVERIFY(s.form->CompteAff.selection() ==
+            store::Selection::periodeHorsInternes({2001, 8, 15}, {2001, 9, 15}));
     // The start day is listed; internal rows and days outside the range are not.
     QCOMPARE(s.listed(), QStringList({"premier jour", "carte", "salaire"}));
     QCOMPARE(s.form->CompteAff.fieldText("Description"), QString("premier jour"));
@@ -276,8 +277,8 @@ void TestReleveDoperation::datesAndAccountRefresh() {
 
     // In the next month the deferred debit counts, and the later row is listed.
     s.form->DateTimeFin->setDate(QDate(2001, 10, 1));
-    QCOMPARE(s.form->CompteAff.filter(),
-             QString("Date>='15/08/2001'and Date<='01/10/2001' and Type<>'interne'"));
+    QVERIFY(s.form->CompteAff.selection() ==
+            store::Selection::periodeHorsInternes({2001, 8, 15}, {2001, 10, 1}));
     QCOMPARE(s.listed(), QStringList({"premier jour", "carte", "salaire", "demain"}));
     QCOMPARE(s.form->LabelSoldeF->text(), QString("Solde du compte au 01/10/2001: -70,50 €"));
     QCOMPARE(s.form->LabelSoldeF1->text(),
