@@ -19,6 +19,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -160,6 +161,7 @@ void ImportReleve::buildControls() {
             [this]() { run([this]() { BtnParcourirClick(); }); });
     connect(EditFichier, &QLineEdit::editingFinished, this,
             [this]() { run([this]() { EditFichierChange(); }); });
+    EditFichier->installEventFilter(this);
     connect(ComboReleve, &QComboBox::currentIndexChanged, this, [this]() {
         if (!m_filling)
             run([this]() { ComboReleveChange(); });
@@ -209,6 +211,19 @@ void ImportReleve::BtnParcourirClick() {
         return;
     EditFichier->setText(QDir::toNativeSeparators(path));
     EditFichierChange();
+}
+
+// Enter in the path reads the file and stops there: passed on, it would also press the
+// dialog's default button and import what the user has not seen yet.
+bool ImportReleve::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == EditFichier && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            run([this]() { EditFichierChange(); });
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void ImportReleve::EditFichierChange() {

@@ -44,6 +44,9 @@ public:
     void ColonnesChange();
     void BtnImporterClick();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void buildControls();
     template <typename Handler> void run(Handler&& handler);

@@ -340,8 +340,13 @@ void TestFenetreImport::entreeLitLeFichierSansImporter() {
         QTest::keyClick(edit, Qt::Key_Return);
         QCOMPARE(ctl<QTableView>("GrilleLignes")->model()->rowCount(), 4);
         QVERIFY(ctl<QPushButton>("BtnImporter")->isEnabled());
+        // Enter again, the plan shown: the path is read again, nothing is imported.
+        QTest::keyClick(edit, Qt::Key_Return);
+        QVERIFY(m_window->isVisible());
     });
     QCOMPARE(m_folder->rowCount("Courant"), 0);
+    // The Enter that reads the file never reaches the Importer button either.
+    QVERIFY(m_dialogs.texts("question").isEmpty());
     QVERIFY(m_dialogs.texts("information").isEmpty());
 }
 
