@@ -1,4 +1,5 @@
 #include "EngineError.h"
+#include "FichierAtomique.h"
 #include "Fixture.h"
 #include "Paths.h"
 #include "Profile.h"
@@ -28,6 +29,7 @@ private slots:
     void typedSettingsDefaults();
     void userDescriptions();
     void severalKeysInOneWrite();
+    void replacementKeepsModeAndClearsLeftovers();
 };
 
 static QByteArray readAll(const QString& path) {
@@ -266,6 +268,43 @@ void TestProfile::severalKeysInOneWrite() {
     QVERIFY_THROWS_EXCEPTION(
         EngineError, Profile(dir.filePath(QStringLiteral("sous/perso.ini")))
                          .writeStrings(QStringLiteral("S"), {{QStringLiteral("a"), QString()}}));
+}
+
+// A settings file is replaced whole and keeps its permissions; the hidden file that a write
+// killed at its rename leaves is taken away by the next write of that file, and only that;
+// a file that may not be written is refused before anything changes.
+void TestProfile::replacementKeepsModeAndClearsLeftovers() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("perso.ini");
+    ecrireFichierAtomique(path, "[A]\r\nB=1\r\n");
+    QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    const QString leftover = dir.filePath(".perso.ini.k3x9.ecriture-keskaro");
+    const QString other = dir.filePath(".compte.ini.k3x9.ecriture-keskaro");
+    const QString userFile = dir.filePath("perso.ini.backup");
+    for (const QString& file : {leftover, other, userFile}) {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+    }
+    ecrireFichierAtomique(path, "[A]\r\nB=2\r\n");
+    QFile written(path);
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    QCOMPARE(written.readAll(), QByteArray("[A]\r\nB=2\r\n"));
+    QCOMPARE(QFile::permissions(path), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                           QFileDevice::ReadUser | QFileDevice::WriteUser);
+    QVERIFY(!QFileInfo::exists(leftover));
+    QVERIFY(QFileInfo::exists(other));
+    QVERIFY(QFileInfo::exists(userFile));
+
+    const QString folder = dir.filePath("un dossier");
+    QVERIFY(QDir().mkpath(folder));
+    try {
+        ecrireFichierAtomique(folder, "x");
+        QFAIL("a folder must be refused");
+    } catch (const EngineError& e) {
+        QVERIFY2(e.message().startsWith(QStringLiteral("Impossible d'écrire le fichier")),
+                 qPrintable(e.message()));
+    }
+    QVERIFY(QFileInfo(folder).isDir());
 }
 
 QTEST_GUILESS_MAIN(TestProfile)
