@@ -148,9 +148,9 @@ void TForm1::buildMenus() {
     QMenu* fichier = bar->addMenu(QStringLiteral("&Fichier"));
     fichier->setObjectName(QStringLiteral("Fichier1"));
     ImporterReleve1 =
-        action(fichier, "ImporterReleve1", QStringLiteral("Importer un relevé bancaire..."));
+        action(fichier, "ImporterReleve1", QStringLiteral("&Importer un relevé bancaire..."));
     AnnulerDernierImport1 =
-        action(fichier, "AnnulerDernierImport1", QStringLiteral("Annuler le dernier import"));
+        action(fichier, "AnnulerDernierImport1", QStringLiteral("&Annuler le dernier import"));
     fichier->addSeparator();
     Sauvegardes1 = action(fichier, "Sauvegardes1", QStringLiteral("&Sauvegardes"));
     fichier->addSeparator();

@@ -403,8 +403,8 @@ void TestFenetreImport::menuFichier() {
     ScriptedDialogs dialogs;
     TForm1 main(dialogs, TForm1::Options{false});
     createWindows(main, dialogs);
-    QCOMPARE(main.ImporterReleve1->text(), QStringLiteral("Importer un relevé bancaire..."));
-    QCOMPARE(main.AnnulerDernierImport1->text(), QStringLiteral("Annuler le dernier import"));
+    QCOMPARE(main.ImporterReleve1->text(), QStringLiteral("&Importer un relevé bancaire..."));
+    QCOMPARE(main.AnnulerDernierImport1->text(), QStringLiteral("&Annuler le dernier import"));
     QVERIFY(main.ImporterReleve1->isEnabled());
     main.ImporterReleve1->trigger();
     QCOMPARE(dialogs.texts("exec"), QStringList{"ImportReleve"});
