@@ -25,7 +25,8 @@ public:
     explicit TraceCharts(QWidget* parent) : m_view(new QChartView(parent)) {
         m_view->setObjectName(QStringLiteral("VueGraphique"));
         m_view->setRenderHint(QPainter::Antialiasing);
-        m_view->setChart(new QChart); // owned by the view
+        // The view's own chart is used: a chart given with setChart would release the
+        // view's first one, and nothing would delete it.
         chart()->setAnimationOptions(QChart::NoAnimation);
     }
 
