@@ -3,7 +3,9 @@
 #include "Conventions.h"
 #include "DataTree.h"
 #include "Database.h"
+#include "Money.h"
 #include "Paths.h"
+#include "Settings.h"
 #include "Table.h"
 
 #include <QDialog>
@@ -155,4 +157,12 @@ QStringList ScriptedDialogs::texts(const QString& kind) const {
             found << box.text;
     }
     return found;
+}
+
+QStringList FakeMain::categories() const {
+    return store::Settings::categories();
+}
+
+QStringList FakeMain::debitKinds() const {
+    return {store::TypeImmediat, store::TypeDiffere};
 }

@@ -2,6 +2,7 @@
 
 #include "Conventions.h"
 #include "Dialogs.h"
+#include "MainContext.h"
 
 #include <QDate>
 #include <QList>
@@ -91,4 +92,21 @@ public:
 
     QStringList texts(const QString& kind) const;
     void clear() { boxes.clear(); }
+};
+
+// The main window as a window tested alone sees it: the accounts as set, the folder's
+// categories, both debit kinds, no franc echo unless asked; commands do nothing.
+class FakeMain : public MainContext {
+public:
+    QStringList comptes{QStringLiteral("Courant")};
+    bool francs = false;
+    QStringList accounts() const override { return comptes; }
+    QStringList categories() const override;
+    QStringList debitKinds() const override;
+    bool francDisplay() const override { return francs; }
+    bool alwaysOnTop() const override { return false; }
+    void SauvDescPerso(const QString&) override {}
+    void RefreshComboDes() override {}
+    void reloadAccounts() override {}
+    void setCategories(const QStringList&) override {}
 };

@@ -22,18 +22,12 @@
 #include <QTest>
 
 namespace {
-class StubMain : public MainContext {
-public:
-    bool francs = true;
-    QStringList accounts() const override { return {}; }
-    QStringList categories() const override { return {}; }
-    QStringList debitKinds() const override { return {}; }
-    bool francDisplay() const override { return francs; }
-    bool alwaysOnTop() const override { return false; }
-    void SauvDescPerso(const QString&) override {}
-    void RefreshComboDes() override {}
-    void reloadAccounts() override {}
-    void setCategories(const QStringList&) override {}
+// No account, the franc echo on.
+struct StubMain : FakeMain {
+    StubMain() {
+        comptes.clear();
+        francs = true;
+    }
 };
 
 QString readFile(const QString& path) {

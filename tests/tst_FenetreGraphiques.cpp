@@ -22,20 +22,6 @@
 #include <QTest>
 
 namespace {
-class FakeMain : public MainContext {
-public:
-    QStringList comptes{QStringLiteral("Courant"), QStringLiteral("Epargne")};
-    QStringList accounts() const override { return comptes; }
-    QStringList categories() const override { return {}; }
-    QStringList debitKinds() const override { return {}; }
-    bool francDisplay() const override { return false; }
-    bool alwaysOnTop() const override { return false; }
-    void SauvDescPerso(const QString&) override {}
-    void RefreshComboDes() override {}
-    void reloadAccounts() override {}
-    void setCategories(const QStringList&) override {}
-};
-
 using Row = TempProgramFolder::Row;
 
 // Courant: +100 on 05/01, -300 of rent on 10/01, a deferred card debit of -100 on 20/02
@@ -48,6 +34,7 @@ struct Setup {
     TFormGraphiques window{main, dialogs};
 
     explicit Setup(const QString& seuil = QStringLiteral("-250")) {
+        main.comptes = {QStringLiteral("Courant"), QStringLiteral("Epargne")};
         folder.addRows(QStringLiteral("Courant"),
                        {{QStringLiteral("X"), QDate(2026, 1, 5), QStringLiteral("Paie"),
                          QStringLiteral("Salaire"), 100},

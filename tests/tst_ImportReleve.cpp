@@ -28,19 +28,12 @@
 
 namespace {
 
-class FakeMain : public MainContext {
+// The accounts are those of the data folder, read when asked.
+class MainDuDossier : public FakeMain {
 public:
     QStringList accounts() const override {
         return store::ListeComptes(store::Paths::compteFolder());
     }
-    QStringList categories() const override { return store::Settings::categories(); }
-    QStringList debitKinds() const override { return {store::TypeImmediat, store::TypeDiffere}; }
-    bool francDisplay() const override { return false; }
-    bool alwaysOnTop() const override { return false; }
-    void SauvDescPerso(const QString&) override {}
-    void RefreshComboDes() override {}
-    void reloadAccounts() override {}
-    void setCategories(const QStringList&) override {}
 };
 
 using Row = TempProgramFolder::Row;
@@ -81,7 +74,7 @@ private:
 
     std::unique_ptr<TempProgramFolder> m_folder;
     std::unique_ptr<QTemporaryDir> m_files;
-    FakeMain m_main;
+    MainDuDossier m_main;
     ScriptedDialogs m_dialogs;
     QStringList m_sauvegardes;
     std::unique_ptr<ImportReleve> m_window;

@@ -27,21 +27,6 @@
 #include <SQLiteCpp/SQLiteCpp.h>
 
 namespace {
-class FakeMain : public MainContext {
-public:
-    QStringList comptes{QStringLiteral("Courant")};
-    bool francs = false;
-    QStringList accounts() const override { return comptes; }
-    QStringList categories() const override { return store::Settings::categories(); }
-    QStringList debitKinds() const override { return {}; }
-    bool francDisplay() const override { return francs; }
-    bool alwaysOnTop() const override { return false; }
-    void SauvDescPerso(const QString&) override {}
-    void RefreshComboDes() override {}
-    void reloadAccounts() override {}
-    void setCategories(const QStringList&) override {}
-};
-
 using Row = TempProgramFolder::Row;
 Row op(const QDate& date, const QString& categorie, double prix) {
     return Row{QString(), date, QStringLiteral("op"), categorie, prix};
