@@ -5,54 +5,9 @@
 # Zorvane show their windows. Each program runs on its own copy of the program folder.
 set -uo pipefail
 
-skip() { echo "SKIP: $*"; exit 77; }
-[ -n "${KESKARO_INSTALLED:-}" ] && [ -x "$KESKARO_INSTALLED/Keskaro" ] ||
-    skip "KESKARO_INSTALLED does not name an installed program folder (run ./test.sh)"
-for tool in Xvfb xdotool sqlite3; do
-    command -v "$tool" >/dev/null || skip "$tool is not installed (scripts/setup.sh installs it)"
-done
-
-work=$(mktemp -d)
-pids=()
-cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
-    wait 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-failures=0
+source "$(dirname "$0")/commun.sh"
 windows_seen=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
-# Polls a command until it succeeds or the deadline (seconds) passes.
-until_true() {
-    local deadline=$((SECONDS + $1)); shift
-    until "$@"; do
-        [ $SECONDS -ge $deadline ] && return 1
-        sleep 0.1
-    done
-}
-
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-pids+=($!)
-until_true 20 test -s "$work/display" || skip "Xvfb did not start: $(cat "$work/xvfb.log")"
-export DISPLAY=":$(head -n1 "$work/display")"
-export QT_QPA_PLATFORM=xcb
-export LC_ALL=C.UTF-8 LANG=C.UTF-8 # "." is the decimal separator
-
-visible_window() { xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n1; }
-window_of() { # name pattern -> id, waiting for it
-    local id=""
-    local deadline=$((SECONDS + 15))
-    while [ -z "$id" ] && [ $SECONDS -lt $deadline ]; do
-        id=$(visible_window "$1")
-        [ -z "$id" ] && sleep 0.1
-    done
-    echo "$id"
-}
-gone() { [ -z "$(visible_window "$1")" ]; }
-keys() { local id=$1; shift; xdotool windowfocus --sync "$id" && xdotool key --delay 60 "$@"; }
 # Keys for an open menu: they go to the menu's grab, the focus stays where it is.
 press() { sleep 0.3; xdotool key --delay 60 "$@"; }
 # Opens a menu of the main window with Alt+letter, then presses the given keys in it.

@@ -5,51 +5,9 @@
 # import. With KESKARO_SHOTS=<folder>, a screenshot of the window is taken for each file.
 set -uo pipefail
 
-skip() { echo "SKIP: $*"; exit 77; }
-[ -n "${KESKARO_INSTALLED:-}" ] && [ -x "$KESKARO_INSTALLED/Keskaro" ] ||
-    skip "KESKARO_INSTALLED does not name an installed program folder (run ./test.sh)"
-for tool in Xvfb xdotool sqlite3; do
-    command -v "$tool" >/dev/null || skip "$tool is not installed (scripts/setup.sh installs it)"
-done
+source "$(dirname "$0")/commun.sh"
 releves="$(cd "$(dirname "$0")/.." && pwd)/releves"
 
-work=$(mktemp -d)
-pids=()
-cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
-    wait 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-
-until_true() { # seconds, command...
-    local deadline=$((SECONDS + $1)); shift
-    until "$@"; do
-        [ $SECONDS -ge $deadline ] && return 1
-        sleep 0.1
-    done
-}
-
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-pids+=($!)
-until_true 20 test -s "$work/display" || skip "Xvfb did not start: $(cat "$work/xvfb.log")"
-export DISPLAY=":$(head -n1 "$work/display")"
-export QT_QPA_PLATFORM=xcb
-export LC_ALL=C.UTF-8 LANG=C.UTF-8
-
-visible_window() { xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n1; }
-window_of() { # name pattern -> id, waiting for it
-    local id="" deadline=$((SECONDS + 15))
-    while [ -z "$id" ] && [ $SECONDS -lt $deadline ]; do
-        id=$(visible_window "$1")
-        [ -z "$id" ] && sleep 0.1
-    done
-    echo "$id"
-}
-gone() { [ -z "$(visible_window "$1")" ]; }
-keys() { local id=$1; shift; xdotool windowfocus --sync "$id" && xdotool key --delay 60 "$@"; }
 # Answers the message box that comes up with the given keys.
 answer() {
     local box
