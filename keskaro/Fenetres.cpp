@@ -11,6 +11,7 @@
 #include "ModifierAjouterCompte.h"
 #include "ModifierEnregistrement.h"
 #include "ModifierMenuDescription.h"
+#include "Recherche.h"
 #include "RechercheDoperation.h"
 #include "ReleveDoperation.h"
 #include "SauvegardeAuto.h"
@@ -23,11 +24,6 @@
 #include "VirementCategorie.h"
 #include "etatCompte.h"
 
-#include "Paths.h"
-#include "Recherche.h"
-#include "Table.h"
-
-#include <QComboBox>
 #include <initializer_list>
 
 void createWindows(TForm1& main, Dialogs& dialogs) {
@@ -39,7 +35,7 @@ void createWindows(TForm1& main, Dialogs& dialogs) {
     auto* form8 = new TForm8(main, dialogs, &main);
     auto* form6 = new TForm6(main, dialogs, &main);
     auto* form7 = new TForm7(main, dialogs, *form5, &main);
-    auto* form9 = new TForm9(main, dialogs, form6->CompteAff, &main);
+    auto* form9 = new TForm9(main, dialogs, &main);
     auto* form10 = new TForm10(main, dialogs, &main);
     auto* form12 = new TForm12(main, dialogs, &main);
     auto* form14 = new TForm14(main, dialogs, &main);
@@ -61,11 +57,13 @@ void createWindows(TForm1& main, Dialogs& dialogs) {
 
     form2->setRemovalWindow(form15);
     form3->setRemovalWindow(form15);
-    form6->setEditor([form9] { form9->ShowModal(); });
-    form14->setStatement(
-        &form6->CompteAff, [form6] { return form6->ComboCompte->currentText(); },
-        [form6] { form6->RaffTotal(); });
-    form6->setSeriesRemoval([form14] { form14->ShowModal(); });
+    form6->setEditor(
+        [form9](const QString& compte, qint64 rowId) { form9->ShowModalOn(compte, rowId); });
+    form6->setSeriesRemoval(
+        [form14](const QString& compte, qint64 rowId) { form14->ShowModalOn(compte, rowId); });
+    // Only the statement lists the rows these two windows change.
+    QObject::connect(form9, &TForm9::operationModifiee, form6, &TForm6::rafraichir);
+    QObject::connect(form14, &TForm14::operationsSupprimees, form6, &TForm6::rafraichir);
 
     main.connectCommand(main.Viremententrecatgorie1, [form2] { form2->ShowModal(); });
     main.connectCommand(main.Virementautomatiqueentrecatgorie1, [form3] { form3->ShowModal(); });
@@ -95,16 +93,16 @@ void createWindows(TForm1& main, Dialogs& dialogs) {
                      [form6](const QString& compte, const QDate& date, qint64 rowId) {
                          form6->ShowModalOn(compte, date, rowId);
                      });
-    // The editor of a found operation works on a table of its own, opened on that row.
-    QObject::connect(recherche, &RechercheDoperation::modificationDemandee, recherche,
-                     [&main, &dialogs, recherche](const QString& compte, qint64 rowId) {
-                         guarded(dialogs, recherche, [&]() {
-                             store::Table operation(store::DatabaseCompte, QString());
-                             store::ouvrirSurOperation(operation, compte, rowId);
-                             TForm9 editor(main, dialogs, operation, recherche);
-                             editor.ShowModal();
-                         });
-                     });
+    // A found operation gets an editor of its own, above the search window.
+    QObject::connect(
+        recherche, &RechercheDoperation::modificationDemandee, recherche,
+        [&main, &dialogs, recherche](const QString& compte, qint64 rowId) {
+            // A row changed or removed since the search is told as such.
+            if (!guarded(dialogs, recherche, [&] { store::operationTrouvee(compte, rowId); }))
+                return;
+            TForm9 editor(main, dialogs, recherche);
+            editor.ShowModalOn(compte, rowId);
+        });
 
     main.connectCommand(main.ImporterReleve1, [importReleve] { importReleve->ShowModal(); });
     main.connectCommand(main.AnnulerDernierImport1, [&main, &dialogs, sauvegarde] {

@@ -13,7 +13,6 @@
 #include "Money.h"
 #include "Operations.h"
 #include "Settings.h"
-#include "Table.h"
 
 #include <QCollator>
 #include <QComboBox>
@@ -21,7 +20,6 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
-#include <QScopeGuard>
 #include <QStyle>
 #include <algorithm>
 
@@ -37,8 +35,8 @@ QLabel* label(QWidget* parent, const char* name, const QString& text, int x, int
 }
 } // namespace
 
-TForm9::TForm9(MainContext& main, Dialogs& dialogs, store::Table& compteAff, QWidget* parent)
-    : QDialog(parent), m_main(main), m_dialogs(dialogs), m_compteAff(compteAff) {
+TForm9::TForm9(MainContext& main, Dialogs& dialogs, QWidget* parent)
+    : QDialog(parent), m_main(main), m_dialogs(dialogs) {
     setObjectName(QStringLiteral("Form9"));
     setWindowTitle(QStringLiteral("Modifier"));
     buildControls();
@@ -119,7 +117,9 @@ void TForm9::buildControls() {
             [this]() { guarded(m_dialogs, this, [this]() { EditMontantKeyUp(); }); });
 }
 
-int TForm9::ShowModal() {
+int TForm9::ShowModalOn(const QString& compte, qint64 rowId) {
+    m_compte = compte;
+    m_rowId = rowId;
     setWindowFlag(Qt::WindowStaysOnTopHint, m_main.alwaysOnTop());
     if (!guarded(m_dialogs, this, [this]() { FormActivate(); }))
         return QDialog::Rejected;
@@ -140,12 +140,8 @@ void TForm9::FormActivate() {
     ComboCompte->clear();
     ComboCompte->addItems(m_main.accounts());
 
-    const std::optional<store::Operation> operation =
-        m_compteAff.isOpen() && m_compteAff.recNo() >= 0 ? store::currentOperation(m_compteAff)
-                                                         : std::nullopt;
-    if (!operation)
-        throw store::EngineError(QStringLiteral("Il n'y a aucune opération à modifier."));
-    const store::OperationValues& values = operation->values;
+    const store::Operation operation = operationActuelle();
+    const store::OperationValues& values = operation.values;
     ComboDescription->setEditText(values.description);
     ComboCategorie->setCurrentIndex(
         ComboCategorie->findText(values.categorie, Qt::MatchExactly | Qt::MatchCaseSensitive));
@@ -158,7 +154,6 @@ void TForm9::FormActivate() {
     DateTime1->setMinimumDate(date.isValid() && date < EarliestDate ? date : EarliestDate);
     if (date.isValid())
         DateTime1->setDate(date);
-    m_compte = store::nomCompte(m_compteAff.tableName());
     ComboCompte->setCurrentIndex(
         ComboCompte->findText(m_compte, Qt::MatchExactly | Qt::MatchCaseSensitive));
     if (m_main.francDisplay())
@@ -174,39 +169,36 @@ void TForm9::EditMontantKeyUp() {
             store::EuroToFranc(EditMontant->text(), store::conventions().decimalSeparator));
 }
 
+store::Operation TForm9::operationActuelle() const {
+    std::optional<store::Operation> operation;
+    if (!m_compte.isEmpty() && m_rowId >= 0)
+        operation = store::readOperation(store::tableCompte(m_compte), m_rowId);
+    if (!operation)
+        throw store::EngineError(QStringLiteral("Il n'y a aucune opération à modifier."));
+    return *operation;
+}
+
 void TForm9::BitBtn1Click() {
     const QString description = ComboDescription->currentText();
     if (!champsOperationRemplis(m_dialogs, this, description, EditMontant->text(),
                                 ComboCategorie->currentText()))
         return;
-    if (!m_compteAff.isOpen() || m_compteAff.recNo() < 0)
-        throw store::EngineError(QStringLiteral("Il n'y a aucune opération à modifier."));
+    const store::Operation operation = operationActuelle();
     // The amount is read before anything is written, so a refused text changes nothing.
     const double prix =
         store::parseAmount(EditMontant->text(), store::conventions().decimalSeparator);
     // Remembered first: nothing is written when the description cannot be.
     m_main.SauvDescPerso(description);
-    const std::optional<store::Operation> operation = store::currentOperation(m_compteAff);
-    if (!operation)
-        throw store::EngineError(QStringLiteral("Il n'y a aucune opération à modifier."));
     const store::OperationValues values{description, prix, ComboDebit->currentText(),
                                         ComboCategorie->currentText(), DateTime1->date()};
     const QString compte = ComboCompte->currentText();
     if (compte != m_compte) {
-        store::moveOperation(m_compteAff, store::tableCompte(compte), values);
-        // The operation has left the table and the cursor stands on another row: the
-        // editor closes whatever happens next, so that no second press acts on that row.
-        const auto close = qScopeGuard([this]() { accept(); });
-        reopenOwnAccount();
-        return;
+        m_rowId = store::moveOperation(store::tableCompte(m_compte), operation.rowId,
+                                       store::tableCompte(compte), values);
+        m_compte = compte;
+    } else {
+        store::updateOperation(store::tableCompte(m_compte), operation.rowId, values);
     }
-    store::updateOperation(m_compteAff.tableName(), operation->rowId, values);
-    reopenOwnAccount();
     accept();
-}
-
-void TForm9::reopenOwnAccount() {
-    m_compteAff.close();
-    m_compteAff.setTableName(store::tableCompte(m_compte));
-    m_compteAff.open();
+    emit operationModifiee();
 }

@@ -12,18 +12,20 @@ class QLabel;
 class QPushButton;
 
 namespace store {
-class Table;
+struct Operation;
 }
 
-// Changes one operation of an account, read from and written back through the
-// statement's table handle: description, debit kind, amount, date, category and account.
+// Changes one operation of an account, found by its identity: description, debit kind,
+// amount, date, category and account. Whoever lists that account refreshes on
+// operationModifiee.
 class TForm9 : public QDialog {
     Q_OBJECT
 public:
-    TForm9(MainContext& main, Dialogs& dialogs, store::Table& compteAff, QWidget* parent = nullptr);
+    TForm9(MainContext& main, Dialogs& dialogs, QWidget* parent = nullptr);
     ~TForm9() override;
 
-    int ShowModal();
+    // Opens modally on the operation of that identity in the account.
+    int ShowModalOn(const QString& compte, qint64 rowId);
 
     // Handlers.
     void FormActivate();
@@ -50,12 +52,17 @@ public:
     QLabel* LabelMontant = nullptr;
     QPushButton* BitBtn1 = nullptr;
 
+signals:
+    // The operation was written, in its account or moved to another one.
+    void operationModifiee();
+
 private:
     void buildControls();
-    void reopenOwnAccount();
+    // The operation as it is stored now; raises EngineError when it is gone.
+    store::Operation operationActuelle() const;
 
     MainContext& m_main;
     Dialogs& m_dialogs;
-    store::Table& m_compteAff;
     QString m_compte;
+    qint64 m_rowId = -1;
 };

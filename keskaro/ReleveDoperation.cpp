@@ -89,9 +89,9 @@ private:
 };
 
 namespace {
-const QStringList GridFields = {QStringLiteral("Val"),         QStringLiteral("Date"),
-                                QStringLiteral("Description"), QStringLiteral("Categorie"),
-                                QStringLiteral("Prix"),        QStringLiteral("Type")};
+using store::Champ;
+const QList<Champ> GridFields = {Champ::Val,       Champ::Date, Champ::Description,
+                                 Champ::Categorie, Champ::Prix, Champ::Type};
 const QStringList GridTitles = {QStringLiteral("Val."),
                                 QStringLiteral("Date ope."),
                                 QStringLiteral("Description/Référence"),
@@ -137,8 +137,7 @@ TForm6::TForm6(MainContext& main, Dialogs& dialogs, QWidget* parent)
       m_dialogs(dialogs) {
     setObjectName(QStringLiteral("Form6"));
     setWindowTitle(QStringLiteral("Relevé d'operation"));
-    CompteAff.setFiltered(true);
-    CompteAff.setIndexFieldNames(QStringLiteral("Date"));
+    CompteAff.setSortKey(Champ::Date);
     buildControls();
     FormCreate();
 }
@@ -198,7 +197,7 @@ void TForm6::buildControls() {
     for (int column = 0; column < 5; ++column) {
         int width = qMax(Geometry::px(GridWidths[column]),
                          titleFont.horizontalAdvance(GridTitles[column]) + 10);
-        if (GridFields[column] == QStringLiteral("Date"))
+        if (GridFields[column] == Champ::Date)
             width = qMax(width, cellFont.horizontalAdvance(QStringLiteral("00/00/0000")) + 10);
         DBGrid1->setColumnWidth(column, width);
     }
@@ -303,12 +302,23 @@ void TForm6::buildControls() {
     insererRapprochement();
 }
 
-void TForm6::setEditor(std::function<void()> openEditor) {
+void TForm6::setEditor(OuvertureSurLigne openEditor) {
     m_openEditor = std::move(openEditor);
 }
 
-void TForm6::setSeriesRemoval(std::function<void()> openRemoval) {
+void TForm6::setSeriesRemoval(OuvertureSurLigne openRemoval) {
     m_openRemoval = std::move(openRemoval);
+}
+
+void TForm6::rafraichir() {
+    if (CompteAff.isOpen())
+        CompteAff.refresh();
+    RaffTotal();
+}
+
+void TForm6::openOnCurrent(const OuvertureSurLigne& open) {
+    if (const std::optional<store::Operation> operation = store::currentOperation(CompteAff))
+        open(store::nomCompte(CompteAff.tableName()), operation->rowId);
 }
 
 int TForm6::ShowModal() {
@@ -417,11 +427,8 @@ void TForm6::ComboCompteChange() {
 }
 
 void TForm6::DBGrid1TitleClick(int column) {
-    const QString field = GridFields.value(column);
-    if (field.isEmpty())
-        return;
-    CompteAff.setIndexFieldNames(field == QStringLiteral("Date") ? field
-                                                                 : field + QStringLiteral(";Date"));
+    if (column >= 0 && column < GridFields.size())
+        CompteAff.setSortKey(GridFields[column]);
 }
 
 void TForm6::RaffTotal() {
@@ -457,7 +464,7 @@ bool TForm6::currentIsSeries() const {
 void TForm6::deleteCurrent() {
     if (currentIsSeries()) {
         if (m_openRemoval)
-            m_openRemoval();
+            openOnCurrent(m_openRemoval);
         else
             m_dialogs.information(
                 this, QStringLiteral("Cette opération fait partie d'un virement automatique.\n"
@@ -505,7 +512,7 @@ void TForm6::PopupMenu1Popup() {
 void TForm6::Editer1Click() {
     if (!hasCurrentRow() || !m_openEditor)
         return;
-    m_openEditor();
+    openOnCurrent(m_openEditor);
     RaffTotal();
 }
 

@@ -37,10 +37,14 @@ public:
     // else the date's month), current on the row of that identity.
     int ShowModalOn(const QString& compte, const QDate& date, qint64 rowId);
 
-    // The operation editor, and the removal window of automatic-transfer rows, each shown
-    // modally on the current row of CompteAff.
-    void setEditor(std::function<void()> openEditor);
-    void setSeriesRemoval(std::function<void()> openRemoval);
+    // The operation editor, and the removal window of automatic-transfer rows, each opened
+    // on the account and identity of the current row. They call rafraichir once they wrote.
+    using OuvertureSurLigne = std::function<void(const QString& compte, qint64 rowId)>;
+    void setEditor(OuvertureSurLigne openEditor);
+    void setSeriesRemoval(OuvertureSurLigne openRemoval);
+    // Reads the listed rows and the balances again, staying on the current row if it is
+    // still listed.
+    void rafraichir();
 
     // Handlers and operations.
     void FormCreate();
@@ -95,6 +99,8 @@ private:
     void openSelectedAccount();
     bool hasCurrentRow() const;
     bool currentIsSeries() const;
+    // Opens that window on the current row, if there is one.
+    void openOnCurrent(const OuvertureSurLigne& open);
     void deleteCurrent();
     void syncGridToTable();
     template <typename Handler> void run(Handler&& handler);
@@ -106,7 +112,7 @@ private:
     Dialogs& m_dialogs;
     std::unique_ptr<store::TableModel> m_model;
     std::unique_ptr<StatementGridModel> m_view;
-    std::function<void()> m_openEditor;
-    std::function<void()> m_openRemoval;
+    OuvertureSurLigne m_openEditor;
+    OuvertureSurLigne m_openRemoval;
     RapprochementBancaire* m_rapprochement = nullptr;
 };

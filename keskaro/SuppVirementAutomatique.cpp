@@ -8,7 +8,6 @@
 #include "Money.h"
 #include "Operations.h"
 #include "SauvegardeAuto.h"
-#include "Table.h"
 #include "Virements.h"
 
 #include <QComboBox>
@@ -56,14 +55,9 @@ TForm14::TForm14(MainContext& main, Dialogs& dialogs, QWidget* parent)
     });
 }
 
-void TForm14::setStatement(store::Table* compteAff, std::function<QString()> compte,
-                           std::function<void()> raffTotal) {
-    m_compteAff = compteAff;
-    m_compte = std::move(compte);
-    m_raffTotal = std::move(raffTotal);
-}
-
-int TForm14::ShowModal() {
+int TForm14::ShowModalOn(const QString& compte, qint64 rowId) {
+    m_compte = compte;
+    m_rowId = rowId;
     FormActivate();
     return m_dialogs.exec(*this);
 }
@@ -79,14 +73,14 @@ void TForm14::BitBtn1Click() {
         return;
     if (m_dialogs.question(this, ComboBox1->currentText()) != Dialogs::Answer::Yes)
         return;
-    if (!m_compteAff || !m_compte)
-        throw store::EngineError(QStringLiteral("Aucun relevé n'est ouvert."));
-    const std::optional<store::Operation> operation = store::currentOperation(*m_compteAff);
+    const std::optional<store::Operation> operation =
+        m_compte.isEmpty() ? std::nullopt
+                           : store::readOperation(store::tableCompte(m_compte), m_rowId);
     // Only a series mark may select rows: any other Type would take ordinary operations.
     if (!operation || !store::isSeriesType(operation->values.type))
         throw store::EngineError(
             QStringLiteral("Cette opération ne fait pas partie d'un virement automatique."));
-    const QString compte = m_compte();
+    const QString& compte = m_compte;
     const QString& marque = operation->values.type;
     // Removing a series, or its end, takes many rows: the data is backed up first.
     if (choix != JustePourCetteDate &&
@@ -105,7 +99,5 @@ void TForm14::BitBtn1Click() {
         store::removeOperation(store::tableCompte(compte), operation->rowId);
         break;
     }
-    m_compteAff->refresh();
-    if (m_raffTotal)
-        m_raffTotal();
+    emit operationsSupprimees();
 }

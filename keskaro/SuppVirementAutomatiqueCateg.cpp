@@ -41,7 +41,6 @@ TForm15::TForm15(MainContext& main, Dialogs& dialogs, QWidget* parent)
     (void)main;
     setObjectName(QStringLiteral("Form15"));
     setWindowTitle(QStringLiteral("Supprimer un virement interne"));
-    TableVir.setFiltered(true);
 
     Label1 = named(new QLabel(QStringLiteral("Du:"), this), "Label1");
     DateTimeDebut = datePicker(this, "DateTimeDebut");

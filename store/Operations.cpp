@@ -239,16 +239,6 @@ qint64 moveOperation(const QString& sourceTable, qint64 rowId, const QString& ta
     return moveRow(*source, rowId, tablePath(targetTable), values);
 }
 
-void moveOperation(Table& source, const QString& targetTableName, const OperationValues& values) {
-    const int current = source.recNo();
-    const qint64 rowId = source.rowIdAt(current);
-    if (current < 0 || rowId < 0)
-        throw EngineError(QStringLiteral("Il n'y a aucun enregistrement à déplacer."));
-    moveRow(source.connection(), rowId,
-            resolveTableFile(Databases::folder(source.databaseName()), targetTableName), values);
-    source.refresh();
-}
-
 bool removeOperation(const QString& tableName, qint64 rowId) {
     const std::shared_ptr<Connection> connection = openTable(tableName);
     try {

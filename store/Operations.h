@@ -55,8 +55,6 @@ void updateOperation(const QString& tableName, qint64 rowId, const OperationValu
 // EngineError when the row is gone, and changes nothing then.
 qint64 moveOperation(const QString& sourceTable, qint64 rowId, const QString& targetTable,
                      const OperationValues& values);
-// The same for the current row of an open cursor, which is refreshed afterwards.
-void moveOperation(Table& source, const QString& targetTableName, const OperationValues& values);
 
 // Removes the row; false when it was already gone.
 bool removeOperation(const QString& tableName, qint64 rowId);

@@ -498,19 +498,13 @@ int ligneDeOperation(const Table& table, qint64 rowId) {
     return -1;
 }
 
-void ouvrirSurOperation(Table& table, const QString& compte, qint64 rowId) {
-    table.close();
-    table.setFiltered(false);
-    table.setTableName(tableCompte(compte));
-    table.open();
-    const int index = ligneDeOperation(table, rowId);
-    if (index < 0) {
-        table.close();
+Operation operationTrouvee(const QString& compte, qint64 rowId) {
+    std::optional<Operation> operation = readOperation(tableCompte(compte), rowId);
+    if (!operation)
         throw EngineError(QStringLiteral("Cette opération n'est plus dans le compte « %1 » : elle "
                                          "a été modifiée ou supprimée depuis la recherche.")
                               .arg(compte));
-    }
-    table.moveTo(index);
+    return *operation;
 }
 
 QByteArray texteSansAccents(const QString& text) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Operations.h"
+
 #include <QDate>
 #include <QString>
 #include <QStringList>
@@ -100,9 +102,9 @@ private:
 std::vector<OperationTrouvee> rechercher(const CriteresRecherche& criteres,
                                          std::vector<CompteIllisible>* illisibles = nullptr);
 
-// Opens an account table without filter, current on the row of that identity. Raises
-// EngineError when the row is no longer there.
-void ouvrirSurOperation(Table& table, const QString& compte, qint64 rowId);
+// The operation of that identity in the account, as stored now. Raises EngineError when
+// the row is no longer there.
+Operation operationTrouvee(const QString& compte, qint64 rowId);
 
 // The index of a row identity among a table's rows under its filter and sort, or -1.
 int ligneDeOperation(const Table& table, qint64 rowId);

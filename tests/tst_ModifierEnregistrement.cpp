@@ -30,8 +30,11 @@ struct Editing {
         folder.createAccount("Epargne");
         main = std::make_unique<TForm1>(dialogs, TForm1::Options{false});
         statement = std::make_unique<TForm6>(*main, dialogs);
-        editor = std::make_unique<TForm9>(*main, dialogs, statement->CompteAff);
-        statement->setEditor([this]() { editor->ShowModal(); });
+        editor = std::make_unique<TForm9>(*main, dialogs);
+        statement->setEditor(
+            [this](const QString& compte, qint64 rowId) { editor->ShowModalOn(compte, rowId); });
+        QObject::connect(editor.get(), &TForm9::operationModifiee, statement.get(),
+                         &TForm6::rafraichir);
         statement->FormActivate();
         dialogs.clear();
     }
@@ -44,7 +47,8 @@ struct Editing {
         }
         QCOMPARE(statement->CompteAff.fieldText("Description"), description);
         editor->setResult(0);
-        editor->FormActivate();
+        statement->Editer1Click();
+        dialogs.clear();
     }
     // The stored rows of an account as "Val|Date|Description|Categorie|Prix|Type".
     QStringList stored(const QString& account) const {

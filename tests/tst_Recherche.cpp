@@ -1,4 +1,6 @@
+#include "Accounts.h"
 #include "Fixture.h"
+#include "Operations.h"
 #include "Recherche.h"
 #include "ResultatsRecherche.h"
 #include "Table.h"
@@ -34,7 +36,7 @@ private slots:
     void texteTresLong();
     void comptesAbimes();
     void parTranches();
-    void ouvrirSurOperation();
+    void operationTrouvee();
     void resultats();
 };
 
@@ -288,19 +290,18 @@ void TestRecherche::parTranches() {
     QCOMPARE(found.front().compte, QStringLiteral("Anciens"));
 }
 
-void TestRecherche::ouvrirSurOperation() {
+void TestRecherche::operationTrouvee() {
     Comptes c;
     CriteresRecherche criteres;
     criteres.texte = "salaire";
     const auto found = store::rechercher(criteres);
     QCOMPARE(found.size(), size_t(1));
-    store::Table table(store::DatabaseCompte, QString());
-    store::ouvrirSurOperation(table, found[0].compte, found[0].rowId);
-    QCOMPARE(table.fieldText("Description"), QStringLiteral("Salaire"));
-    QCOMPARE(table.tableName(), QStringLiteral("Courant.DB"));
-    table.remove();
+    const store::Operation operation = store::operationTrouvee(found[0].compte, found[0].rowId);
+    QCOMPARE(operation.values.description, QStringLiteral("Salaire"));
+    QCOMPARE(found[0].compte, QStringLiteral("Courant"));
+    QVERIFY(store::removeOperation(store::tableCompte(found[0].compte), found[0].rowId));
     try {
-        store::ouvrirSurOperation(table, found[0].compte, found[0].rowId);
+        store::operationTrouvee(found[0].compte, found[0].rowId);
         QFAIL("a removed row was found");
     } catch (const store::EngineError& e) {
         QVERIFY(e.message().contains("n'est plus dans le compte « Courant »"));

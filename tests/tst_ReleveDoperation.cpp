@@ -407,7 +407,7 @@ void TestReleveDoperation::seriesRows() {
     QVERIFY(!s.form->Editer1->isEnabled());
     QVERIFY(s.form->Supprimer1->isEnabled());
     int edited = 0;
-    s.form->setEditor([&]() { ++edited; });
+    s.form->setEditor([&](const QString&, qint64) { ++edited; });
     emit s.form->DBGrid1->doubleClicked(s.form->DBGrid1->currentIndex());
     QCOMPARE(edited, 0);
 
@@ -421,7 +421,7 @@ void TestReleveDoperation::seriesRows() {
 
     s.dialogs.clear();
     int removals = 0;
-    s.form->setSeriesRemoval([&]() {
+    s.form->setSeriesRemoval([&](const QString&, qint64) {
         ++removals;
         QCOMPARE(s.form->CompteAff.fieldText("Type"), QString("VirAuto3"));
     });
@@ -485,8 +485,8 @@ void TestReleveDoperation::emptyListCommandsDoNothing() {
     s.form->FormActivate();
     QCOMPARE(s.listed(), QStringList());
     int edited = 0, removed = 0;
-    s.form->setEditor([&]() { ++edited; });
-    s.form->setSeriesRemoval([&]() { ++removed; });
+    s.form->setEditor([&](const QString&, qint64) { ++edited; });
+    s.form->setSeriesRemoval([&](const QString&, qint64) { ++removed; });
     s.dialogs.answers = {Dialogs::Answer::Yes, Dialogs::Answer::Ok};
     QTest::keyClick(s.form->DBGrid1, Qt::Key_Backspace);
     QTest::keyClick(s.form->DBGrid1, Qt::Key_Space);
@@ -548,8 +548,10 @@ void TestReleveDoperation::editOpensTheEditorAndRecounts() {
     ScopedConventions sep(u',');
     Statement s(sample());
     s.main->AfficherdescorrespondancesenFrancs1->setChecked(false);
-    TForm9 editor(*s.main, s.dialogs, s.form->CompteAff);
-    s.form->setEditor([&]() { editor.ShowModal(); });
+    TForm9 editor(*s.main, s.dialogs);
+    s.form->setEditor(
+        [&](const QString& compte, qint64 rowId) { editor.ShowModalOn(compte, rowId); });
+    connect(&editor, &TForm9::operationModifiee, s.form.get(), &TForm6::rafraichir);
     QString shown;
     s.dialogs.onExec = [&](QDialog& dialog) {
         if (&dialog != &editor)

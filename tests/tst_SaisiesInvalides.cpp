@@ -67,7 +67,9 @@ struct Windows {
         folder.addRows("Courant", {{{}, QDate(2003, 6, 1), "Salaire", "Divers", 100}});
         main = std::make_unique<TForm1>(dialogs, TForm1::Options{false});
         statement = std::make_unique<TForm6>(*main, dialogs);
-        editor = std::make_unique<TForm9>(*main, dialogs, statement->CompteAff);
+        editor = std::make_unique<TForm9>(*main, dialogs);
+        statement->setEditor(
+            [this](const QString& compte, qint64 rowId) { editor->ShowModalOn(compte, rowId); });
         form2 = std::make_unique<TForm2>(*main, dialogs);
         form3 = std::make_unique<TForm3>(*main, dialogs);
         form4 = std::make_unique<TForm4>(*main, dialogs);
@@ -155,7 +157,8 @@ void TestSaisiesInvalides::amountFields() {
 
     w.statement->FormActivate();
     w.statement->DBGrid1->setCurrentIndex(w.statement->DBGrid1->model()->index(0, 0));
-    w.editor->FormActivate();
+    w.statement->Editer1Click();
+    w.dialogs.clear();
     w.editor->EditMontant->setText(typed);
     w.editor->BitBtn1->click();
     expectOneMessage("operation editor");
@@ -235,7 +238,8 @@ void TestSaisiesInvalides::amountsMissingASide() {
 
     w.statement->FormActivate();
     w.statement->DBGrid1->setCurrentIndex(w.statement->DBGrid1->model()->index(0, 0));
-    w.editor->FormActivate();
+    w.statement->Editer1Click();
+    w.dialogs.clear();
     w.editor->EditMontant->setText(text);
     w.editor->BitBtn1->click();
     QCOMPARE(prices(compte, "Description='Salaire'"), QList<double>{value});

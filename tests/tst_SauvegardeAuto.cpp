@@ -2,6 +2,7 @@
 #include "Fixture.h"
 #include "Main.h"
 #include "ModifierAjouterCompte.h"
+#include "Operations.h"
 #include "Paths.h"
 #include "Profile.h"
 #include "Reliability.h"
@@ -125,9 +126,8 @@ struct Setup {
         } else if (command.startsWith("series")) {
             compteAff.open();
             compteAff.moveTo(1);
-            serie->setStatement(
-                &compteAff, [] { return QStringLiteral("Courant"); }, [] {});
-            serie->FormActivate();
+            serie->ShowModalOn(QStringLiteral("Courant"),
+                               store::currentOperation(compteAff)->rowId);
             serie->ComboBox1->setCurrentIndex(command == "series from a date" ? 2 : 3);
             answer();
             serie->BitBtn1->click();

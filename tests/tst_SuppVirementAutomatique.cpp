@@ -3,6 +3,7 @@
 
 #include "Balances.h"
 #include "Main.h"
+#include "Operations.h"
 #include "Paths.h"
 #include "SuppVirementAutomatique.h"
 #include "Table.h"
@@ -46,14 +47,14 @@ struct Setup {
         compteAff.open();
         while (compteAff.fieldText("Type") != QString::fromUtf8(type))
             compteAff.next();
-        form.setStatement(
-            &compteAff, []() { return QStringLiteral("Courant"); },
-            [this]() {
-                ++refreshed;
-                solde =
-                    store::CalculTotalDuAu("Courant.DB", d("01/01/2003"), d("31/12/2003")).solde;
-            });
-        form.FormActivate();
+        // The statement refreshes its rows and its balance when told.
+        QObject::connect(&form, &TForm14::operationsSupprimees, &form, [this]() {
+            compteAff.refresh();
+            ++refreshed;
+            solde = store::CalculTotalDuAu("Courant.DB", d("01/01/2003"), d("31/12/2003")).solde;
+        });
+        form.ShowModalOn(QStringLiteral("Courant"), store::currentOperation(compteAff)->rowId);
+        dialogs.clear();
     }
     QStringList rows() const {
         return dumpTable(folder.file("Data/Compte/Courant.DB"), "Date, Type");
