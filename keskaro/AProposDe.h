@@ -13,12 +13,13 @@ public:
     TForm18(Dialogs& dialogs, QWidget* parent);
     int ShowModal();
 
+private:
+    // Controls, by their names.
     ClickableLabel* Image1 = nullptr;
     QLabel* Label1 = nullptr;
     QLabel* Label2 = nullptr;
     QLabel* Label3 = nullptr;
     QLabel* Label4 = nullptr;
 
-private:
     Dialogs& m_dialogs;
 };

@@ -27,12 +27,13 @@ public:
     void FormActivate();
     void BitBtn1Click();
 
+private:
+    // Controls, by their names.
     QLabel* Label1 = nullptr;
     QLabel* Label2 = nullptr;
     QComboBox* ComboChoix = nullptr;
     QPushButton* BitBtn1 = nullptr;
 
-private:
     Dialogs& m_dialogs;
     QStringList m_entries;
     int m_deletedRow = -1;

@@ -32,6 +32,8 @@ public:
 
     store::Autostart& autostart() { return *m_autostart; }
 
+private:
+    // Controls, by their names.
     QCheckBox* CheckBox1 = nullptr;
     QLabel* Label1 = nullptr;
     QComboBox* ComboBox1 = nullptr;
@@ -42,7 +44,6 @@ public:
     QCheckBox* CheckBox2 = nullptr;
     QPushButton* BitBtn1 = nullptr;
 
-private:
     MainContext& m_main;
     Dialogs& m_dialogs;
     std::unique_ptr<store::Autostart> m_autostart;

@@ -163,12 +163,11 @@ QByteArray pdfDuDocument(const QTextDocument& document, const QString& titre,
 }
 
 void exporterReleve(TForm6& releve, Dialogs& dialogs) {
-    const QString compte = releve.ComboCompte->currentText();
+    const QString compte = releve.compte();
     if (compte.isEmpty() || !releve.CompteAff.isOpen())
         return;
     const QString nom = QStringLiteral("Relevé ") + compte + QStringLiteral(" du ") +
-                        jour(releve.DateTimeDebut->date()) + QStringLiteral(" au ") +
-                        jour(releve.DateTimeFin->date());
+                        jour(releve.debut()) + QStringLiteral(" au ") + jour(releve.fin());
     exporter(
         dialogs, &releve,
         {QStringLiteral("Exporter le relevé"), nom,
@@ -177,20 +176,15 @@ void exporterReleve(TForm6& releve, Dialogs& dialogs) {
 }
 
 void exporterEtatCompte(TForm8& etat, Dialogs& dialogs) {
-    const QString compte = etat.ComboCompte->currentText();
+    const QString compte = etat.compte();
     if (compte.isEmpty())
         return;
     const QString nom =
-        QStringLiteral("Etat ") + compte + QStringLiteral(" au ") + jour(etat.DateTime1->date());
-    QStringList comptes;
-    for (int i = 0; i < etat.ComboCompte->count(); ++i)
-        comptes << etat.ComboCompte->itemText(i);
+        QStringLiteral("Etat ") + compte + QStringLiteral(" au ") + jour(etat.date());
+    const QStringList comptes = etat.comptes();
     exporter(dialogs, &etat,
              {QStringLiteral("Exporter l'état du compte"), nom,
-              [&]() {
-                  return store::csvEtatCompte(compte, etat.DateTime1->date(),
-                                              etat.DateTimeDebut->date(), comptes);
-              },
+              [&]() { return store::csvEtatCompte(compte, etat.date(), etat.debut(), comptes); },
               [&]() {
                   return pdfDuDocument(*etat.documentImprime(), nom, Impression::PagesDuDocument);
               }});

@@ -65,18 +65,18 @@ void createWindows(TForm1& main, Dialogs& dialogs) {
     QObject::connect(form9, &TForm9::operationModifiee, form6, &TForm6::rafraichir);
     QObject::connect(form14, &TForm14::operationsSupprimees, form6, &TForm6::rafraichir);
 
-    main.connectCommand(main.Viremententrecatgorie1, [form2] { form2->ShowModal(); });
-    main.connectCommand(main.Virementautomatiqueentrecatgorie1, [form3] { form3->ShowModal(); });
-    main.connectCommand(main.Virementautomatiquesuruncompte1, [form4] { form4->ShowModal(); });
-    main.connectCommand(main.Suprimermofieruncompte1, [form12] { form12->ShowModal(); });
-    main.connectLabel(main.Label4, true, [form12] { form12->ShowModal(); });
-    main.connectCommand(main.Suprimermodifierunecategorie1, [form7] { form7->ShowModal(); });
-    main.connectLabel(main.Label6, false, [form7] { form7->ShowModal(); });
-    main.connectLabel(main.Label1, true, [form10] { form10->ShowModal(); });
-    main.connectCommand(main.VerifierauDemarrage1, [form17] { form17->ShowModal(); });
-    main.connectCommand(main.Etatcompte1, [form8] { form8->ShowModal(); });
-    main.connectCommand(main.Relevdopration1, [form6] { form6->ShowModal(); });
-    main.connectCommand(main.Sauvegardes1, [sauvegardes] { sauvegardes->ShowModal(); });
+    main.connectCommand("Viremententrecatgorie1", [form2] { form2->ShowModal(); });
+    main.connectCommand("Virementautomatiqueentrecatgorie1", [form3] { form3->ShowModal(); });
+    main.connectCommand("Virementautomatiquesuruncompte1", [form4] { form4->ShowModal(); });
+    main.connectCommand("Suprimermofieruncompte1", [form12] { form12->ShowModal(); });
+    main.connectLabel("Label4", true, [form12] { form12->ShowModal(); });
+    main.connectCommand("Suprimermodifierunecategorie1", [form7] { form7->ShowModal(); });
+    main.connectLabel("Label6", false, [form7] { form7->ShowModal(); });
+    main.connectLabel("Label1", true, [form10] { form10->ShowModal(); });
+    main.connectCommand("VerifierauDemarrage1", [form17] { form17->ShowModal(); });
+    main.connectCommand("Etatcompte1", [form8] { form8->ShowModal(); });
+    main.connectCommand("Relevdopration1", [form6] { form6->ShowModal(); });
+    main.connectCommand("Sauvegardes1", [sauvegardes] { sauvegardes->ShowModal(); });
     // A restored backup brings other accounts, categories and descriptions.
     QObject::connect(sauvegardes, &FenetreSauvegardes::donneesRestaurees, &main, [&main, &dialogs] {
         guarded(dialogs, &main, [&main] {
@@ -86,7 +86,7 @@ void createWindows(TForm1& main, Dialogs& dialogs) {
         });
     });
 
-    main.connectCommand(main.Recherchedopration1, [recherche] { recherche->ShowModal(); });
+    main.connectCommand("Recherchedopration1", [recherche] { recherche->ShowModal(); });
     recherche->setExport(
         [recherche, &main, &dialogs] { exporterRecherche(*recherche, main, dialogs); });
     QObject::connect(recherche, &RechercheDoperation::releveDemande, form6,
@@ -104,12 +104,12 @@ void createWindows(TForm1& main, Dialogs& dialogs) {
             editor.ShowModalOn(compte, rowId);
         });
 
-    main.connectCommand(main.ImporterReleve1, [importReleve] { importReleve->ShowModal(); });
-    main.connectCommand(main.AnnulerDernierImport1, [&main, &dialogs, sauvegarde] {
+    main.connectCommand("ImporterReleve1", [importReleve] { importReleve->ShowModal(); });
+    main.connectCommand("AnnulerDernierImport1", [&main, &dialogs, sauvegarde] {
         annulerDernierImport(&main, main, dialogs, sauvegarde);
     });
 
-    main.connectCommand(main.Graphiques1, [graphiques] { graphiques->ShowModal(); });
+    main.connectCommand("Graphiques1", [graphiques] { graphiques->ShowModal(); });
     QObject::connect(graphiques, &TFormGraphiques::rechercheDemandee, recherche,
                      [recherche](const QStringList& categories, const QDate& debut,
                                  const QDate& fin, bool debitsSeulement) {

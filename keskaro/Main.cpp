@@ -222,6 +222,25 @@ void TForm1::connectCommand(QAction* action, std::function<void()> command) {
             [this, command = std::move(command)]() { guarded(m_dialogs, this, command); });
 }
 
+namespace {
+// A control of the main window by its object name; a wrong name is a programming error
+// that the first start shows.
+template <typename Control> Control* byName(QObject* window, const char* name) {
+    auto* control = window->findChild<Control*>(QLatin1String(name));
+    if (!control)
+        qFatal("The main window has no control named %s", name);
+    return control;
+}
+} // namespace
+
+void TForm1::connectCommand(const char* actionName, std::function<void()> command) {
+    connectCommand(byName<QAction>(this, actionName), std::move(command));
+}
+
+void TForm1::connectLabel(const char* labelName, bool onClick, std::function<void()> command) {
+    connectLabel(byName<ClickableLabel>(this, labelName), onClick, std::move(command));
+}
+
 void TForm1::connectLabel(ClickableLabel* target, bool onClick, std::function<void()> command) {
     auto run = [this, command = std::move(command)]() { guarded(m_dialogs, this, command); };
     if (onClick)

@@ -61,11 +61,18 @@ public:
     // they are in now.
     void registerTopWindow(QWidget* window);
 
-    // Connects a menu item or a label to the window it opens and enables it.
-    void connectCommand(QAction* action, std::function<void()> command);
-    void connectLabel(ClickableLabel* label, bool onClick, std::function<void()> command);
+    // Connects a menu item or a label, given by its object name, to the window it opens
+    // and enables it.
+    void connectCommand(const char* actionName, std::function<void()> command);
+    void connectLabel(const char* labelName, bool onClick, std::function<void()> command);
 
     Dialogs& dialogs() const { return m_dialogs; }
+
+    // Menu items.
+
+private:
+    void connectCommand(QAction* action, std::function<void()> command);
+    void connectLabel(ClickableLabel* label, bool onClick, std::function<void()> command);
 
     // Controls, by their names.
     QGroupBox* GroupBox1 = nullptr;
@@ -84,8 +91,6 @@ public:
     QLabel* LabelMontant = nullptr;
     QPushButton* BitBtn1 = nullptr;
     QStatusBar* StatusBar1 = nullptr;
-
-    // Menu items.
     QAction* Sauvegardes1 = nullptr;
     QAction* ImporterReleve1 = nullptr;
     QAction* AnnulerDernierImport1 = nullptr;
@@ -105,10 +110,8 @@ public:
     QAction* Toujoursaupremierplan1 = nullptr;
     QAction* AideKeskaro1 = nullptr;
     QAction* Aproposde1 = nullptr;
-
     TForm18* Form18 = nullptr;
 
-private:
     void buildControls();
     void buildMenus();
     void setTabOrder();

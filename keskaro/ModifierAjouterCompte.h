@@ -22,6 +22,8 @@ public:
     void Supprimercettecategorie1Click();
     void Exportercecompte1Click();
 
+private:
+    // Controls, by their names.
     QLabel* Label1 = nullptr;
     QLabel* Label2 = nullptr;
     QListWidget* ListBox1 = nullptr;
@@ -30,7 +32,6 @@ public:
     QAction* Supprimercettecategorie1 = nullptr;
     QAction* Exportercecompte1 = nullptr;
 
-private:
     void refreshLists();
     MainContext& m_main;
     Dialogs& m_dialogs;

@@ -35,6 +35,11 @@ public:
     // The operation's account while the editor is open.
     const QString& compte() const { return m_compte; }
 
+signals:
+    // The operation was written, in its account or moved to another one.
+    void operationModifiee();
+
+private:
     // Controls, by their names.
     QGroupBox* GroupBox1 = nullptr;
     QLabel* Label1 = nullptr;
@@ -52,11 +57,6 @@ public:
     QLabel* LabelMontant = nullptr;
     QPushButton* BitBtn1 = nullptr;
 
-signals:
-    // The operation was written, in its account or moved to another one.
-    void operationModifiee();
-
-private:
     void buildControls();
     // The operation as it is stored now; raises EngineError when it is gone.
     store::Operation operationActuelle() const;

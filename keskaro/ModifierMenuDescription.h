@@ -24,6 +24,8 @@ public:
     bool FormCloseQuery();
     void reject() override;
 
+private:
+    // Controls, by their names.
     QLabel* Label1 = nullptr;
     QListWidget* ListBox1 = nullptr;
     QMenu* PopupMenu1 = nullptr;
@@ -31,7 +33,6 @@ public:
     QAction* Supprimercettedescription1 = nullptr;
     QAction* Modifierlenomdecettedescription1 = nullptr;
 
-private:
     MainContext& m_main;
     Dialogs& m_dialogs;
 };

@@ -302,6 +302,18 @@ void TForm6::buildControls() {
     insererRapprochement();
 }
 
+QString TForm6::compte() const {
+    return ComboCompte->currentText();
+}
+
+QDate TForm6::debut() const {
+    return DateTimeDebut->date();
+}
+
+QDate TForm6::fin() const {
+    return DateTimeFin->date();
+}
+
 void TForm6::setEditor(OuvertureSurLigne openEditor) {
     m_openEditor = std::move(openEditor);
 }

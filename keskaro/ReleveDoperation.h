@@ -2,6 +2,7 @@
 
 #include "Table.h"
 
+#include <QDate>
 #include <QDialog>
 #include <functional>
 #include <memory>
@@ -67,7 +68,19 @@ public:
 
     // The printed statement: account, dates, listed rows in the grid's order, balances.
     std::unique_ptr<QTextDocument> statementDocument() const;
+    // The account and the days shown.
+    QString compte() const;
+    QDate debut() const;
+    QDate fin() const;
 
+    store::Table CompteAff;
+
+protected:
+    void done(int result) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
     // Controls, by their names.
     QLabel* Label3 = nullptr;
     QComboBox* ComboCompte = nullptr;
@@ -86,14 +99,7 @@ public:
     QMenu* PopupMenu1 = nullptr;
     QAction* Editer1 = nullptr;
     QAction* Supprimer1 = nullptr;
-    store::Table CompteAff;
 
-protected:
-    void done(int result) override;
-    void keyPressEvent(QKeyEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-private:
     void buildControls();
     void setGridFilter();
     void openSelectedAccount();

@@ -12,15 +12,16 @@ public:
     // Whether the user pressed Esc: the program ends instead of showing its main window.
     bool endRequested() const { return m_endRequested; }
 
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    // Controls, by their names.
     QLabel* Image1 = nullptr;
     QLabel* Label1 = nullptr;
     QLabel* Label2 = nullptr;
     QLabel* Label3 = nullptr;
     QLabel* Label4 = nullptr;
 
-protected:
-    void keyPressEvent(QKeyEvent* event) override;
-
-private:
     bool m_endRequested = false;
 };

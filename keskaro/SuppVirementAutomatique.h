@@ -20,15 +20,16 @@ public:
     void FormActivate();
     void BitBtn1Click();
 
-    QLabel* Label1 = nullptr;
-    QComboBox* ComboBox1 = nullptr;
-    QPushButton* BitBtn1 = nullptr;
-
 signals:
     // Rows of the account were removed.
     void operationsSupprimees();
 
 private:
+    // Controls, by their names.
+    QLabel* Label1 = nullptr;
+    QComboBox* ComboBox1 = nullptr;
+    QPushButton* BitBtn1 = nullptr;
+
     Dialogs& m_dialogs;
     QString m_compte;
     qint64 m_rowId = -1;

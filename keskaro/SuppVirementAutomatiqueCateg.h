@@ -31,6 +31,10 @@ public:
     void DateTimeFinChange();
     void BitBtn1Click();
 
+    store::Table TableVir;
+
+private:
+    // Controls, by their names.
     QLabel* Label1 = nullptr;
     QDateEdit* DateTimeDebut = nullptr;
     QLabel* Label2 = nullptr;
@@ -38,9 +42,7 @@ public:
     QTableView* DBGrid1 = nullptr;
     QComboBox* ComboBox1 = nullptr;
     QPushButton* BitBtn1 = nullptr;
-    store::Table TableVir;
 
-private:
     void showFirstRow();
     Dialogs& m_dialogs;
     store::TableModel* m_model = nullptr;

@@ -35,6 +35,8 @@ public:
     // Each category read at activation and the final name its operations take.
     store::CategoryMapping finalMapping() const;
 
+private:
+    // Controls, by their names.
     QLabel* Label1 = nullptr;
     QLabel* Label2 = nullptr;
     QListWidget* ListBox1 = nullptr;
@@ -43,7 +45,6 @@ public:
     QAction* Supprimercettecategorie1 = nullptr;
     QAction* Modifierlenomdecettecategorie1 = nullptr;
 
-private:
     // One category followed from activation to closing, whatever its names in between.
     struct Record {
         QString original; // as read at activation; empty for a category added since

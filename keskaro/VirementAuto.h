@@ -30,6 +30,10 @@ public:
     void EditValKeyUp();
     void BtnValiderClick();
 
+    QLabel* v = nullptr;
+
+private:
+    // Controls, by their names.
     QGroupBox* GroupBox1 = nullptr;
     QRadioButton* CreditBox = nullptr;
     QRadioButton* RadioButton2 = nullptr;
@@ -45,14 +49,12 @@ public:
     QDateEdit* DateTimeDebut = nullptr;
     QLabel* Label6 = nullptr;
     QDateEdit* DateTimeFin = nullptr;
-    QLabel* v = nullptr;
     MonthSpinBox* SpinEdit1 = nullptr;
     QLabel* Label8 = nullptr;
     QLabel* Label1 = nullptr;
     QLineEdit* EditDescription = nullptr;
     QPushButton* BtnValider = nullptr;
 
-private:
     void followDirection();
     MainContext& m_main;
     Dialogs& m_dialogs;

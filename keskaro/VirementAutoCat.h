@@ -28,6 +28,10 @@ public:
     void BtnValiderClick();
     void BitBtn1Click();
 
+    QLabel* v = nullptr;
+
+private:
+    // Controls, by their names.
     QLabel* Label1 = nullptr;
     QComboBox* ComboCategorie = nullptr;
     QLabel* ValComptDebit = nullptr;
@@ -42,13 +46,11 @@ public:
     QDateEdit* DateTimeDebut = nullptr;
     QLabel* Label6 = nullptr;
     QDateEdit* DateTimeFin = nullptr;
-    QLabel* v = nullptr;
     MonthSpinBox* SpinEdit1 = nullptr;
     QLabel* Label8 = nullptr;
     QPushButton* BitBtn1 = nullptr;
     QPushButton* BtnValider = nullptr;
 
-private:
     MainContext& m_main;
     Dialogs& m_dialogs;
     TForm15* m_removal = nullptr;

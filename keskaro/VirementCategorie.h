@@ -25,6 +25,8 @@ public:
     void BtnValiderClick();
     void BitBtn1Click();
 
+private:
+    // Controls, by their names.
     QLabel* Label1 = nullptr;
     QComboBox* ComboCategorie = nullptr;
     QLabel* Label2 = nullptr;
@@ -36,7 +38,6 @@ public:
     QPushButton* BtnValider = nullptr;
     QPushButton* BitBtn1 = nullptr;
 
-private:
     MainContext& m_main;
     Dialogs& m_dialogs;
     TForm15* m_removal = nullptr;

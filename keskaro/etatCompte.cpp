@@ -371,3 +371,22 @@ void TForm8::composePrint(double solde) {
              store::shortDateText(DateTimeDebut->date()) + QStringLiteral(" et le ") + date + u'.',
          regular);
 }
+
+QString TForm8::compte() const {
+    return ComboCompte->currentText();
+}
+
+QDate TForm8::date() const {
+    return DateTime1->date();
+}
+
+QDate TForm8::debut() const {
+    return DateTimeDebut->date();
+}
+
+QStringList TForm8::comptes() const {
+    QStringList noms;
+    for (int i = 0; i < ComboCompte->count(); ++i)
+        noms << ComboCompte->itemText(i);
+    return noms;
+}

@@ -2,6 +2,7 @@
 
 #include "CalculCategories.h"
 
+#include <QDate>
 #include <QDialog>
 #include <memory>
 #include <vector>
@@ -42,10 +43,17 @@ public:
     // What the print button prints, composed again now: the balance at the date of the
     // state and the category lines of the last refresh.
     std::unique_ptr<QTextDocument> documentImprime();
+    // The account, the day of its state, the first day of the category sums, and every
+    // account the sums run over.
+    QString compte() const;
+    QDate date() const;
+    QDate debut() const;
+    QStringList comptes() const;
 
     // The category balances of the last refresh, in the order of the category list.
     const std::vector<store::SoldeCategorie>& soldesCategories() const { return m_soldes; }
 
+private:
     // Controls, by their names.
     QLabel* Label1 = nullptr;
     QComboBox* ComboCompte = nullptr;
@@ -62,7 +70,6 @@ public:
     QPushButton* BtnExporter = nullptr;
     QTextEdit* RichEdit1 = nullptr; // the text to print, never shown
 
-private:
     void buildControls();
     void placeControls(int lineCount);
     void fitWidth();

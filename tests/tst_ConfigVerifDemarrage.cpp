@@ -91,11 +91,12 @@ void TestConfigVerifDemarrage::freshSettings() {
     TForm17 form(main, dialogs);
     QCOMPARE(form.windowTitle(), QStringLiteral("Configuration de la verification des comptes"));
     form.FormActivate();
-    QVERIFY(form.CheckBox1->isChecked());
-    QVERIFY(form.CheckBox2->isChecked());
-    QCOMPARE(form.ComboBox1->currentText(), QStringLiteral("de la semaine suivante"));
-    QCOMPARE(form.Edit1->text(), QStringLiteral("0"));
-    QCOMPARE(form.LabelMontant->text(), QString());
+    QVERIFY(controlOf<QCheckBox>(form, "CheckBox1")->isChecked());
+    QVERIFY(controlOf<QCheckBox>(form, "CheckBox2")->isChecked());
+    QCOMPARE(controlOf<QComboBox>(form, "ComboBox1")->currentText(),
+             QStringLiteral("de la semaine suivante"));
+    QCOMPARE(controlOf<QLineEdit>(form, "Edit1")->text(), QStringLiteral("0"));
+    QCOMPARE(controlOf<QLabel>(form, "LabelMontant")->text(), QString());
 }
 
 void TestConfigVerifDemarrage::storedSettings_data() {
@@ -120,10 +121,10 @@ void TestConfigVerifDemarrage::storedSettings() {
     ScriptedDialogs dialogs;
     TForm17 form(main, dialogs);
     form.FormActivate();
-    QVERIFY(!form.CheckBox1->isChecked());
-    QVERIFY(!form.CheckBox2->isChecked());
-    QCOMPARE(form.ComboBox1->currentIndex(), index);
-    QCOMPARE(form.Edit1->text(), QStringLiteral("150,25"));
+    QVERIFY(!controlOf<QCheckBox>(form, "CheckBox1")->isChecked());
+    QVERIFY(!controlOf<QCheckBox>(form, "CheckBox2")->isChecked());
+    QCOMPARE(controlOf<QComboBox>(form, "ComboBox1")->currentIndex(), index);
+    QCOMPARE(controlOf<QLineEdit>(form, "Edit1")->text(), QStringLiteral("150,25"));
 
     // Validating without choosing a date keeps what the list shows.
     ScopedConventions sep(u',');
@@ -139,10 +140,11 @@ void TestConfigVerifDemarrage::validateWritesFourKeysInOrder() {
     ScriptedDialogs dialogs;
     dialogs.onExec = [](QDialog& dialog) {
         auto& form = static_cast<TForm17&>(dialog);
-        form.ComboBox1->setCurrentIndex(1);
-        form.CheckBox2->setChecked(false);
-        form.Edit1->setText(QStringLiteral("150.25"));
-        form.BitBtn1->click(); // the standard OK button: validates and closes
+        controlOf<QComboBox>(form, "ComboBox1")->setCurrentIndex(1);
+        controlOf<QCheckBox>(form, "CheckBox2")->setChecked(false);
+        controlOf<QLineEdit>(form, "Edit1")->setText(QStringLiteral("150.25"));
+        controlOf<QPushButton>(form, "BitBtn1")
+            ->click(); // the standard OK button: validates and closes
         return form.result();
     };
     TForm17 form(main, dialogs);
@@ -181,15 +183,15 @@ void TestConfigVerifDemarrage::uncheckedRemovesEntry() {
     ScriptedDialogs dialogs;
     TForm17 form(main, dialogs);
     form.FormActivate();
-    form.CheckBox1->setChecked(false);
+    controlOf<QCheckBox>(form, "CheckBox1")->setChecked(false);
     // No entry yet, not even a folder: no error.
     QVERIFY(form.BitBtn1Click());
     QCOMPARE(verif(store::VerifAuto::Verif), QStringLiteral("0"));
 
-    form.CheckBox1->setChecked(true);
+    controlOf<QCheckBox>(form, "CheckBox1")->setChecked(true);
     QVERIFY(form.BitBtn1Click());
     QCOMPARE(autostartFiles().size(), 1);
-    form.CheckBox1->setChecked(false);
+    controlOf<QCheckBox>(form, "CheckBox1")->setChecked(false);
     QVERIFY(form.BitBtn1Click());
     QVERIFY(autostartFiles().isEmpty());
     QVERIFY(dialogs.boxes.isEmpty());
@@ -213,8 +215,8 @@ void TestConfigVerifDemarrage::badThresholdIsRefused() {
     ScriptedDialogs dialogs;
     TForm17 form(main, dialogs);
     form.FormActivate();
-    form.Edit1->setText(seuil);
-    form.CheckBox1->setChecked(true);
+    controlOf<QLineEdit>(form, "Edit1")->setText(seuil);
+    controlOf<QCheckBox>(form, "CheckBox1")->setChecked(true);
     QVERIFY(!form.BitBtn1Click());
     QCOMPARE(dialogs.texts(QStringLiteral("error")), QStringList{store::notANumberMessage(seuil)});
     QVERIFY(!QFile::exists(store::Paths::persoIni()));
@@ -230,7 +232,7 @@ void TestConfigVerifDemarrage::entryThatCannotBeWritten() {
     StubMain main;
     ScriptedDialogs dialogs;
     dialogs.onExec = [](QDialog& dialog) {
-        static_cast<TForm17&>(dialog).BitBtn1->click();
+        controlOf<QPushButton>(dialog, "BitBtn1")->click();
         return dialog.result();
     };
     TForm17 form(main, dialogs);
@@ -268,10 +270,10 @@ void TestConfigVerifDemarrage::francEcho() {
     main.francs = francs;
     ScriptedDialogs dialogs;
     TForm17 form(main, dialogs);
-    form.Edit1->clear();
-    form.LabelMontant->setText(QStringLiteral("ancien"));
-    QTest::keyClicks(form.Edit1, typed);
-    QCOMPARE(form.LabelMontant->text(), label);
+    controlOf<QLineEdit>(form, "Edit1")->clear();
+    controlOf<QLabel>(form, "LabelMontant")->setText(QStringLiteral("ancien"));
+    QTest::keyClicks(controlOf<QLineEdit>(form, "Edit1"), typed);
+    QCOMPARE(controlOf<QLabel>(form, "LabelMontant")->text(), label);
 }
 
 void TestConfigVerifDemarrage::execValue_data() {
@@ -325,11 +327,11 @@ void TestConfigVerifDemarrage::menuItemOpensWindow() {
     TempProgramFolder folder;
     ScriptedDialogs dialogs;
     TForm1 main(dialogs, TForm1::Options{false});
-    QCOMPARE(main.VerifierauDemarrage1->text(),
+    QCOMPARE(controlOf<QAction>(main, "VerifierauDemarrage1")->text(),
              QStringLiteral("&Verifier au demarrage du PC l'etat des comptes"));
     createWindows(main, dialogs);
-    QVERIFY(main.VerifierauDemarrage1->isEnabled());
-    main.VerifierauDemarrage1->trigger();
+    QVERIFY(controlOf<QAction>(main, "VerifierauDemarrage1")->isEnabled());
+    controlOf<QAction>(main, "VerifierauDemarrage1")->trigger();
     QCOMPARE(dialogs.texts(QStringLiteral("exec")), QStringList{QStringLiteral("Form17")});
 }
 

@@ -220,13 +220,14 @@ void TestDisquePlein::mainWindowOnAFullDisk() {
     QVERIFY(isFullDiskMessage(dialogs.texts("error").first()));
     dialogs.clear();
 
-    main.ComboDescription->setEditText("Courses");
-    main.EditMontant->setText("-12,5");
-    main.BitBtn1->click();
+    controlOf<QComboBox>(main, "ComboDescription")->setEditText("Courses");
+    controlOf<AmountField>(main, "EditMontant")->setText("-12,5");
+    controlOf<QPushButton>(main, "BitBtn1")->click();
     QCOMPARE(dialogs.boxes.size(), 1);
     QCOMPARE(dialogs.boxes.first().kind, QStringLiteral("error"));
     QVERIFY2(isFullDiskMessage(dialogs.boxes.first().text), qPrintable(dialogs.boxes.first().text));
-    QCOMPARE(main.EditMontant->text(), QStringLiteral("-12,5")); // kept for another try
+    QCOMPARE(controlOf<AmountField>(main, "EditMontant")->text(),
+             QStringLiteral("-12,5")); // kept for another try
     QCOMPARE(dataSnapshot(), before);
 }
 

@@ -108,7 +108,7 @@ void TestExportation::releveEnCsv() {
     s.dialogs.onExec = [&](QDialog&) {
         s.dialogs.saveNames = {s.target("releve")}; // no extension: the filter's
         releve->DBGrid1TitleClick(4);               // as the grid shows it: by amount
-        releve->BtnExporter->click();
+        controlOf<QPushButton>(releve, "BtnExporter")->click();
         return 0;
     };
     releve->ShowModal();
@@ -130,8 +130,9 @@ void TestExportation::releveEnPdfCommeImprime() {
     QString printed;
     s.dialogs.onExec = [&](QDialog&) {
         s.dialogs.saveNames = {s.target("releve.pdf")};
-        releve->BtnExporter->click();
-        printed = printedText(s.dialogs, releve->BtnImprimer, s.target("imprime.pdf"));
+        controlOf<QPushButton>(releve, "BtnExporter")->click();
+        printed = printedText(s.dialogs, controlOf<QPushButton>(releve, "BtnImprimer"),
+                              s.target("imprime.pdf"));
         return 0;
     };
     releve->ShowModal();
@@ -153,9 +154,9 @@ void TestExportation::remplacerApresConfirmation() {
     s.dialogs.onExec = [&](QDialog&) {
         s.dialogs.saveNames = {path, path};
         s.dialogs.answers = {Dialogs::Answer::No, Dialogs::Answer::Yes};
-        releve->BtnExporter->click();
+        controlOf<QPushButton>(releve, "BtnExporter")->click();
         afterNo = reliability::readAll(path);
-        releve->BtnExporter->click();
+        controlOf<QPushButton>(releve, "BtnExporter")->click();
         return 0;
     };
     releve->ShowModal();
@@ -172,9 +173,9 @@ void TestExportation::annulerOuEchouer() {
     Setup s;
     auto* releve = s.window<TForm6>();
     s.dialogs.onExec = [&](QDialog&) {
-        releve->BtnExporter->click(); // the save dialog cancelled
+        controlOf<QPushButton>(releve, "BtnExporter")->click(); // the save dialog cancelled
         s.dialogs.saveNames = {s.target("absent/releve.csv")};
-        releve->BtnExporter->click();
+        controlOf<QPushButton>(releve, "BtnExporter")->click();
         return 0;
     };
     releve->ShowModal();
@@ -193,9 +194,10 @@ void TestExportation::etatDuCompte() {
     QString printed;
     s.dialogs.onExec = [&](QDialog&) {
         s.dialogs.saveNames = {s.target("etat.csv"), s.target("etat.pdf")};
-        etat->BtnExporter->click();
-        etat->BtnExporter->click();
-        printed = printedText(s.dialogs, etat->BtnImprimer, s.target("imprime.pdf"));
+        controlOf<QPushButton>(etat, "BtnExporter")->click();
+        controlOf<QPushButton>(etat, "BtnExporter")->click();
+        printed = printedText(s.dialogs, controlOf<QPushButton>(etat, "BtnImprimer"),
+                              s.target("imprime.pdf"));
         return 0;
     };
     etat->ShowModal();
@@ -252,10 +254,10 @@ void TestExportation::compteEntierDepuisLaListe() {
     Setup s;
     auto* liste = s.window<TForm12>();
     s.dialogs.onExec = [&](QDialog&) {
-        liste->Exportercecompte1->trigger(); // nothing selected
-        liste->ListBox1->setCurrentRow(0);
+        controlOf<QAction>(liste, "Exportercecompte1")->trigger(); // nothing selected
+        controlOf<QListWidget>(liste, "ListBox1")->setCurrentRow(0);
         s.dialogs.saveNames = {s.target("tout.pdf")}; // a CSV all the same
-        liste->Exportercecompte1->trigger();
+        controlOf<QAction>(liste, "Exportercecompte1")->trigger();
         return 0;
     };
     liste->ShowModal();

@@ -74,7 +74,7 @@ struct Setup {
                 inside(dialog);
             return 0;
         };
-        main->Sauvegardes1->trigger();
+        controlOf<QAction>(main, "Sauvegardes1")->trigger();
     }
 };
 
@@ -197,7 +197,7 @@ void TestFenetreSauvegardes::restore() {
              QStringList{"La sauvegarde du 09/03/2024 14:06:07 (à la demande) a été restaurée."});
     QCOMPARE(s.main->accounts(), QStringList{"Courant"});
     QCOMPARE(s.main->categories(), QStringList({"Alimentation", "Logement"}));
-    QVERIFY(s.main->ComboDescription->findText("Boulangerie") >= 0);
+    QVERIFY(controlOf<QComboBox>(s.main, "ComboDescription")->findText("Boulangerie") >= 0);
     QCOMPARE(store::Sauvegardes::liste().first().raison,
              store::Sauvegardes::RaisonAvantRestauration);
     QVERIFY(QFileInfo::exists(old.dossier));

@@ -121,10 +121,10 @@ void TestFichiersAbimes::damagedAccountFile() {
 
     ScriptedDialogs dialogs;
     TForm1 main(dialogs, TForm1::Options{false});
-    QCOMPARE(main.ComboCompte->currentText(), QStringLiteral("Abime"));
-    main.ComboDescription->setEditText("Courses");
-    main.EditMontant->setText("-12,5");
-    main.BitBtn1->click();
+    QCOMPARE(controlOf<QComboBox>(main, "ComboCompte")->currentText(), QStringLiteral("Abime"));
+    controlOf<QComboBox>(main, "ComboDescription")->setEditText("Courses");
+    controlOf<AmountField>(main, "EditMontant")->setText("-12,5");
+    controlOf<QPushButton>(main, "BitBtn1")->click();
     QCOMPARE(dialogs.texts("error").size(), 1);
     QVERIFY2(isFrenchFileMessage(dialogs.texts("error").first()),
              qPrintable(dialogs.texts("error").first()));
@@ -133,7 +133,8 @@ void TestFichiersAbimes::damagedAccountFile() {
     dialogs.clear();
     TForm6 statement(main, dialogs, &main);
     dialogs.onExec = [&](QDialog&) {
-        statement.ComboCompte->setCurrentIndex(statement.ComboCompte->findText("Courant"));
+        controlOf<QComboBox>(statement, "ComboCompte")
+            ->setCurrentIndex(controlOf<QComboBox>(statement, "ComboCompte")->findText("Courant"));
         return 0;
     };
     statement.ShowModal();
@@ -173,9 +174,9 @@ void TestFichiersAbimes::readOnlyAccountFile() {
 
     ScriptedDialogs dialogs;
     TForm1 main(dialogs, TForm1::Options{false});
-    main.ComboDescription->setEditText("Courses");
-    main.EditMontant->setText("-12,5");
-    main.BitBtn1->click();
+    controlOf<QComboBox>(main, "ComboDescription")->setEditText("Courses");
+    controlOf<AmountField>(main, "EditMontant")->setText("-12,5");
+    controlOf<QPushButton>(main, "BitBtn1")->click();
     QCOMPARE(dialogs.texts("error").size(), 1);
     QVERIFY2(dialogs.texts("error").first().startsWith("La table") ||
                  dialogs.texts("error").first().startsWith("Impossible"),
@@ -185,7 +186,8 @@ void TestFichiersAbimes::readOnlyAccountFile() {
     TForm6 statement(main, dialogs, &main);
     statement.ShowModal();
     QCOMPARE(statement.CompteAff.recordCount(), 1);
-    QTest::keyClick(statement.DBGrid1, Qt::Key_Space); // ticking off is a write
+    QTest::keyClick(controlOf<QTableView>(statement, "DBGrid1"),
+                    Qt::Key_Space); // ticking off is a write
     QCOMPARE(dialogs.texts("error").size(), 1);
     QCOMPARE(runStartupCheck().outcome, VerifResult::Outcome::Picture);
     QCOMPARE(reliability::snapshot(folder.compte()), before);

@@ -396,12 +396,14 @@ void TestFenetreImport::menuFichier() {
     ScriptedDialogs dialogs;
     TForm1 main(dialogs, TForm1::Options{false});
     createWindows(main, dialogs);
-    QCOMPARE(main.ImporterReleve1->text(), QStringLiteral("&Importer un relevé bancaire..."));
-    QCOMPARE(main.AnnulerDernierImport1->text(), QStringLiteral("&Annuler le dernier import"));
-    QVERIFY(main.ImporterReleve1->isEnabled());
-    main.ImporterReleve1->trigger();
+    QCOMPARE(controlOf<QAction>(main, "ImporterReleve1")->text(),
+             QStringLiteral("&Importer un relevé bancaire..."));
+    QCOMPARE(controlOf<QAction>(main, "AnnulerDernierImport1")->text(),
+             QStringLiteral("&Annuler le dernier import"));
+    QVERIFY(controlOf<QAction>(main, "ImporterReleve1")->isEnabled());
+    controlOf<QAction>(main, "ImporterReleve1")->trigger();
     QCOMPARE(dialogs.texts("exec"), QStringList{"ImportReleve"});
-    main.AnnulerDernierImport1->trigger();
+    controlOf<QAction>(main, "AnnulerDernierImport1")->trigger();
     QCOMPARE(dialogs.texts("information"), QStringList{"Aucun import à annuler."});
 }
 

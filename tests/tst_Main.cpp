@@ -72,15 +72,17 @@ void TestMain::startUpFillsTheLists() {
     ScriptedDialogs dialogs;
     auto main = makeMain(dialogs);
     QCOMPARE(main->windowTitle(), QStringLiteral("Keskaro"));
-    QCOMPARE(items(main->ComboCompte),
+    QCOMPARE(items(controlOf<QComboBox>(main, "ComboCompte")),
              QStringList({QStringLiteral("Courant"), QStringLiteral("epargne")}));
-    QCOMPARE(main->ComboCompte->currentText(), QStringLiteral("Courant"));
-    QCOMPARE(items(main->ComboCategorie).first(), QStringLiteral("Alimentation"));
-    QCOMPARE(main->ComboCategorie->currentIndex(), 0);
-    QCOMPARE(main->ComboDebit->currentText(), QStringLiteral("différé fin mois"));
-    QCOMPARE(main->DateTime1->date(), QDate(2026, 12, 15));
-    QCOMPARE(main->DateTime1->minimumDate(), QDate(2001, 1, 1));
-    QCOMPARE(main->ComboDescription->currentText(), QString());
+    QCOMPARE(controlOf<QComboBox>(main, "ComboCompte")->currentText(), QStringLiteral("Courant"));
+    QCOMPARE(items(controlOf<QComboBox>(main, "ComboCategorie")).first(),
+             QStringLiteral("Alimentation"));
+    QCOMPARE(controlOf<QComboBox>(main, "ComboCategorie")->currentIndex(), 0);
+    QCOMPARE(controlOf<QComboBox>(main, "ComboDebit")->currentText(),
+             QStringLiteral("différé fin mois"));
+    QCOMPARE(controlOf<QDateEdit>(main, "DateTime1")->date(), QDate(2026, 12, 15));
+    QCOMPARE(controlOf<QDateEdit>(main, "DateTime1")->minimumDate(), QDate(2001, 1, 1));
+    QCOMPARE(controlOf<QComboBox>(main, "ComboDescription")->currentText(), QString());
     QVERIFY(main->francDisplay());
     QVERIFY(dialogs.boxes.isEmpty());
     // No perso.ini before: the start wrote today's date.
@@ -116,13 +118,13 @@ void TestMain::missingAccountFolder() {
     const QStringList errors = dialogs.texts(QStringLiteral("error"));
     QCOMPARE(errors.size(), 1);
     QVERIFY(errors.first().contains(QDir::toNativeSeparators(Paths::compteFolder())));
-    QCOMPARE(main->ComboCompte->count(), 0);
-    QCOMPARE(main->ComboCategorie->count(), 0);
+    QCOMPARE(controlOf<QComboBox>(main, "ComboCompte")->count(), 0);
+    QCOMPARE(controlOf<QComboBox>(main, "ComboCategorie")->count(), 0);
     QVERIFY(!QFileInfo::exists(Paths::dataFolder())); // nothing was created
     // Adding then reports what is missing, and adds nothing.
-    main->ComboDescription->setEditText(QStringLiteral("Pain"));
-    main->EditMontant->setText(QStringLiteral("-2"));
-    main->BitBtn1->click();
+    controlOf<QComboBox>(main, "ComboDescription")->setEditText(QStringLiteral("Pain"));
+    controlOf<AmountField>(main, "EditMontant")->setText(QStringLiteral("-2"));
+    controlOf<QPushButton>(main, "BitBtn1")->click();
     QCOMPARE(dialogs.texts(QStringLiteral("error")).last(),
              QStringLiteral("Vous n'avez pas indiqué de catégorie"));
 }
@@ -133,10 +135,15 @@ void TestMain::tabOrderAndMenus() {
     auto main = makeMain(dialogs);
     main->show();
     QVERIFY(QTest::qWaitForWindowActive(main.get()));
-    const QList<QWidget*> expected = {
-        main->ComboDescription, main->ComboDebit,     main->EditMontant, main->DateTime1,
-        main->ComboCompte,      main->ComboCategorie, main->BitBtn1,     main->ComboDescription};
-    main->ComboDescription->setFocus();
+    const QList<QWidget*> expected = {controlOf<QComboBox>(main, "ComboDescription"),
+                                      controlOf<QComboBox>(main, "ComboDebit"),
+                                      controlOf<AmountField>(main, "EditMontant"),
+                                      controlOf<QDateEdit>(main, "DateTime1"),
+                                      controlOf<QComboBox>(main, "ComboCompte"),
+                                      controlOf<QComboBox>(main, "ComboCategorie"),
+                                      controlOf<QPushButton>(main, "BitBtn1"),
+                                      controlOf<QComboBox>(main, "ComboDescription")};
+    controlOf<QComboBox>(main, "ComboDescription")->setFocus();
     for (QWidget* w : expected) {
         QWidget* focus = QApplication::focusWidget();
         QVERIFY2(focus == w || w->isAncestorOf(focus), qPrintable(w->objectName()));
@@ -146,10 +153,12 @@ void TestMain::tabOrderAndMenus() {
     for (QAction* a : main->menuBar()->actions())
         menus << a->text();
     QCOMPARE(menus, QStringList({"&Fichier", "&Outils", "&Affichage", "A&ide"}));
-    QVERIFY(main->Quitter1->isEnabled());
-    QVERIFY(main->AfficherdescorrespondancesenFrancs1->isCheckable());
-    QCOMPARE(main->BitBtn1->text(), QStringLiteral("Ajouter cette opération"));
-    QCOMPARE(main->GroupBox1->title(), QStringLiteral("Ajouter une operation"));
+    QVERIFY(controlOf<QAction>(main, "Quitter1")->isEnabled());
+    QVERIFY(controlOf<QAction>(main, "AfficherdescorrespondancesenFrancs1")->isCheckable());
+    QCOMPARE(controlOf<QPushButton>(main, "BitBtn1")->text(),
+             QStringLiteral("Ajouter cette opération"));
+    QCOMPARE(controlOf<QGroupBox>(main, "GroupBox1")->title(),
+             QStringLiteral("Ajouter une operation"));
 }
 
 void TestMain::addOperationByKeyboard() {
@@ -160,13 +169,13 @@ void TestMain::addOperationByKeyboard() {
     auto main = makeMain(dialogs);
     main->show();
     QVERIFY(QTest::qWaitForWindowExposed(main.get()));
-    main->ComboDescription->setFocus();
-    QTest::keyClicks(main->ComboDescription, QString(60, u'p'));
-    main->ComboDebit->setCurrentIndex(0);
-    QTest::keyClicks(main->EditMontant, QStringLiteral("-12.5x"));
-    QCOMPARE(main->EditMontant->text(), QStringLiteral("-12,5"));
-    main->ComboCategorie->setCurrentIndex(1);
-    QTest::keyClick(main->EditMontant, Qt::Key_Return);
+    controlOf<QComboBox>(main, "ComboDescription")->setFocus();
+    QTest::keyClicks(controlOf<QComboBox>(main, "ComboDescription"), QString(60, u'p'));
+    controlOf<QComboBox>(main, "ComboDebit")->setCurrentIndex(0);
+    QTest::keyClicks(controlOf<AmountField>(main, "EditMontant"), QStringLiteral("-12.5x"));
+    QCOMPARE(controlOf<AmountField>(main, "EditMontant")->text(), QStringLiteral("-12,5"));
+    controlOf<QComboBox>(main, "ComboCategorie")->setCurrentIndex(1);
+    QTest::keyClick(controlOf<AmountField>(main, "EditMontant"), Qt::Key_Return);
     QVERIFY2(dialogs.boxes.isEmpty(), qPrintable(dialogs.boxes.value(0).text));
     Table t(DatabaseCompte, QStringLiteral("Courant"));
     t.open();
@@ -178,12 +187,13 @@ void TestMain::addOperationByKeyboard() {
     QCOMPARE(t.fieldValue(QStringLiteral("Date")).toDate(), QDate(2026, 12, 15));
     QVERIFY(t.fieldValue(QStringLiteral("Val")).isNull());
     // The fields are emptied; account, kind, category and date stay.
-    QCOMPARE(main->ComboDescription->currentText(), QString());
-    QCOMPARE(main->EditMontant->text(), QString());
-    QCOMPARE(main->ComboCategorie->currentText(), QStringLiteral("Logement"));
-    QCOMPARE(main->ComboDebit->currentText(), QStringLiteral("immédiat"));
+    QCOMPARE(controlOf<QComboBox>(main, "ComboDescription")->currentText(), QString());
+    QCOMPARE(controlOf<AmountField>(main, "EditMontant")->text(), QString());
+    QCOMPARE(controlOf<QComboBox>(main, "ComboCategorie")->currentText(),
+             QStringLiteral("Logement"));
+    QCOMPARE(controlOf<QComboBox>(main, "ComboDebit")->currentText(), QStringLiteral("immédiat"));
     // The whole description is remembered.
-    QVERIFY(items(main->ComboDescription).contains(QString(60, u'p')));
+    QVERIFY(items(controlOf<QComboBox>(main, "ComboDescription")).contains(QString(60, u'p')));
 }
 
 void TestMain::missingFields_data() {
@@ -210,12 +220,12 @@ void TestMain::missingFields() {
             .writeString(QStringLiteral("Categorie"), QStringLiteral("NbCat"), QStringLiteral("0"));
     ScriptedDialogs dialogs;
     auto main = makeMain(dialogs);
-    main->ComboDescription->setEditText(description);
-    main->EditMontant->setText(amount);
-    main->BitBtn1->click();
+    controlOf<QComboBox>(main, "ComboDescription")->setEditText(description);
+    controlOf<AmountField>(main, "EditMontant")->setText(amount);
+    controlOf<QPushButton>(main, "BitBtn1")->click();
     QCOMPARE(dialogs.texts(QStringLiteral("error")), QStringList(message));
     QCOMPARE(folder.rowCount(QStringLiteral("Courant")), 0);
-    QCOMPARE(main->EditMontant->text(), amount);
+    QCOMPARE(controlOf<AmountField>(main, "EditMontant")->text(), amount);
 }
 
 void TestMain::refusedAmount_data() {
@@ -239,23 +249,23 @@ void TestMain::refusedAmount() {
     TempProgramFolder folder;
     ScriptedDialogs dialogs;
     auto main = makeMain(dialogs);
-    main->ComboDescription->setEditText(QStringLiteral("Pain"));
-    main->EditMontant->setText(amount);
-    main->BitBtn1->click();
+    controlOf<QComboBox>(main, "ComboDescription")->setEditText(QStringLiteral("Pain"));
+    controlOf<AmountField>(main, "EditMontant")->setText(amount);
+    controlOf<QPushButton>(main, "BitBtn1")->click();
     QCOMPARE(
         dialogs.texts(QStringLiteral("error")),
         QStringList(
             QStringLiteral("'%1' n'est pas une valeur en virgule flottante correcte").arg(amount)));
     QCOMPARE(folder.rowCount(QStringLiteral("Courant")), 0);
-    QCOMPARE(main->ComboDescription->currentText(), QStringLiteral("Pain"));
-    QCOMPARE(main->EditMontant->text(), amount);
+    QCOMPARE(controlOf<QComboBox>(main, "ComboDescription")->currentText(), QStringLiteral("Pain"));
+    QCOMPARE(controlOf<AmountField>(main, "EditMontant")->text(), amount);
     QVERIFY(Settings::rememberedDescriptions().isEmpty());
     // The next entry starts afresh.
-    main->EditMontant->setText(QStringLiteral("3"));
-    main->LabelMontant->setText(QStringLiteral("Montant (FF):19,68"));
-    main->BitBtn1->click();
+    controlOf<AmountField>(main, "EditMontant")->setText(QStringLiteral("3"));
+    controlOf<QLabel>(main, "LabelMontant")->setText(QStringLiteral("Montant (FF):19,68"));
+    controlOf<QPushButton>(main, "BitBtn1")->click();
     QCOMPARE(folder.rowCount(QStringLiteral("Courant")), 1);
-    QCOMPARE(main->LabelMontant->text(), QString());
+    QCOMPARE(controlOf<QLabel>(main, "LabelMontant")->text(), QString());
 }
 
 void TestMain::unreadableAccount() {
@@ -266,14 +276,14 @@ void TestMain::unreadableAccount() {
     bad.close();
     ScriptedDialogs dialogs;
     auto main = makeMain(dialogs);
-    QCOMPARE(main->ComboCompte->currentText(), QStringLiteral("Abimé"));
-    main->ComboDescription->setEditText(QStringLiteral("Pain"));
-    main->EditMontant->setText(QStringLiteral("3"));
-    main->BitBtn1->click();
+    QCOMPARE(controlOf<QComboBox>(main, "ComboCompte")->currentText(), QStringLiteral("Abimé"));
+    controlOf<QComboBox>(main, "ComboDescription")->setEditText(QStringLiteral("Pain"));
+    controlOf<AmountField>(main, "EditMontant")->setText(QStringLiteral("3"));
+    controlOf<QPushButton>(main, "BitBtn1")->click();
     const QStringList errors = dialogs.texts(QStringLiteral("error"));
     QCOMPARE(errors.size(), 1);
     QVERIFY(errors.first().contains(QStringLiteral("Abimé.DB")));
-    QCOMPARE(main->EditMontant->text(), QStringLiteral("3"));
+    QCOMPARE(controlOf<AmountField>(main, "EditMontant")->text(), QStringLiteral("3"));
     QFile after(bad.fileName());
     QVERIFY(after.open(QIODevice::ReadOnly));
     QCOMPARE(after.readAll(), QByteArray("pas une table"));
@@ -289,20 +299,20 @@ void TestMain::failedDescriptionWriteAddsOnce() {
     QVERIFY(QTest::qWaitForWindowExposed(main.get()));
     QFile::remove(Paths::persoIni());
     QVERIFY(QDir().mkpath(Paths::persoIni())); // a folder in its place: no write succeeds
-    main->ComboDescription->setFocus();
-    QTest::keyClicks(main->ComboDescription, QStringLiteral("Boulangerie"));
-    QTest::keyClicks(main->EditMontant, QStringLiteral("-3"));
-    QTest::keyClick(main->EditMontant, Qt::Key_Return);
+    controlOf<QComboBox>(main, "ComboDescription")->setFocus();
+    QTest::keyClicks(controlOf<QComboBox>(main, "ComboDescription"), QStringLiteral("Boulangerie"));
+    QTest::keyClicks(controlOf<AmountField>(main, "EditMontant"), QStringLiteral("-3"));
+    QTest::keyClick(controlOf<AmountField>(main, "EditMontant"), Qt::Key_Return);
     const QStringList errors = dialogs.texts(QStringLiteral("error"));
     QCOMPARE(errors.size(), 1);
     QVERIFY2(errors.first().contains(QDir::toNativeSeparators(Paths::persoIni())),
              qPrintable(errors.first()));
     QCOMPARE(folder.rowCount(QStringLiteral("Courant")), 1);
-    QCOMPARE(main->ComboDescription->currentText(), QString());
-    QCOMPARE(main->EditMontant->text(), QString());
+    QCOMPARE(controlOf<QComboBox>(main, "ComboDescription")->currentText(), QString());
+    QCOMPARE(controlOf<AmountField>(main, "EditMontant")->text(), QString());
 
     dialogs.clear();
-    QTest::keyClick(main->EditMontant, Qt::Key_Return);
+    QTest::keyClick(controlOf<AmountField>(main, "EditMontant"), Qt::Key_Return);
     QCOMPARE(dialogs.texts(QStringLiteral("error")),
              QStringList(QStringLiteral("Vous n'avez pas indiqué de référence")));
     QCOMPARE(folder.rowCount(QStringLiteral("Courant")), 1);
@@ -324,8 +334,10 @@ void TestMain::windowHasAFixedSize() {
     QCOMPARE(main->size(), size);
     // The whole group and the status bar show inside it.
     QVERIFY(main->rect().contains(
-        main->GroupBox1->mapTo(main.get(), main->GroupBox1->rect().bottomRight())));
-    QVERIFY(main->StatusBar1->geometry().bottom() <= main->rect().bottom());
+        controlOf<QWidget>(main, "GroupBox1")
+            ->mapTo(main.get(), controlOf<QWidget>(main, "GroupBox1")->rect().bottomRight())));
+    QVERIFY(controlOf<QStatusBar>(main, "StatusBar1")->geometry().bottom() <=
+            main->rect().bottom());
 }
 
 void TestMain::descriptionsRemembered() {
@@ -335,24 +347,28 @@ void TestMain::descriptionsRemembered() {
                    {QStringLiteral("zèbre"), QStringLiteral("Banque")});
     ScriptedDialogs dialogs;
     auto main = makeMain(dialogs);
-    QCOMPARE(items(main->ComboDescription), QStringList({"Banque", "zèbre"}));
+    QCOMPARE(items(controlOf<QComboBox>(main, "ComboDescription")),
+             QStringList({"Banque", "zèbre"}));
     const auto add = [&](const QString& text) {
-        main->ComboDescription->setEditText(text);
-        main->EditMontant->setText(QStringLiteral("1"));
-        main->BitBtn1->click();
+        controlOf<QComboBox>(main, "ComboDescription")->setEditText(text);
+        controlOf<AmountField>(main, "EditMontant")->setText(QStringLiteral("1"));
+        controlOf<QPushButton>(main, "BitBtn1")->click();
     };
     add(QStringLiteral("achat"));
     add(QStringLiteral("achat"));
     add(QStringLiteral("Achat"));
     add(QStringLiteral("Banque"));
-    QCOMPARE(items(main->ComboDescription), QStringList({"achat", "Achat", "Banque", "zèbre"}));
+    QCOMPARE(items(controlOf<QComboBox>(main, "ComboDescription")),
+             QStringList({"achat", "Achat", "Banque", "zèbre"}));
     QCOMPARE(folder.rowCount(QStringLiteral("Courant")), 4);
     QVERIFY(dialogs.boxes.isEmpty());
     for (int i = 0; i < 10; ++i)
         add(QStringLiteral("n%1").arg(i));
-    QVERIFY(!items(main->ComboDescription).contains(QStringLiteral("achat")));
-    QVERIFY(!items(main->ComboDescription).contains(QStringLiteral("Achat")));
-    QCOMPARE(main->ComboDescription->count(), 12);
+    QVERIFY(
+        !items(controlOf<QComboBox>(main, "ComboDescription")).contains(QStringLiteral("achat")));
+    QVERIFY(
+        !items(controlOf<QComboBox>(main, "ComboDescription")).contains(QStringLiteral("Achat")));
+    QCOMPARE(controlOf<QComboBox>(main, "ComboDescription")->count(), 12);
 }
 
 void TestMain::francEcho_data() {
@@ -379,19 +395,21 @@ void TestMain::francEcho() {
     TempProgramFolder folder;
     ScriptedDialogs dialogs;
     auto main = makeMain(dialogs);
-    QTest::keyClicks(main->EditMontant, typed);
-    QCOMPARE(main->LabelMontant->text(), label);
-    QCOMPARE(main->LabelMontantE->palette().color(QPalette::WindowText) == QColor(Qt::blue), blue);
+    QTest::keyClicks(controlOf<AmountField>(main, "EditMontant"), typed);
+    QCOMPARE(controlOf<QLabel>(main, "LabelMontant")->text(), label);
+    QCOMPARE(controlOf<QLabel>(main, "LabelMontantE")->palette().color(QPalette::WindowText) ==
+                 QColor(Qt::blue),
+             blue);
     // A text that is no number: the error each key release, the label keeps its text.
-    QTest::keyClicks(main->EditMontant, QString(sep) + QString(sep));
+    QTest::keyClicks(controlOf<AmountField>(main, "EditMontant"), QString(sep) + QString(sep));
     QVERIFY(!dialogs.texts(QStringLiteral("error")).isEmpty());
-    QCOMPARE(main->LabelMontant->text(), label);
+    QCOMPARE(controlOf<QLabel>(main, "LabelMontant")->text(), label);
     // With the franc display off the label is left alone.
-    main->AfficherdescorrespondancesenFrancs1->setChecked(false);
-    main->EditMontant->setText(QStringLiteral("1"));
-    main->LabelMontant->setText(QStringLiteral("avant"));
-    QTest::keyClick(main->EditMontant, Qt::Key_1);
-    QCOMPARE(main->LabelMontant->text(), QStringLiteral("avant"));
+    controlOf<QAction>(main, "AfficherdescorrespondancesenFrancs1")->setChecked(false);
+    controlOf<AmountField>(main, "EditMontant")->setText(QStringLiteral("1"));
+    controlOf<QLabel>(main, "LabelMontant")->setText(QStringLiteral("avant"));
+    QTest::keyClick(controlOf<AmountField>(main, "EditMontant"), Qt::Key_1);
+    QCOMPARE(controlOf<QLabel>(main, "LabelMontant")->text(), QStringLiteral("avant"));
 }
 
 QTEST_MAIN(TestMain)

@@ -52,7 +52,10 @@ struct Setup {
         form->Ajouterunecategorie1Click();
     }
     void remove(const QString& name, Dialogs::Answer answer) {
-        form->ListBox1->setCurrentItem(form->ListBox1->findItems(name, Qt::MatchExactly).value(0));
+        controlOf<QListWidget>(form, "ListBox1")
+            ->setCurrentItem(controlOf<QListWidget>(form, "ListBox1")
+                                 ->findItems(name, Qt::MatchExactly)
+                                 .value(0));
         dialogs.answers.push_back(answer);
         form->Supprimercettecategorie1Click();
     }
@@ -75,7 +78,7 @@ private slots:
         QCOMPARE(readFile(compte.filePath("Epargne.PX")), QByteArray("index bytes"));
         QCOMPARE(s.folder.rowCount("Epargne"), 0);
         QVERIFY(s.main->accounts().contains("Epargne"));
-        QVERIFY(items(s.form->ListBox1).contains("Epargne"));
+        QVERIFY(items(controlOf<QListWidget>(s.form, "ListBox1")).contains("Epargne"));
     }
 
     void refusedNames_data() {
@@ -118,7 +121,7 @@ private slots:
         QCOMPARE(s.dialogs.texts("error"), QStringList{message});
         QCOMPARE(filesIn(s.folder.compte()), before);
         QCOMPARE(filesIn(store::Paths::dataFolder()), parent);
-        QCOMPARE(items(s.form->ListBox1), QStringList{"Courant"});
+        QCOMPARE(items(controlOf<QListWidget>(s.form, "ListBox1")), QStringList{"Courant"});
     }
 
     void cancelCreatesNothing() {
@@ -137,7 +140,8 @@ private slots:
                             QDir(store::Paths::modelFolder()).filePath("CompteModel.ZZ")));
         const QStringList before = filesIn(s.folder.compte());
         s.dialogs.inputs.push_back({"Epargne", true});
-        s.form->Ajouterunecategorie1->trigger(); // through the handler's guard
+        controlOf<QAction>(s.form, "Ajouterunecategorie1")
+            ->trigger(); // through the handler's guard
         QCOMPARE(s.dialogs.texts("error").size(), 1);
         QVERIFY(s.dialogs.texts("error").first().contains("CompteModel.ZZ"));
         QCOMPARE(filesIn(s.folder.compte()), before);
@@ -168,7 +172,7 @@ private slots:
         QCOMPARE(filesIn(s.folder.compte()), expected);
         QVERIFY(QFileInfo(compte.filePath("Categorie/Categorie.DB")).isFile());
         QVERIFY(!s.main->accounts().contains(account));
-        QVERIFY(!items(s.form->ListBox1).contains(account));
+        QVERIFY(!items(controlOf<QListWidget>(s.form, "ListBox1")).contains(account));
     }
 
     void noDeletesNothingAndStillRefreshes() {
@@ -178,7 +182,8 @@ private slots:
         s.remove("Epargne", Dialogs::Answer::No);
         QCOMPARE(filesIn(s.folder.compte()), before);
         QCOMPARE(s.main->accounts(), QStringList({"Courant", "Epargne", "Livret"}));
-        QCOMPARE(items(s.form->ListBox1), QStringList({"Courant", "Epargne", "Livret"}));
+        QCOMPARE(items(controlOf<QListWidget>(s.form, "ListBox1")),
+                 QStringList({"Courant", "Epargne", "Livret"}));
     }
 
     void openedFromTheMainWindow() {
@@ -187,9 +192,9 @@ private slots:
         TForm1 main(dialogs, TForm1::Options{false});
         createWindows(main, dialogs);
         dialogs.clear();
-        QVERIFY(main.Suprimermofieruncompte1->isEnabled());
-        main.Suprimermofieruncompte1->trigger();
-        QTest::mouseClick(main.Label4, Qt::LeftButton);
+        QVERIFY(controlOf<QAction>(main, "Suprimermofieruncompte1")->isEnabled());
+        controlOf<QAction>(main, "Suprimermofieruncompte1")->trigger();
+        QTest::mouseClick(controlOf<QLabel>(main, "Label4"), Qt::LeftButton);
         QCOMPARE(dialogs.texts("exec"), QStringList({"Form12", "Form12"}));
     }
 };

@@ -40,10 +40,10 @@ struct Editing {
     }
     // Makes a row current and activates the editor on it, as "&Editer" does.
     void open(const QString& description) {
-        QAbstractItemModel* model = statement->DBGrid1->model();
+        QAbstractItemModel* model = controlOf<QTableView>(statement, "DBGrid1")->model();
         for (int row = 0; row < model->rowCount(); ++row) {
             if (model->index(row, 2).data().toString() == description)
-                statement->DBGrid1->setCurrentIndex(model->index(row, 0));
+                controlOf<QTableView>(statement, "DBGrid1")->setCurrentIndex(model->index(row, 0));
         }
         QCOMPARE(statement->CompteAff.fieldText("Description"), description);
         editor->setResult(0);
@@ -66,7 +66,7 @@ struct Editing {
     }
     QStringList listed() const {
         QStringList texts;
-        QAbstractItemModel* model = statement->DBGrid1->model();
+        QAbstractItemModel* model = controlOf<QTableView>(statement, "DBGrid1")->model();
         for (int row = 0; row < model->rowCount(); ++row)
             texts << model->index(row, 2).data().toString();
         return texts;
@@ -126,16 +126,16 @@ void TestModifierEnregistrement::activationShowsTheRow() {
     QFETCH(QString, francText);
     ScopedConventions sep(separator);
     Editing e(sample());
-    e.main->AfficherdescorrespondancesenFrancs1->setChecked(francs);
+    controlOf<QAction>(e.main, "AfficherdescorrespondancesenFrancs1")->setChecked(francs);
     e.open("Loyer");
-    QCOMPARE(e.editor->ComboDescription->currentText(), QString("Loyer"));
-    QCOMPARE(e.editor->ComboCategorie->currentText(), QString("Logement"));
-    QCOMPARE(e.editor->ComboDebit->currentText(), Differe);
-    QCOMPARE(e.editor->EditMontant->text(), amount);
-    QCOMPARE(e.editor->DateTime1->date(), QDate(2001, 9, 5));
-    QCOMPARE(e.editor->ComboCompte->currentText(), QString("Courant"));
+    QCOMPARE(controlOf<QComboBox>(e.editor, "ComboDescription")->currentText(), QString("Loyer"));
+    QCOMPARE(controlOf<QComboBox>(e.editor, "ComboCategorie")->currentText(), QString("Logement"));
+    QCOMPARE(controlOf<QComboBox>(e.editor, "ComboDebit")->currentText(), Differe);
+    QCOMPARE(controlOf<AmountField>(e.editor, "EditMontant")->text(), amount);
+    QCOMPARE(controlOf<QDateEdit>(e.editor, "DateTime1")->date(), QDate(2001, 9, 5));
+    QCOMPARE(controlOf<QComboBox>(e.editor, "ComboCompte")->currentText(), QString("Courant"));
     QCOMPARE(e.editor->compte(), QString("Courant"));
-    QCOMPARE(e.editor->LabelMontant->text(), francText);
+    QCOMPARE(controlOf<QLabel>(e.editor, "LabelMontant")->text(), francText);
 }
 
 void TestModifierEnregistrement::checks_data() {
@@ -159,11 +159,12 @@ void TestModifierEnregistrement::checks() {
     Editing e(sample());
     e.open("Loyer");
     const QStringList before = e.stored("Courant");
-    e.editor->ComboDescription->setEditText(description);
-    e.editor->EditMontant->setText(amount);
-    e.editor->ComboCategorie->setCurrentIndex(category);
-    e.editor->ComboCompte->setCurrentIndex(e.editor->ComboCompte->findText("Epargne"));
-    e.editor->BitBtn1->click();
+    controlOf<QComboBox>(e.editor, "ComboDescription")->setEditText(description);
+    controlOf<AmountField>(e.editor, "EditMontant")->setText(amount);
+    controlOf<QComboBox>(e.editor, "ComboCategorie")->setCurrentIndex(category);
+    controlOf<QComboBox>(e.editor, "ComboCompte")
+        ->setCurrentIndex(controlOf<QComboBox>(e.editor, "ComboCompte")->findText("Epargne"));
+    controlOf<QPushButton>(e.editor, "BitBtn1")->click();
     QCOMPARE(e.dialogs.texts("error"), QStringList({message}));
     QCOMPARE(e.stored("Courant"), before);
     QCOMPARE(e.stored("Epargne"), QStringList());
@@ -173,7 +174,7 @@ void TestModifierEnregistrement::checks() {
 void TestModifierEnregistrement::unknownCategoryIsNotSelected() {
     Editing e({{"", QDate(2001, 9, 5), "Cadeau", "Rubrique supprimée", -20}});
     e.open("Cadeau");
-    QCOMPARE(e.editor->ComboCategorie->currentIndex(), -1);
+    QCOMPARE(controlOf<QComboBox>(e.editor, "ComboCategorie")->currentIndex(), -1);
     e.editor->BitBtn1Click();
     QCOMPARE(e.dialogs.texts("error"), QStringList({"Vous n'avez pas indiqué de catégorie"}));
 }
@@ -192,11 +193,12 @@ void TestModifierEnregistrement::editInPlace() {
     Editing e(sample());
     e.open("Loyer");
     const QString longText = QString("Loyer septembre ").repeated(4).left(60);
-    e.editor->ComboDescription->setEditText(longText);
-    e.editor->EditMontant->setText(amount);
-    e.editor->ComboDebit->setCurrentIndex(0);
-    e.editor->ComboCategorie->setCurrentIndex(e.editor->ComboCategorie->findText("Divers"));
-    e.editor->DateTime1->setDate(QDate(2001, 9, 7));
+    controlOf<QComboBox>(e.editor, "ComboDescription")->setEditText(longText);
+    controlOf<AmountField>(e.editor, "EditMontant")->setText(amount);
+    controlOf<QComboBox>(e.editor, "ComboDebit")->setCurrentIndex(0);
+    controlOf<QComboBox>(e.editor, "ComboCategorie")
+        ->setCurrentIndex(controlOf<QComboBox>(e.editor, "ComboCategorie")->findText("Divers"));
+    controlOf<QDateEdit>(e.editor, "DateTime1")->setDate(QDate(2001, 9, 7));
     e.editor->BitBtn1Click();
     QVERIFY(e.dialogs.boxes.isEmpty());
     QCOMPARE(e.editor->result(), int(QDialog::Accepted));
@@ -211,7 +213,7 @@ void TestModifierEnregistrement::editInPlace() {
 void TestModifierEnregistrement::dateOutsideTheRangeLeavesTheList() {
     Editing e(sample());
     e.open("Salaire");
-    e.editor->DateTime1->setDate(QDate(2001, 10, 2));
+    controlOf<QDateEdit>(e.editor, "DateTime1")->setDate(QDate(2001, 10, 2));
     e.editor->BitBtn1Click();
     QCOMPARE(e.listed(), QStringList({"Loyer"}));
     QCOMPARE(e.stored("Courant").last(), QString("|2001-10-02|Salaire|Salaire|1500.0|immédiat"));
@@ -220,24 +222,25 @@ void TestModifierEnregistrement::dateOutsideTheRangeLeavesTheList() {
 void TestModifierEnregistrement::olderDateIsKept() {
     Editing e({{"X", QDate(2000, 6, 15), "Ancienne", "Divers", 10},
                {"", QDate(2001, 9, 5), "Récente", "Divers", 20}});
-    e.statement->DateTimeDebut->setDate(QDate(2000, 1, 1));
+    controlOf<QDateEdit>(e.statement, "DateTimeDebut")->setDate(QDate(2000, 1, 1));
     e.open("Ancienne");
-    QCOMPARE(e.editor->DateTime1->date(), QDate(2000, 6, 15));
-    e.editor->ComboDescription->setEditText("Ancienne opération");
+    QCOMPARE(controlOf<QDateEdit>(e.editor, "DateTime1")->date(), QDate(2000, 6, 15));
+    controlOf<QComboBox>(e.editor, "ComboDescription")->setEditText("Ancienne opération");
     e.editor->BitBtn1Click();
     QCOMPARE(e.stored("Courant").first(),
              QString("X|2000-06-15|Ancienne opération|Divers|10.0|immédiat"));
 
     // The next opening offers no day before 2001 again.
     e.open("Récente");
-    QCOMPARE(e.editor->DateTime1->minimumDate(), QDate(2001, 1, 1));
+    QCOMPARE(controlOf<QDateEdit>(e.editor, "DateTime1")->minimumDate(), QDate(2001, 1, 1));
 }
 
 void TestModifierEnregistrement::moveToAnotherAccount() {
     Editing e(sample());
     e.statement->DBGrid1TitleClick(4); // sorted by amount
     e.open("Loyer");
-    e.editor->ComboCompte->setCurrentIndex(e.editor->ComboCompte->findText("Epargne"));
+    controlOf<QComboBox>(e.editor, "ComboCompte")
+        ->setCurrentIndex(controlOf<QComboBox>(e.editor, "ComboCompte")->findText("Epargne"));
     e.editor->BitBtn1Click();
     QVERIFY(e.dialogs.boxes.isEmpty());
     QCOMPARE(e.editor->result(), int(QDialog::Accepted));
@@ -262,10 +265,11 @@ void TestModifierEnregistrement::refusedAmountChangesNothing() {
     Editing e(sample());
     e.open("Loyer");
     const QStringList before = e.stored("Courant");
-    e.editor->ComboDescription->setEditText("Nouvelle description");
-    e.editor->EditMontant->setText("12,5,0");
-    e.editor->ComboCompte->setCurrentIndex(e.editor->ComboCompte->findText(account));
-    e.editor->BitBtn1->click();
+    controlOf<QComboBox>(e.editor, "ComboDescription")->setEditText("Nouvelle description");
+    controlOf<AmountField>(e.editor, "EditMontant")->setText("12,5,0");
+    controlOf<QComboBox>(e.editor, "ComboCompte")
+        ->setCurrentIndex(controlOf<QComboBox>(e.editor, "ComboCompte")->findText(account));
+    controlOf<QPushButton>(e.editor, "BitBtn1")->click();
     QCOMPARE(e.dialogs.texts("error"), QStringList({store::notANumberMessage("12,5,0")}));
     QCOMPARE(e.stored("Courant"), before);
     QCOMPARE(e.stored("Epargne"), QStringList());
@@ -284,8 +288,9 @@ void TestModifierEnregistrement::failingTargetKeepsTheOperation() {
     }
     e.open("Loyer");
     const QStringList before = e.stored("Courant");
-    e.editor->ComboCompte->setCurrentIndex(e.editor->ComboCompte->findText("Epargne"));
-    e.editor->BitBtn1->click();
+    controlOf<QComboBox>(e.editor, "ComboCompte")
+        ->setCurrentIndex(controlOf<QComboBox>(e.editor, "ComboCompte")->findText("Epargne"));
+    controlOf<QPushButton>(e.editor, "BitBtn1")->click();
     QCOMPARE(e.dialogs.texts("error").size(), 1);
     QVERIFY(e.dialogs.texts("error").first().contains("Epargne"));
     QCOMPARE(e.stored("Courant"), before);
@@ -296,7 +301,8 @@ void TestModifierEnregistrement::failingTargetKeepsTheOperation() {
     e.folder.createAccount("Livret");
     e.main->reloadAccounts();
     e.open("Loyer");
-    e.editor->ComboCompte->setCurrentIndex(e.editor->ComboCompte->findText("Livret"));
+    controlOf<QComboBox>(e.editor, "ComboCompte")
+        ->setCurrentIndex(controlOf<QComboBox>(e.editor, "ComboCompte")->findText("Livret"));
     e.editor->BitBtn1Click();
     QCOMPARE(e.stored("Livret").size(), 1);
     QCOMPARE(e.stored("Courant").size(), 1);
@@ -317,10 +323,11 @@ void TestModifierEnregistrement::failedDescriptionWriteChangesNothing() {
     QVERIFY(QDir().mkpath(store::Paths::persoIni())); // a folder in its place
     e.open("Loyer");
     const QStringList before = e.stored("Courant");
-    e.editor->ComboDescription->setEditText("Loyer d'octobre");
-    e.editor->ComboCompte->setCurrentIndex(e.editor->ComboCompte->findText(account));
+    controlOf<QComboBox>(e.editor, "ComboDescription")->setEditText("Loyer d'octobre");
+    controlOf<QComboBox>(e.editor, "ComboCompte")
+        ->setCurrentIndex(controlOf<QComboBox>(e.editor, "ComboCompte")->findText(account));
     for (int press = 1; press <= 2; ++press) {
-        e.editor->BitBtn1->click();
+        controlOf<QPushButton>(e.editor, "BitBtn1")->click();
         QCOMPARE(e.dialogs.texts("error").size(), press);
         QCOMPARE(e.stored("Courant"), before);
         QCOMPARE(e.stored("Epargne"), QStringList());

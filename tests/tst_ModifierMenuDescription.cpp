@@ -43,7 +43,7 @@ struct Setup {
         dialogs.clear();
         form->FormActivate();
     }
-    void select(int row) { form->ListBox1->setCurrentRow(row); }
+    void select(int row) { controlOf<QListWidget>(form, "ListBox1")->setCurrentRow(row); }
 };
 } // namespace
 
@@ -57,11 +57,12 @@ private slots:
             s.form->Ajouterunedescription1Click();
         QCOMPARE(s.dialogs.texts("input").value(0),
                  QString("Ajouter une description au menu|Nom de la description/référence:|"));
-        QCOMPARE(items(s.form->ListBox1), QStringList({"Loyer", "EDF", "EDF"}));
+        QCOMPARE(items(controlOf<QListWidget>(s.form, "ListBox1")),
+                 QStringList({"Loyer", "EDF", "EDF"}));
         QCOMPARE(perso("NbDes"), QString("3"));
         QCOMPARE(perso("Des3"), QString("EDF"));
         QVERIFY(s.form->FormCloseQuery());
-        QCOMPARE(comboItems(s.main->ComboDescription).count("EDF"), 2);
+        QCOMPARE(comboItems(controlOf<QComboBox>(s.main, "ComboDescription")).count("EDF"), 2);
     }
 
     void renameWritesItsKey() {
@@ -72,7 +73,8 @@ private slots:
         QCOMPARE(s.dialogs.texts("input"),
                  QStringList{"Renomer une description du menu|Nouveau nom:|EDF"});
         QCOMPARE(perso("Des2"), QString("Électricité"));
-        QCOMPARE(items(s.form->ListBox1), QStringList({"Loyer", "Électricité", "Essence"}));
+        QCOMPARE(items(controlOf<QListWidget>(s.form, "ListBox1")),
+                 QStringList({"Loyer", "Électricité", "Essence"}));
 
         // Cancel writes the proposed text back unchanged; an empty answer stops.
         s.dialogs.inputs = {{"ignored", false}, {"", true}};
@@ -84,11 +86,11 @@ private slots:
 
     void commandsWithoutSelectionDoNothing() {
         Setup s({"Loyer"});
-        s.form->ListBox1->clearSelection();
+        controlOf<QListWidget>(s.form, "ListBox1")->clearSelection();
         s.form->Modifierlenomdecettedescription1Click();
         s.form->Supprimercettedescription1Click();
         QVERIFY(s.dialogs.boxes.isEmpty());
-        QCOMPARE(items(s.form->ListBox1), QStringList{"Loyer"});
+        QCOMPARE(items(controlOf<QListWidget>(s.form, "ListBox1")), QStringList{"Loyer"});
     }
 
     void deleteRewritesTheList() {
@@ -102,7 +104,8 @@ private slots:
 
         s.dialogs.answers = {Dialogs::Answer::Yes};
         s.form->Supprimercettedescription1Click();
-        QCOMPARE(items(s.form->ListBox1), QStringList({"EDF", "Essence"}));
+        QCOMPARE(items(controlOf<QListWidget>(s.form, "ListBox1")),
+                 QStringList({"EDF", "Essence"}));
         QCOMPARE(perso("NbDes"), QString("2"));
         QCOMPARE(QStringList({perso("Des1"), perso("Des2")}), QStringList({"EDF", "Essence"}));
         QCOMPARE(perso("Des3"), QString("Essence")); // stays, no longer read
@@ -116,20 +119,20 @@ private slots:
         QCOMPARE(perso("NbDes"), QString("0"));
         QCOMPARE(perso("Des1"), QString("Loyer"));
         s.form->FormActivate();
-        QCOMPARE(s.form->ListBox1->count(), 0);
+        QCOMPARE(controlOf<QListWidget>(s.form, "ListBox1")->count(), 0);
     }
 
     void rememberedDescriptionsStayOutButShowTwiceInMain() {
         Setup s({"Loyer"});
         s.main->SauvDescPerso("Boulangerie");
         s.form->FormActivate();
-        QCOMPARE(items(s.form->ListBox1), QStringList{"Loyer"});
+        QCOMPARE(items(controlOf<QListWidget>(s.form, "ListBox1")), QStringList{"Loyer"});
         s.dialogs.inputs = {{"Boulangerie", true}};
         s.form->Ajouterunedescription1Click();
         s.form->reject(); // the close box
-        QCOMPARE(comboItems(s.main->ComboDescription),
+        QCOMPARE(comboItems(controlOf<QComboBox>(s.main, "ComboDescription")),
                  QStringList({"Boulangerie", "Boulangerie", "Loyer"}));
-        QCOMPARE(s.main->ComboDescription->currentIndex(), 0);
+        QCOMPARE(controlOf<QComboBox>(s.main, "ComboDescription")->currentIndex(), 0);
     }
 
     void openedFromTheMainWindow() {
@@ -138,10 +141,10 @@ private slots:
         TForm1 main(dialogs, TForm1::Options{false});
         createWindows(main, dialogs);
         dialogs.clear();
-        QTest::mouseClick(main.Label1, Qt::LeftButton);
+        QTest::mouseClick(controlOf<QLabel>(main, "Label1"), Qt::LeftButton);
         QCOMPARE(dialogs.texts("exec"), QStringList{"Form10"});
         dialogs.clear();
-        QTest::mouseDClick(main.Label1, Qt::LeftButton);
+        QTest::mouseDClick(controlOf<QLabel>(main, "Label1"), Qt::LeftButton);
         QVERIFY(dialogs.texts("exec").contains("Form10"));
     }
 };

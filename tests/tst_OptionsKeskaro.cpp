@@ -62,24 +62,24 @@ void TestOptionsKeskaro::alwaysOnTopTwice() {
     QDialog other(&main);
     main.registerTopWindow(&other);
     main.show();
-    QVERIFY(!main.Toujoursaupremierplan1->isChecked());
+    QVERIFY(!controlOf<QAction>(main, "Toujoursaupremierplan1")->isChecked());
     QVERIFY(!onTop(main) && !onTop(other));
 
-    main.Toujoursaupremierplan1->trigger();
-    QVERIFY(main.Toujoursaupremierplan1->isChecked());
+    controlOf<QAction>(main, "Toujoursaupremierplan1")->trigger();
+    QVERIFY(controlOf<QAction>(main, "Toujoursaupremierplan1")->isChecked());
     QVERIFY(main.alwaysOnTop());
     QVERIFY(onTop(main));
     QVERIFY(onTop(other));
     QVERIFY(main.isVisible()); // changing its flags must not leave it hidden
-    QVERIFY(!onTop(*main.Form18));
+    QVERIFY(!onTop(*controlOf<TForm18>(main, "Form18")));
 
     // A window registered while the option is on follows it at once.
     QDialog late(&main);
     main.registerTopWindow(&late);
     QVERIFY(onTop(late));
 
-    main.Toujoursaupremierplan1->trigger();
-    QVERIFY(!main.Toujoursaupremierplan1->isChecked());
+    controlOf<QAction>(main, "Toujoursaupremierplan1")->trigger();
+    QVERIFY(!controlOf<QAction>(main, "Toujoursaupremierplan1")->isChecked());
     QVERIFY(!main.alwaysOnTop());
     for (const QWidget* w : {static_cast<QWidget*>(&main), static_cast<QWidget*>(&other),
                              static_cast<QWidget*>(&late)})
@@ -107,30 +107,30 @@ void TestOptionsKeskaro::francDisplaySwitch() {
     {
         TForm1 main(dialogs, TForm1::Options{false});
         QVERIFY(main.francDisplay());
-        QTest::keyClicks(main.EditMontant, QStringLiteral("10"));
-        QCOMPARE(main.LabelMontant->text(), francs);
+        QTest::keyClicks(controlOf<AmountField>(main, "EditMontant"), QStringLiteral("10"));
+        QCOMPARE(controlOf<QLabel>(main, "LabelMontant")->text(), francs);
 
-        main.AfficherdescorrespondancesenFrancs1->trigger();
+        controlOf<QAction>(main, "AfficherdescorrespondancesenFrancs1")->trigger();
         QVERIFY(!main.francDisplay());
-        QVERIFY(!main.AfficherdescorrespondancesenFrancs1->isChecked());
-        QVERIFY(main.LabelMontant->text().isEmpty());
+        QVERIFY(!controlOf<QAction>(main, "AfficherdescorrespondancesenFrancs1")->isChecked());
+        QVERIFY(controlOf<QLabel>(main, "LabelMontant")->text().isEmpty());
         QCOMPARE(saved(), QStringLiteral("0"));
 
         // Back on: the amount being typed shows its francs without a key.
-        main.AfficherdescorrespondancesenFrancs1->trigger();
+        controlOf<QAction>(main, "AfficherdescorrespondancesenFrancs1")->trigger();
         QVERIFY(main.francDisplay());
-        QCOMPARE(main.LabelMontant->text(), francs);
+        QCOMPARE(controlOf<QLabel>(main, "LabelMontant")->text(), francs);
         QCOMPARE(saved(), QStringLiteral("1"));
 
-        main.AfficherdescorrespondancesenFrancs1->trigger();
+        controlOf<QAction>(main, "AfficherdescorrespondancesenFrancs1")->trigger();
         QCOMPARE(saved(), QStringLiteral("0"));
     }
     // After a restart the choice is kept: typing shows no francs.
     TForm1 again(dialogs, TForm1::Options{false});
     QVERIFY(!again.francDisplay());
-    QVERIFY(!again.AfficherdescorrespondancesenFrancs1->isChecked());
-    QTest::keyClicks(again.EditMontant, QStringLiteral("10"));
-    QVERIFY(!again.LabelMontant->text().contains(QStringLiteral("FF")));
+    QVERIFY(!controlOf<QAction>(again, "AfficherdescorrespondancesenFrancs1")->isChecked());
+    QTest::keyClicks(controlOf<AmountField>(again, "EditMontant"), QStringLiteral("10"));
+    QVERIFY(!controlOf<QLabel>(again, "LabelMontant")->text().contains(QStringLiteral("FF")));
     QVERIFY(dialogs.boxes.isEmpty());
 }
 
@@ -140,10 +140,10 @@ void TestOptionsKeskaro::helpPage() {
     UrlRecorder desktop;
     QDesktopServices::setUrlHandler(QStringLiteral("file"), &desktop, "open");
     TForm1 main(dialogs, TForm1::Options{false});
-    QVERIFY(main.AideKeskaro1->isEnabled());
+    QVERIFY(controlOf<QAction>(main, "AideKeskaro1")->isEnabled());
 
     // No help page: nothing is opened and nothing is said.
-    main.AideKeskaro1->trigger();
+    controlOf<QAction>(main, "AideKeskaro1")->trigger();
     QVERIFY(desktop.opened.isEmpty());
     QVERIFY(dialogs.boxes.isEmpty());
 
@@ -151,7 +151,7 @@ void TestOptionsKeskaro::helpPage() {
     QFile page(folder.file(QStringLiteral("Aide/Aide.htm")));
     QVERIFY(page.open(QIODevice::WriteOnly));
     page.close();
-    main.AideKeskaro1->trigger();
+    controlOf<QAction>(main, "AideKeskaro1")->trigger();
     QCOMPARE(desktop.opened, QList<QUrl>{QUrl::fromLocalFile(page.fileName())});
     QVERIFY(dialogs.boxes.isEmpty());
     QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
@@ -161,7 +161,7 @@ void TestOptionsKeskaro::converter() {
     TempProgramFolder folder;
     ScriptedDialogs dialogs;
     TForm1 main(dialogs, TForm1::Options{false});
-    QVERIFY(main.ConvertiseurFrancs1->isEnabled());
+    QVERIFY(controlOf<QAction>(main, "ConvertiseurFrancs1")->isEnabled());
 
     // A program of the same name on the search path must never be the one started.
     QTemporaryDir elsewhere;
@@ -171,13 +171,14 @@ void TestOptionsKeskaro::converter() {
     const QByteArray path = qgetenv("PATH");
     qputenv("PATH", elsewhere.path().toUtf8() + ':' + path);
 
-    main.ConvertiseurFrancs1->trigger(); // missing beside Keskaro: nothing visible
+    controlOf<QAction>(main, "ConvertiseurFrancs1")
+        ->trigger(); // missing beside Keskaro: nothing visible
     QVERIFY(dialogs.boxes.isEmpty());
 
     const QString mark = folder.file(QStringLiteral("started"));
     writeExecutable(folder.file(QStringLiteral("Zorvane")),
                     "#!/bin/sh\ntouch '" + mark.toUtf8() + "'\n");
-    main.ConvertiseurFrancs1->trigger();
+    controlOf<QAction>(main, "ConvertiseurFrancs1")->trigger();
     QTRY_VERIFY(QFile::exists(mark));
     QVERIFY(dialogs.boxes.isEmpty());
     QVERIFY(!QFile::exists(decoyMark));
@@ -189,7 +190,7 @@ void TestOptionsKeskaro::searchOpensItsWindow() {
     ScriptedDialogs dialogs;
     TForm1 main(dialogs, TForm1::Options{false});
     createWindows(main, dialogs);
-    main.Recherchedopration1->trigger();
+    controlOf<QAction>(main, "Recherchedopration1")->trigger();
     QVERIFY(dialogs.texts(QStringLiteral("information")).isEmpty());
     QCOMPARE(dialogs.texts(QStringLiteral("exec")), QStringList{QStringLiteral("FormRecherche")});
 }
@@ -216,17 +217,18 @@ void TestOptionsKeskaro::aboutBoxCloses() {
         if (how == u"esc")
             QTest::keyClick(&about, Qt::Key_Escape);
         else if (how == u"click")
-            QTest::mouseClick(about.Label1, Qt::LeftButton);
+            QTest::mouseClick(controlOf<QLabel>(about, "Label1"), Qt::LeftButton);
         else
-            QTest::mouseDClick(about.Image1, Qt::LeftButton);
+            QTest::mouseDClick(controlOf<QLabel>(about, "Image1"), Qt::LeftButton);
         closed = !about.isVisible();
         return about.result();
     };
-    main.Aproposde1->trigger();
+    controlOf<QAction>(main, "Aproposde1")->trigger();
     QCOMPARE(dialogs.texts(QStringLiteral("exec")), QStringList{QStringLiteral("Form18")});
     QVERIFY(closed);
-    QCOMPARE(main.Form18->windowTitle(), QStringLiteral("A propos de Keskaro"));
-    QCOMPARE(main.Form18->size(), QSize(400, 271));
+    QCOMPARE(controlOf<TForm18>(main, "Form18")->windowTitle(),
+             QStringLiteral("A propos de Keskaro"));
+    QCOMPARE(controlOf<TForm18>(main, "Form18")->size(), QSize(400, 271));
 }
 
 void TestOptionsKeskaro::splashEscapeAsksToEnd() {

@@ -45,7 +45,7 @@ struct Statement {
     explicit Statement(const QList<Row>& rows = month()) {
         folder.addRows("Courant", rows);
         main = std::make_unique<TForm1>(dialogs, TForm1::Options{false});
-        main->AfficherdescorrespondancesenFrancs1->setChecked(false);
+        controlOf<QAction>(main, "AfficherdescorrespondancesenFrancs1")->setChecked(false);
         form = std::make_unique<TForm6>(*main, dialogs);
         form->FormActivate();
         dialogs.clear();
@@ -92,14 +92,16 @@ struct Statement {
     // The rows selected in the grid, by description, and the current one.
     QStringList selected() const {
         QStringList texts;
-        for (const QModelIndex& index : form->DBGrid1->selectionModel()->selectedRows(2))
+        for (const QModelIndex& index :
+             controlOf<QTableView>(form, "DBGrid1")->selectionModel()->selectedRows(2))
             texts << index.data().toString();
         texts.sort();
         return texts;
     }
     QString current() const {
-        return form->DBGrid1->model()
-            ->index(form->DBGrid1->currentIndex().row(), 2)
+        return controlOf<QTableView>(form, "DBGrid1")
+            ->model()
+            ->index(controlOf<QTableView>(form, "DBGrid1")->currentIndex().row(), 2)
             .data()
             .toString();
     }
@@ -178,9 +180,10 @@ void TestRapprochementBancaire::gapWithTheValidatedBalance() {
     QVERIFY(s.dialogs.boxes.isEmpty());
 
     // The statement's own refresh (a tick in the grid) recounts the gap.
-    s.form->DBGrid1->setCurrentIndex(s.form->DBGrid1->model()->index(0, 1));
+    controlOf<QTableView>(s.form, "DBGrid1")
+        ->setCurrentIndex(controlOf<QTableView>(s.form, "DBGrid1")->model()->index(0, 1));
     const QString before = s.gap()->text();
-    QTest::keyClick(s.form->DBGrid1, Qt::Key_Space);
+    QTest::keyClick(controlOf<QTableView>(s.form, "DBGrid1"), Qt::Key_Space);
     if (date == Today)
         QVERIFY(s.gap()->text() != before);
 }
@@ -194,14 +197,16 @@ void TestRapprochementBancaire::rememberedPerAccount() {
     s.type("1400,5");
     QCOMPARE(s.balance()->text(), QString("1400,50"));
 
-    s.form->ComboCompte->setCurrentIndex(s.form->ComboCompte->findText("Epargne"));
+    controlOf<QComboBox>(s.form, "ComboCompte")
+        ->setCurrentIndex(controlOf<QComboBox>(s.form, "ComboCompte")->findText("Epargne"));
     QCOMPARE(s.balance()->text(), QString());
     QCOMPARE(s.bankDate()->date(), Today);
     // Without a balance, the bank's date follows the statement's end date.
-    s.form->DateTimeFin->setDate(QDate(2001, 9, 14));
+    controlOf<QDateEdit>(s.form, "DateTimeFin")->setDate(QDate(2001, 9, 14));
     QCOMPARE(s.bankDate()->date(), QDate(2001, 9, 14));
 
-    s.form->ComboCompte->setCurrentIndex(s.form->ComboCompte->findText("Courant"));
+    controlOf<QComboBox>(s.form, "ComboCompte")
+        ->setCurrentIndex(controlOf<QComboBox>(s.form, "ComboCompte")->findText("Courant"));
     QCOMPARE(s.balance()->text(), QString("1400,50"));
     QCOMPARE(s.bankDate()->date(), QDate(2001, 9, 12));
     QCOMPARE(s.gap()->text(), QString("Écart avec le solde validé: -54,20 €"));
@@ -273,7 +278,7 @@ void TestRapprochementBancaire::explanationShownAndTicked() {
     QCOMPARE(s.gap()->text(), QString("Écart avec le solde validé: 0,00 €"));
     QVERIFY(s.green());
     QVERIFY(!s.find()->isEnabled());
-    QCOMPARE(s.form->LabelSoldeF1->text(),
+    QCOMPARE(controlOf<QLabel>(s.form, "LabelSoldeF1")->text(),
              QString("Solde du compte (case non validée non comptée): 1372,40 €"));
     QCOMPARE(s.selected(), QStringList({"Cinéma", "Essence"}));
 
@@ -291,8 +296,8 @@ void TestRapprochementBancaire::explanationBeforeTheStatementWidensIt() {
     s.type("1421,37"); // the old cheque of 2 July went through
     const QStringList offered = s.findAndChoose(0);
     QCOMPARE(offered.value(0), QString("Pointer « Vieux chèque » du 02/07/2001 : -33,33 €"));
-    QCOMPARE(s.form->DateTimeDebut->date(), QDate(2001, 7, 2));
-    QCOMPARE(s.form->DateTimeFin->date(), Today);
+    QCOMPARE(controlOf<QDateEdit>(s.form, "DateTimeDebut")->date(), QDate(2001, 7, 2));
+    QCOMPARE(controlOf<QDateEdit>(s.form, "DateTimeFin")->date(), Today);
     QCOMPARE(s.current(), QString("Vieux chèque"));
     QCOMPARE(s.tick()->text(), QString("&Pointer l'opération"));
     s.tick()->click();
@@ -342,10 +347,10 @@ void TestRapprochementBancaire::cancelledListChangesNothing() {
     Statement s;
     s.type("1372,40");
     const QString current = s.current();
-    const QDate start = s.form->DateTimeDebut->date();
+    const QDate start = controlOf<QDateEdit>(s.form, "DateTimeDebut")->date();
     QVERIFY(!s.findAndChoose(-1).isEmpty());
     QCOMPARE(s.current(), current);
-    QCOMPARE(s.form->DateTimeDebut->date(), start);
+    QCOMPARE(controlOf<QDateEdit>(s.form, "DateTimeDebut")->date(), start);
     QCOMPARE(s.explanation()->text(), QString());
     QVERIFY(!s.tick()->isVisibleTo(s.form.get()));
 }

@@ -92,7 +92,7 @@ struct Windows {
             form->hide();
             return 0;
         };
-        search([&]() { main->Recherchedopration1->trigger(); });
+        search([&]() { controlOf<QAction>(main, "Recherchedopration1")->trigger(); });
     }
     void select(const QString& description) const {
         const int row = listed().indexOf(description);
@@ -133,7 +133,7 @@ private slots:
 
 void TestRechercheDoperation::ouvertParLeMenu() {
     Windows w;
-    QVERIFY(w.main->Recherchedopration1->isEnabled());
+    QVERIFY(controlOf<QAction>(w.main, "Recherchedopration1")->isEnabled());
     w.show([&]() {
         QCOMPARE(w.form->windowTitle(), QStringLiteral("Recherche d'opération"));
         QCOMPARE(w.total(), QStringLiteral("Indiquez au moins un critère de recherche."));
@@ -340,9 +340,9 @@ void TestRechercheDoperation::ouvreLeReleveSurLOperation() {
     w.onOther = [&](QDialog& dialog) {
         auto& releve = static_cast<TForm6&>(dialog);
         current = releve.CompteAff.fieldText("Description");
-        account = releve.ComboCompte->currentText();
-        from = releve.DateTimeDebut->date();
-        to = releve.DateTimeFin->date();
+        account = controlOf<QComboBox>(releve, "ComboCompte")->currentText();
+        from = controlOf<QDateEdit>(releve, "DateTimeDebut")->date();
+        to = controlOf<QDateEdit>(releve, "DateTimeFin")->date();
         return 0;
     };
     w.show([&]() {
@@ -372,10 +372,10 @@ void TestRechercheDoperation::modifierDepuisLeMenu() {
     Windows w;
     w.onOther = [&](QDialog& dialog) {
         auto& editor = static_cast<TForm9&>(dialog);
-        if (editor.ComboDescription->currentText() != "Salaire")
+        if (controlOf<QComboBox>(editor, "ComboDescription")->currentText() != "Salaire")
             return 0;
-        editor.ComboDescription->setEditText("Salaire de septembre");
-        editor.BitBtn1->click();
+        controlOf<QComboBox>(editor, "ComboDescription")->setEditText("Salaire de septembre");
+        controlOf<QPushButton>(editor, "BitBtn1")->click();
         return 1;
     };
     w.show([&]() {
@@ -446,9 +446,9 @@ void TestRechercheDoperation::toujoursAuPremierPlan() {
     Windows w;
     const auto onTop = [&]() { return w.form->windowFlags().testFlag(Qt::WindowStaysOnTopHint); };
     QVERIFY(!onTop());
-    w.main->Toujoursaupremierplan1->trigger();
+    controlOf<QAction>(w.main, "Toujoursaupremierplan1")->trigger();
     QVERIFY(onTop());
-    w.main->Toujoursaupremierplan1->trigger();
+    controlOf<QAction>(w.main, "Toujoursaupremierplan1")->trigger();
     QVERIFY(!onTop());
 }
 

@@ -46,7 +46,7 @@ struct Statement {
     // The descriptions of the listed rows, in the grid's order.
     QStringList listed() const {
         QStringList texts;
-        QAbstractItemModel* model = form->DBGrid1->model();
+        QAbstractItemModel* model = controlOf<QTableView>(form, "DBGrid1")->model();
         for (int row = 0; row < model->rowCount(); ++row)
             texts << model->index(row, 2).data().toString();
         return texts;
@@ -54,12 +54,15 @@ struct Statement {
     void select(const QString& description) const {
         const int row = listed().indexOf(description);
         QVERIFY2(row >= 0, qPrintable(description));
-        form->DBGrid1->setCurrentIndex(form->DBGrid1->model()->index(row, 1));
+        controlOf<QTableView>(form, "DBGrid1")
+            ->setCurrentIndex(controlOf<QTableView>(form, "DBGrid1")->model()->index(row, 1));
         QCOMPARE(form->CompteAff.fieldText("Description"), description);
     }
     QStringList labels() const {
-        return {form->LabelSolde->text(), form->LabelSolde1->text(), form->LabelSoldeF->text(),
-                form->LabelSoldeF1->text()};
+        return {controlOf<QLabel>(form, "LabelSolde")->text(),
+                controlOf<QLabel>(form, "LabelSolde1")->text(),
+                controlOf<QLabel>(form, "LabelSoldeF")->text(),
+                controlOf<QLabel>(form, "LabelSoldeF1")->text()};
     }
     // The stored validation mark of a row, "NULL" when there is none.
     QString storedVal(const QString& description, const QString& account = "Courant") const {
@@ -140,9 +143,9 @@ void TestReleveDoperation::defaultDates() {
     ScriptedDialogs dialogs;
     TForm1 main(dialogs, TForm1::Options{false});
     TForm6 form(main, dialogs);
-    QCOMPARE(form.DateTimeDebut->date(), debut);
-    QCOMPARE(form.DateTimeFin->date(), today);
-    QCOMPARE(form.ComboCompte->currentText(), QString("Courant"));
+    QCOMPARE(controlOf<QDateEdit>(form, "DateTimeDebut")->date(), debut);
+    QCOMPARE(controlOf<QDateEdit>(form, "DateTimeFin")->date(), today);
+    QCOMPARE(controlOf<QComboBox>(form, "ComboCompte")->currentText(), QString("Courant"));
 }
 
 void TestReleveDoperation::activationListsAndCounts() {
@@ -155,8 +158,8 @@ void TestReleveDoperation::activationListsAndCounts() {
     QCOMPARE(s.form->CompteAff.fieldText("Description"), QString("premier jour"));
     QVERIFY(s.dialogs.boxes.isEmpty());
 
-    QHeaderView* titles = s.form->DBGrid1->horizontalHeader();
-    QAbstractItemModel* model = s.form->DBGrid1->model();
+    QHeaderView* titles = controlOf<QTableView>(s.form, "DBGrid1")->horizontalHeader();
+    QAbstractItemModel* model = controlOf<QTableView>(s.form, "DBGrid1")->model();
     const QStringList expectedTitles = {"Val.",      "Date ope.",  "Description/Référence",
                                         "Categorie", "Valeur (€)", "Type"};
     for (int column = 0; column < expectedTitles.size(); ++column)
@@ -173,8 +176,9 @@ void TestReleveDoperation::activationListsAndCounts() {
         if (font.horizontalAdvance(expectedTitles[column]) + 10 <= widths[column] && column != 1)
             QCOMPARE(titles->sectionSize(column), widths[column]);
     }
-    QVERIFY(titles->sectionSize(1) >
-            s.form->DBGrid1->fontMetrics().horizontalAdvance("15/08/2001"));
+    QVERIFY(
+        titles->sectionSize(1) >
+        controlOf<QTableView>(s.form, "DBGrid1")->fontMetrics().horizontalAdvance("15/08/2001"));
     const QModelIndex mark = model->index(0, 0);
     QCOMPARE(mark.data().toString(), QString("X"));
     QCOMPARE(mark.data(Qt::TextAlignmentRole).toInt(), int(Qt::AlignCenter));
@@ -212,7 +216,7 @@ void TestReleveDoperation::everyColumnShows() {
     s.form->FormActivate();
     s.form->show();
     QVERIFY(QTest::qWaitForWindowExposed(s.form.get()));
-    QTableView* grid = s.form->DBGrid1;
+    QTableView* grid = controlOf<QTableView>(s.form, "DBGrid1");
     QCOMPARE(grid->model()->rowCount(), rows);
     QCOMPARE(grid->verticalScrollBar()->isVisible(), rows > 20);
     QVERIFY(!grid->horizontalScrollBar()->isVisible());
@@ -223,10 +227,12 @@ void TestReleveDoperation::everyColumnShows() {
             grid->viewport()->width());
     QVERIFY(titles->sectionSize(last) > grid->fontMetrics().horizontalAdvance(Differe));
     // The labels and the buttons follow the grid's width, inside the window.
-    QCOMPARE(s.form->LabelSoldeF->width(), grid->width());
-    QCOMPARE(s.form->BitBtn1->geometry().right(), grid->geometry().right());
-    QVERIFY(s.form->rect().contains(s.form->BitBtn1->geometry()));
-    QVERIFY(s.form->BtnImprimer->geometry().right() < s.form->BitBtn1->x());
+    QCOMPARE(controlOf<QLabel>(s.form, "LabelSoldeF")->width(), grid->width());
+    QCOMPARE(controlOf<QPushButton>(s.form, "BitBtn1")->geometry().right(),
+             grid->geometry().right());
+    QVERIFY(s.form->rect().contains(controlOf<QPushButton>(s.form, "BitBtn1")->geometry()));
+    QVERIFY(controlOf<QPushButton>(s.form, "BtnImprimer")->geometry().right() <
+            controlOf<QPushButton>(s.form, "BitBtn1")->x());
 }
 
 void TestReleveDoperation::balanceLabels_data() {
@@ -261,7 +267,7 @@ void TestReleveDoperation::balanceLabels() {
     QFETCH(QStringList, labels);
     ScopedConventions sep(separator);
     Statement s(sample());
-    s.main->AfficherdescorrespondancesenFrancs1->setChecked(francs);
+    controlOf<QAction>(s.main, "AfficherdescorrespondancesenFrancs1")->setChecked(francs);
     s.form->FormActivate();
     QCOMPARE(s.labels(), labels);
 }
@@ -269,29 +275,33 @@ void TestReleveDoperation::balanceLabels() {
 void TestReleveDoperation::datesAndAccountRefresh() {
     ScopedConventions sep(u',');
     Statement s(sample());
-    s.main->AfficherdescorrespondancesenFrancs1->setChecked(false);
+    controlOf<QAction>(s.main, "AfficherdescorrespondancesenFrancs1")->setChecked(false);
     s.folder.createAccount("Epargne");
     s.folder.addRows("Epargne", {{"X", QDate(2001, 9, 1), "livret", "Épargne", 500}});
     s.main->reloadAccounts();
     s.form->FormActivate();
 
     // In the next month the deferred debit counts, and the later row is listed.
-    s.form->DateTimeFin->setDate(QDate(2001, 10, 1));
+    controlOf<QDateEdit>(s.form, "DateTimeFin")->setDate(QDate(2001, 10, 1));
     QVERIFY(s.form->CompteAff.selection() ==
             store::Selection::periodeHorsInternes({2001, 8, 15}, {2001, 10, 1}));
     QCOMPARE(s.listed(), QStringList({"premier jour", "carte", "salaire", "demain"}));
-    QCOMPARE(s.form->LabelSoldeF->text(), QString("Solde du compte au 01/10/2001: -70,50 €"));
-    QCOMPARE(s.form->LabelSoldeF1->text(),
+    QCOMPARE(controlOf<QLabel>(s.form, "LabelSoldeF")->text(),
+             QString("Solde du compte au 01/10/2001: -70,50 €"));
+    QCOMPARE(controlOf<QLabel>(s.form, "LabelSoldeF1")->text(),
              QString("Solde du compte (case non validée non comptée): -13,00 €"));
 
-    s.form->DateTimeDebut->setDate(QDate(2001, 9, 6));
+    controlOf<QDateEdit>(s.form, "DateTimeDebut")->setDate(QDate(2001, 9, 6));
     QCOMPARE(s.listed(), QStringList({"salaire", "demain"}));
-    QCOMPARE(s.form->LabelSolde->text(), QString("Solde du compte au 06/09/2001: -17,50 €"));
+    QCOMPARE(controlOf<QLabel>(s.form, "LabelSolde")->text(),
+             QString("Solde du compte au 06/09/2001: -17,50 €"));
 
-    s.form->ComboCompte->setCurrentIndex(s.form->ComboCompte->findText("Epargne"));
+    controlOf<QComboBox>(s.form, "ComboCompte")
+        ->setCurrentIndex(controlOf<QComboBox>(s.form, "ComboCompte")->findText("Epargne"));
     QCOMPARE(s.form->CompteAff.tableName(), QString("Epargne.DB"));
     QCOMPARE(s.listed(), QStringList({}));
-    QCOMPARE(s.form->LabelSolde->text(), QString("Solde du compte au 06/09/2001: 500,00 €"));
+    QCOMPARE(controlOf<QLabel>(s.form, "LabelSolde")->text(),
+             QString("Solde du compte au 06/09/2001: 500,00 €"));
     QVERIFY(s.dialogs.boxes.isEmpty());
 }
 
@@ -315,17 +325,17 @@ void TestReleveDoperation::spaceTogglesTheMark() {
     QList<Row> rows = sample();
     rows[4].val = before; // "salaire", 20 €
     Statement s(rows);
-    s.main->AfficherdescorrespondancesenFrancs1->setChecked(false);
+    controlOf<QAction>(s.main, "AfficherdescorrespondancesenFrancs1")->setChecked(false);
     s.form->FormActivate();
     s.select("salaire");
-    const QString balance = s.form->LabelSoldeF->text();
-    QTest::keyClick(s.form->DBGrid1, Qt::Key_Space);
+    const QString balance = controlOf<QLabel>(s.form, "LabelSoldeF")->text();
+    QTest::keyClick(controlOf<QTableView>(s.form, "DBGrid1"), Qt::Key_Space);
     QCOMPARE(s.storedVal("salaire"), after);
-    QCOMPARE(s.form->LabelSoldeF1->text(),
+    QCOMPARE(controlOf<QLabel>(s.form, "LabelSoldeF1")->text(),
              "Solde du compte (case non validée non comptée): " + validated + " €");
-    QCOMPARE(s.form->LabelSoldeF->text(), balance);
+    QCOMPARE(controlOf<QLabel>(s.form, "LabelSoldeF")->text(), balance);
     QCOMPARE(s.form->CompteAff.fieldText("Description"), QString("salaire"));
-    QCOMPARE(s.form->DBGrid1->currentIndex().row(), 2);
+    QCOMPARE(controlOf<QTableView>(s.form, "DBGrid1")->currentIndex().row(), 2);
     QVERIFY(s.dialogs.boxes.isEmpty());
 }
 
@@ -348,11 +358,12 @@ void TestReleveDoperation::typingDoesNotMoveTheRow() {
     Statement s(sample());
     s.form->FormActivate();
     s.select("premier jour");
-    s.form->DBGrid1->setCurrentIndex(s.form->DBGrid1->model()->index(0, column));
-    QTest::keyClicks(s.form->DBGrid1, typed);
-    QCOMPARE(s.form->DBGrid1->currentIndex().row(), 0);
+    controlOf<QTableView>(s.form, "DBGrid1")
+        ->setCurrentIndex(controlOf<QTableView>(s.form, "DBGrid1")->model()->index(0, column));
+    QTest::keyClicks(controlOf<QTableView>(s.form, "DBGrid1"), typed);
+    QCOMPARE(controlOf<QTableView>(s.form, "DBGrid1")->currentIndex().row(), 0);
     QCOMPARE(s.form->CompteAff.fieldText("Description"), QString("premier jour"));
-    QTest::keyClick(s.form->DBGrid1, Qt::Key_Space);
+    QTest::keyClick(controlOf<QTableView>(s.form, "DBGrid1"), Qt::Key_Space);
     QCOMPARE(s.storedVal("premier jour"), QString("NULL"));
     QCOMPARE(s.storedVal("carte"), QString(""));
     QCOMPARE(s.storedVal("salaire"), QString(""));
@@ -372,7 +383,7 @@ void TestReleveDoperation::backspaceAsksBeforeDeleting() {
     s.select("salaire");
     const QStringList labels = s.labels();
     s.dialogs.answers = {yes ? Dialogs::Answer::Yes : Dialogs::Answer::No};
-    QTest::keyClick(s.form->DBGrid1, Qt::Key_Backspace);
+    QTest::keyClick(controlOf<QTableView>(s.form, "DBGrid1"), Qt::Key_Backspace);
     QCOMPARE(s.dialogs.texts("question"),
              QStringList({"Voulez vous supprimer cet enregistrement?"}));
     QCOMPARE(s.storedVal("salaire") == "absent", yes);
@@ -383,13 +394,14 @@ void TestReleveDoperation::backspaceAsksBeforeDeleting() {
 void TestReleveDoperation::supprimerRecomputesBalances() {
     ScopedConventions sep(u',');
     Statement s(sample());
-    s.main->AfficherdescorrespondancesenFrancs1->setChecked(false);
+    controlOf<QAction>(s.main, "AfficherdescorrespondancesenFrancs1")->setChecked(false);
     s.form->FormActivate();
     s.select("salaire");
     s.dialogs.answers = {Dialogs::Answer::Yes};
-    s.form->Supprimer1->trigger();
+    controlOf<QAction>(s.form, "Supprimer1")->trigger();
     QCOMPARE(s.storedVal("salaire"), QString("absent"));
-    QCOMPARE(s.form->LabelSoldeF->text(), QString("Solde du compte au 15/09/2001: -17,50 €"));
+    QCOMPARE(controlOf<QLabel>(s.form, "LabelSoldeF")->text(),
+             QString("Solde du compte au 15/09/2001: -17,50 €"));
 }
 
 void TestReleveDoperation::seriesRows() {
@@ -400,19 +412,20 @@ void TestReleveDoperation::seriesRows() {
 
     s.select("salaire");
     s.form->PopupMenu1Popup();
-    QVERIFY(s.form->Editer1->isEnabled());
+    QVERIFY(controlOf<QAction>(s.form, "Editer1")->isEnabled());
 
     s.select("loyer auto");
     s.form->PopupMenu1Popup();
-    QVERIFY(!s.form->Editer1->isEnabled());
-    QVERIFY(s.form->Supprimer1->isEnabled());
+    QVERIFY(!controlOf<QAction>(s.form, "Editer1")->isEnabled());
+    QVERIFY(controlOf<QAction>(s.form, "Supprimer1")->isEnabled());
     int edited = 0;
     s.form->setEditor([&](const QString&, qint64) { ++edited; });
-    emit s.form->DBGrid1->doubleClicked(s.form->DBGrid1->currentIndex());
+    emit controlOf<QTableView>(s.form, "DBGrid1")
+        ->doubleClicked(controlOf<QTableView>(s.form, "DBGrid1")->currentIndex());
     QCOMPARE(edited, 0);
 
     // With no removal window plugged in, the user is told and nothing is deleted.
-    QTest::keyClick(s.form->DBGrid1, Qt::Key_Backspace);
+    QTest::keyClick(controlOf<QTableView>(s.form, "DBGrid1"), Qt::Key_Backspace);
     s.form->Supprimer1Click();
     QCOMPARE(s.dialogs.texts("question"), QStringList());
     QCOMPARE(s.dialogs.texts("information").size(), 2);
@@ -425,7 +438,7 @@ void TestReleveDoperation::seriesRows() {
         ++removals;
         QCOMPARE(s.form->CompteAff.fieldText("Type"), QString("VirAuto3"));
     });
-    QTest::keyClick(s.form->DBGrid1, Qt::Key_Backspace);
+    QTest::keyClick(controlOf<QTableView>(s.form, "DBGrid1"), Qt::Key_Backspace);
     QCOMPARE(removals, 1);
     QVERIFY(s.dialogs.boxes.isEmpty());
     QCOMPARE(s.storedVal("loyer auto"), QString(""));
@@ -450,7 +463,7 @@ void TestReleveDoperation::ctrlDeleteUsesTheGridConfirmation() {
     const QStringList labels = s.labels();
     const int count = s.folder.rowCount("Courant");
     s.dialogs.answers = {ok ? Dialogs::Answer::Ok : Dialogs::Answer::Cancel};
-    QTest::keyClick(s.form->DBGrid1, Qt::Key_Delete, Qt::ControlModifier);
+    QTest::keyClick(controlOf<QTableView>(s.form, "DBGrid1"), Qt::Key_Delete, Qt::ControlModifier);
     QCOMPARE(s.dialogs.texts("confirm"), QStringList({"Supprimer l'enregistrement ?"}));
     QCOMPARE(s.dialogs.boxes.size(), 1);
     QCOMPARE(s.folder.rowCount("Courant"), ok ? count - 1 : count);
@@ -464,7 +477,7 @@ void TestReleveDoperation::titleClickSorts() {
                  {"", QDate(2001, 9, 2), "b -5", "Divers", -5},
                  {"", QDate(2001, 8, 30), "d 100", "Divers", 100}});
     s.form->FormActivate();
-    QHeaderView* titles = s.form->DBGrid1->horizontalHeader();
+    QHeaderView* titles = controlOf<QTableView>(s.form, "DBGrid1")->horizontalHeader();
     emit titles->sectionClicked(4);
     QCOMPARE(s.form->CompteAff.indexFieldNames(), QString("Prix;Date"));
     QCOMPARE(s.listed(), QStringList({"b -5", "a 20", "c 20", "d 100"}));
@@ -488,9 +501,9 @@ void TestReleveDoperation::emptyListCommandsDoNothing() {
     s.form->setEditor([&](const QString&, qint64) { ++edited; });
     s.form->setSeriesRemoval([&](const QString&, qint64) { ++removed; });
     s.dialogs.answers = {Dialogs::Answer::Yes, Dialogs::Answer::Ok};
-    QTest::keyClick(s.form->DBGrid1, Qt::Key_Backspace);
-    QTest::keyClick(s.form->DBGrid1, Qt::Key_Space);
-    QTest::keyClick(s.form->DBGrid1, Qt::Key_Delete, Qt::ControlModifier);
+    QTest::keyClick(controlOf<QTableView>(s.form, "DBGrid1"), Qt::Key_Backspace);
+    QTest::keyClick(controlOf<QTableView>(s.form, "DBGrid1"), Qt::Key_Space);
+    QTest::keyClick(controlOf<QTableView>(s.form, "DBGrid1"), Qt::Key_Delete, Qt::ControlModifier);
     s.form->Editer1Click();
     s.form->Supprimer1Click();
     s.form->DBGrid1DblClick();
@@ -502,17 +515,17 @@ void TestReleveDoperation::emptyListCommandsDoNothing() {
 void TestReleveDoperation::noAccountShowsNothing() {
     ScopedConventions sep(u',');
     Statement s({}, false);
-    s.main->AfficherdescorrespondancesenFrancs1->setChecked(false);
-    QCOMPARE(s.form->ComboCompte->count(), 0);
+    controlOf<QAction>(s.main, "AfficherdescorrespondancesenFrancs1")->setChecked(false);
+    QCOMPARE(controlOf<QComboBox>(s.form, "ComboCompte")->count(), 0);
     s.form->ShowModal();
     QCOMPARE(s.dialogs.texts("error"), QStringList());
-    QCOMPARE(s.form->DBGrid1->model()->rowCount(), 0);
+    QCOMPARE(controlOf<QTableView>(s.form, "DBGrid1")->model()->rowCount(), 0);
     QCOMPARE(s.labels(), QStringList({"Solde du compte au 15/08/2001: 0,00 €",
                                       "Solde du compte (case non validée non comptée): 0,00 €",
                                       "Solde du compte au 15/09/2001: 0,00 €",
                                       "Solde du compte (case non validée non comptée): 0,00 €"}));
-    s.form->DateTimeDebut->setDate(QDate(2001, 1, 1));
-    QTest::keyClick(s.form->DBGrid1, Qt::Key_Space);
+    controlOf<QDateEdit>(s.form, "DateTimeDebut")->setDate(QDate(2001, 1, 1));
+    QTest::keyClick(controlOf<QTableView>(s.form, "DBGrid1"), Qt::Key_Space);
     s.form->Supprimer1Click();
     QCOMPARE(s.dialogs.texts("error"), QStringList());
 }
@@ -524,7 +537,7 @@ void TestReleveDoperation::reopeningKeepsThePosition() {
     s.folder.addRows("Beta", {{"", QDate(2001, 9, 1), "dans Beta", "Divers", 1}});
     s.main->reloadAccounts();
     s.form->FormActivate();
-    s.form->ComboCompte->setCurrentIndex(1);
+    controlOf<QComboBox>(s.form, "ComboCompte")->setCurrentIndex(1);
     QCOMPARE(s.listed(), QStringList({"dans Beta"}));
     s.form->BitBtn1Click();
     QVERIFY(!s.form->CompteAff.isOpen());
@@ -533,21 +546,21 @@ void TestReleveDoperation::reopeningKeepsThePosition() {
     QFile::remove(QDir(s.folder.compte()).filePath("Alpha.DB"));
     s.main->reloadAccounts();
     s.form->FormActivate();
-    QCOMPARE(s.form->ComboCompte->currentIndex(), 1);
+    QCOMPARE(controlOf<QComboBox>(s.form, "ComboCompte")->currentIndex(), 1);
     QCOMPARE(s.form->CompteAff.tableName(), QString("Courant.DB"));
 
     // The list is now too short for position 1: the first account shows.
     QFile::remove(QDir(s.folder.compte()).filePath("Courant.DB"));
     s.main->reloadAccounts();
     s.form->FormActivate();
-    QCOMPARE(s.form->ComboCompte->currentText(), QString("Beta"));
+    QCOMPARE(controlOf<QComboBox>(s.form, "ComboCompte")->currentText(), QString("Beta"));
     QCOMPARE(s.listed(), QStringList({"dans Beta"}));
 }
 
 void TestReleveDoperation::editOpensTheEditorAndRecounts() {
     ScopedConventions sep(u',');
     Statement s(sample());
-    s.main->AfficherdescorrespondancesenFrancs1->setChecked(false);
+    controlOf<QAction>(s.main, "AfficherdescorrespondancesenFrancs1")->setChecked(false);
     TForm9 editor(*s.main, s.dialogs);
     s.form->setEditor(
         [&](const QString& compte, qint64 rowId) { editor.ShowModalOn(compte, rowId); });
@@ -556,18 +569,20 @@ void TestReleveDoperation::editOpensTheEditorAndRecounts() {
     s.dialogs.onExec = [&](QDialog& dialog) {
         if (&dialog != &editor)
             return 0;
-        shown = editor.ComboDescription->currentText();
-        editor.EditMontant->setText("120");
+        shown = controlOf<QComboBox>(editor, "ComboDescription")->currentText();
+        controlOf<AmountField>(editor, "EditMontant")->setText("120");
         editor.BitBtn1Click();
         return dialog.result();
     };
     s.form->FormActivate();
     s.select("salaire");
-    emit s.form->DBGrid1->doubleClicked(s.form->DBGrid1->currentIndex());
+    emit controlOf<QTableView>(s.form, "DBGrid1")
+        ->doubleClicked(controlOf<QTableView>(s.form, "DBGrid1")->currentIndex());
     QCOMPARE(s.dialogs.texts("exec"), QStringList({"Form9"}));
     QCOMPARE(shown, QString("salaire"));
     QCOMPARE(editor.result(), int(QDialog::Accepted));
-    QCOMPARE(s.form->LabelSoldeF->text(), QString("Solde du compte au 15/09/2001: 102,50 €"));
+    QCOMPARE(controlOf<QLabel>(s.form, "LabelSoldeF")->text(),
+             QString("Solde du compte au 15/09/2001: 102,50 €"));
 }
 
 void TestReleveDoperation::escapeCloses() {
@@ -575,7 +590,7 @@ void TestReleveDoperation::escapeCloses() {
     s.form->show();
     s.form->FormActivate();
     QVERIFY(s.form->CompteAff.isOpen());
-    QTest::keyClick(s.form->DBGrid1, Qt::Key_Escape);
+    QTest::keyClick(controlOf<QTableView>(s.form, "DBGrid1"), Qt::Key_Escape);
     QVERIFY(!s.form->isVisible());
     QVERIFY(!s.form->CompteAff.isOpen());
 }
@@ -612,8 +627,10 @@ void TestReleveDoperation::printing() {
     for (const QString& expected :
          {QString("Compte: Courant"), QString("Du: 15/08/2001 au 15/09/2001"),
           QString("Description/Référence"), QString("Valeur (€)"), QString("premier jour"),
-          s.form->LabelSolde->text(), s.form->LabelSolde1->text(), s.form->LabelSoldeF->text(),
-          s.form->LabelSoldeF1->text()})
+          controlOf<QLabel>(s.form, "LabelSolde")->text(),
+          controlOf<QLabel>(s.form, "LabelSolde1")->text(),
+          controlOf<QLabel>(s.form, "LabelSoldeF")->text(),
+          controlOf<QLabel>(s.form, "LabelSoldeF1")->text()})
         QVERIFY2(text.contains(expected), qPrintable(expected));
     QVERIFY(text.indexOf("premier jour") < text.indexOf("carte"));
     QVERIFY(text.indexOf("carte") < text.indexOf("salaire"));

@@ -150,17 +150,18 @@ void TestSaisiesInvalides::amountFields() {
         w.dialogs.clear();
     };
 
-    w.main->ComboDescription->setEditText("Courses");
-    w.main->EditMontant->setText(typed);
-    w.main->BitBtn1->click();
+    controlOf<QComboBox>(w.main, "ComboDescription")->setEditText("Courses");
+    controlOf<AmountField>(w.main, "EditMontant")->setText(typed);
+    controlOf<QPushButton>(w.main, "BitBtn1")->click();
     expectOneMessage("main window");
 
     w.statement->FormActivate();
-    w.statement->DBGrid1->setCurrentIndex(w.statement->DBGrid1->model()->index(0, 0));
+    controlOf<QTableView>(w.statement, "DBGrid1")
+        ->setCurrentIndex(controlOf<QTableView>(w.statement, "DBGrid1")->model()->index(0, 0));
     w.statement->Editer1Click();
     w.dialogs.clear();
-    w.editor->EditMontant->setText(typed);
-    w.editor->BitBtn1->click();
+    controlOf<AmountField>(w.editor, "EditMontant")->setText(typed);
+    controlOf<QPushButton>(w.editor, "BitBtn1")->click();
     expectOneMessage("operation editor");
 
     // The bank's balance beside the statement; an empty field only forgets it.
@@ -171,36 +172,36 @@ void TestSaisiesInvalides::amountFields() {
         expectOneMessage("bank balance of the statement");
 
     w.form2->FormActivate();
-    w.form2->EditVal->setText(typed);
-    w.form2->BtnValider->click();
+    controlOf<AmountField>(w.form2, "EditVal")->setText(typed);
+    controlOf<QPushButton>(w.form2, "BtnValider")->click();
     expectOneMessage("transfer between categories");
 
     w.form3->FormActivate();
-    w.form3->DateTimeFin->setDate(QDate(2005, 1, 1));
-    w.form3->EditVal->setText(typed);
-    w.form3->BtnValider->click();
+    controlOf<QDateEdit>(w.form3, "DateTimeFin")->setDate(QDate(2005, 1, 1));
+    controlOf<AmountField>(w.form3, "EditVal")->setText(typed);
+    controlOf<QPushButton>(w.form3, "BtnValider")->click();
     expectOneMessage("automatic transfers between categories");
 
     w.form4->FormActivate();
-    w.form4->DateTimeFin->setDate(QDate(2005, 1, 1));
-    w.form4->EditVal->setText(typed);
-    w.form4->BtnValider->click();
+    controlOf<QDateEdit>(w.form4, "DateTimeFin")->setDate(QDate(2005, 1, 1));
+    controlOf<AmountField>(w.form4, "EditVal")->setText(typed);
+    controlOf<QPushButton>(w.form4, "BtnValider")->click();
     expectOneMessage("automatic transfer on an account");
 
     w.form17->FormActivate();
-    w.form17->Edit1->setText(typed);
-    w.form17->BitBtn1->click();
+    controlOf<QLineEdit>(w.form17, "Edit1")->setText(typed);
+    controlOf<QPushButton>(w.form17, "BitBtn1")->click();
     if (!typed.isEmpty())
         expectOneMessage("start-up check set-up");
     QCOMPARE(VerifSettings::read().seuil, QStringLiteral("0"));
 
     // Zorvane converts at each key release: no result shown, and no box while typing.
     w.dialogs.clear();
-    w.zorvane->Edit1->setText(typed);
+    controlOf<QLineEdit>(w.zorvane, "Edit1")->setText(typed);
     w.zorvane->Edit1KeyUp();
     QVERIFY(w.dialogs.boxes.isEmpty());
     if (!typed.isEmpty() && typed != "-")
-        QCOMPARE(w.zorvane->Label1->text().trimmed(), QString());
+        QCOMPARE(controlOf<QLabel>(w.zorvane, "Label1")->text().trimmed(), QString());
 }
 
 void TestSaisiesInvalides::amountsMissingASide_data() {
@@ -228,51 +229,52 @@ void TestSaisiesInvalides::amountsMissingASide() {
     const QString compte = Paths::compteFolder() + QStringLiteral("/Courant.DB");
     const QString internes = Paths::compteFolder() + QStringLiteral("/Categorie/Categorie.DB");
 
-    w.main->ComboDescription->setEditText("Courses");
-    w.main->EditMontant->setText(text);
+    controlOf<QComboBox>(w.main, "ComboDescription")->setEditText("Courses");
+    controlOf<AmountField>(w.main, "EditMontant")->setText(text);
     w.main->EditMontantKeyUp();
-    QCOMPARE(w.main->LabelMontant->text(),
+    QCOMPARE(controlOf<QLabel>(w.main, "LabelMontant")->text(),
              "Montant (FF):" + EuroToFranc(formatGeneral(value, separator), separator));
-    w.main->BitBtn1->click();
+    controlOf<QPushButton>(w.main, "BitBtn1")->click();
     QCOMPARE(prices(compte, "Description='Courses'"), QList<double>{value});
 
     w.statement->FormActivate();
-    w.statement->DBGrid1->setCurrentIndex(w.statement->DBGrid1->model()->index(0, 0));
+    controlOf<QTableView>(w.statement, "DBGrid1")
+        ->setCurrentIndex(controlOf<QTableView>(w.statement, "DBGrid1")->model()->index(0, 0));
     w.statement->Editer1Click();
     w.dialogs.clear();
-    w.editor->EditMontant->setText(text);
-    w.editor->BitBtn1->click();
+    controlOf<AmountField>(w.editor, "EditMontant")->setText(text);
+    controlOf<QPushButton>(w.editor, "BitBtn1")->click();
     QCOMPARE(prices(compte, "Description='Salaire'"), QList<double>{value});
 
     w.form2->FormActivate();
-    w.form2->EditVal->setText(text);
-    w.form2->BtnValider->click();
+    controlOf<AmountField>(w.form2, "EditVal")->setText(text);
+    controlOf<QPushButton>(w.form2, "BtnValider")->click();
     QCOMPARE(prices(internes), QList<double>({-value, value}));
 
     w.form3->FormActivate();
-    w.form3->DateTimeFin->setDate(QDate(2003, 7, 15));
-    w.form3->EditVal->setText(text);
-    w.form3->BtnValider->click();
+    controlOf<QDateEdit>(w.form3, "DateTimeFin")->setDate(QDate(2003, 7, 15));
+    controlOf<AmountField>(w.form3, "EditVal")->setText(text);
+    controlOf<QPushButton>(w.form3, "BtnValider")->click();
     QCOMPARE(prices(internes, "Type='VirAuto1'"), QList<double>({-value, value, -value, value}));
 
     w.form4->FormActivate();
-    w.form4->DateTimeFin->setDate(QDate(2003, 7, 15));
-    w.form4->EditVal->setText(text);
-    w.form4->BtnValider->click();
+    controlOf<QDateEdit>(w.form4, "DateTimeFin")->setDate(QDate(2003, 7, 15));
+    controlOf<AmountField>(w.form4, "EditVal")->setText(text);
+    controlOf<QPushButton>(w.form4, "BtnValider")->click();
     QCOMPARE(prices(compte, "Type LIKE 'VirAuto%'"), QList<double>({value, value}));
 
     // The threshold is kept as typed and read back by the log-on check.
     TForm17 form17(*w.main, w.dialogs, nullptr, std::make_unique<NoAutostart>());
     form17.FormActivate();
-    form17.Edit1->setText(text);
+    controlOf<QLineEdit>(form17, "Edit1")->setText(text);
     QVERIFY(form17.BitBtn1Click());
     QCOMPARE(parseAmount(VerifSettings::read().seuil, separator), value);
     QCOMPARE(runStartupCheck().outcome == VerifResult::Outcome::Error, false);
 
-    w.zorvane->FE->setChecked(true);
-    w.zorvane->Edit1->setText(text);
+    controlOf<QRadioButton>(w.zorvane, "FE")->setChecked(true);
+    controlOf<QLineEdit>(w.zorvane, "Edit1")->setText(text);
     w.zorvane->Edit1KeyUp();
-    QCOMPARE(w.zorvane->Label1->text(),
+    QCOMPARE(controlOf<QLabel>(w.zorvane, "Label1")->text(),
              FrancToEuro(formatGeneral(value, separator), separator) + QStringLiteral(" €"));
     QCOMPARE(w.dialogs.boxes.size(), 0);
 }
@@ -365,14 +367,15 @@ void TestSaisiesInvalides::nameFields() {
     if (!refused("description list")) {
         QCOMPARE(Settings::userDescriptions(), QStringList{saved});
         descriptions.FormActivate();
-        QCOMPARE(descriptions.ListBox1->count(), 1);
+        QCOMPARE(controlOf<QListWidget>(descriptions, "ListBox1")->count(), 1);
     }
 
     // An operation's description: stored cut to its field, offered again.
-    w.main->ComboCompte->setCurrentIndex(w.main->ComboCompte->findText("Courant"));
-    w.main->ComboDescription->setEditText(name);
-    w.main->EditMontant->setText("-3,5");
-    w.main->BitBtn1->click();
+    controlOf<QComboBox>(w.main, "ComboCompte")
+        ->setCurrentIndex(controlOf<QComboBox>(w.main, "ComboCompte")->findText("Courant"));
+    controlOf<QComboBox>(w.main, "ComboDescription")->setEditText(name);
+    controlOf<AmountField>(w.main, "EditMontant")->setText("-3,5");
+    controlOf<QPushButton>(w.main, "BitBtn1")->click();
     if (!refused("operation description")) {
         SQLite::Database db(QDir(Paths::compteFolder()).filePath("Courant.DB").toStdString());
         QCOMPARE(QString::fromStdString(

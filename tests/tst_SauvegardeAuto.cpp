@@ -106,8 +106,10 @@ struct Setup {
         };
         if (command == "delete account") {
             comptes->FormActivate();
-            comptes->ListBox1->setCurrentItem(
-                comptes->ListBox1->findItems("Epargne", Qt::MatchExactly).value(0));
+            controlOf<QListWidget>(comptes, "ListBox1")
+                ->setCurrentItem(controlOf<QListWidget>(comptes, "ListBox1")
+                                     ->findItems("Epargne", Qt::MatchExactly)
+                                     .value(0));
             answer();
             comptes->Supprimercettecategorie1Click();
         } else if (command == "rename category" || command == "add category") {
@@ -116,8 +118,10 @@ struct Setup {
                 dialogs.inputs.push_back({"Voyages", true});
                 categories->Ajouterunecategorie1Click();
             } else {
-                categories->ListBox1->setCurrentItem(
-                    categories->ListBox1->findItems("Loisirs", Qt::MatchExactly).value(0));
+                controlOf<QListWidget>(categories, "ListBox1")
+                    ->setCurrentItem(controlOf<QListWidget>(categories, "ListBox1")
+                                         ->findItems("Loisirs", Qt::MatchExactly)
+                                         .value(0));
                 dialogs.inputs.push_back({"Sorties", true});
                 categories->Modifierlenomdecettecategorie1Click();
             }
@@ -128,16 +132,19 @@ struct Setup {
             compteAff.moveTo(1);
             serie->ShowModalOn(QStringLiteral("Courant"),
                                store::currentOperation(compteAff)->rowId);
-            serie->ComboBox1->setCurrentIndex(command == "series from a date" ? 2 : 3);
+            controlOf<QComboBox>(serie, "ComboBox1")
+                ->setCurrentIndex(command == "series from a date" ? 2 : 3);
             answer();
-            serie->BitBtn1->click();
+            controlOf<QPushButton>(serie, "BitBtn1")->click();
             compteAff.close();
         } else if (command.startsWith("transfers")) {
             interne->FormActivate();
-            interne->ComboBox1->setCurrentIndex(command == "transfers, whole series" ? 0 : 2);
-            interne->DBGrid1->setCurrentIndex(interne->DBGrid1->model()->index(0, 1));
+            controlOf<QComboBox>(interne, "ComboBox1")
+                ->setCurrentIndex(command == "transfers, whole series" ? 0 : 2);
+            controlOf<QTableView>(interne, "DBGrid1")
+                ->setCurrentIndex(controlOf<QTableView>(interne, "DBGrid1")->model()->index(0, 1));
             answer();
-            interne->BitBtn1->click();
+            controlOf<QPushButton>(interne, "BitBtn1")->click();
         }
         return state(store::Paths::dataFolder()) != before;
     }

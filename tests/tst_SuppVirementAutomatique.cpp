@@ -83,10 +83,11 @@ private slots:
     void removal() {
         QFETCH(int, choice);
         Setup s("VirAuto3");
-        s.form.ComboBox1->setCurrentIndex(choice);
+        controlOf<QComboBox>(s.form, "ComboBox1")->setCurrentIndex(choice);
         s.dialogs.answers.push_back(Dialogs::Answer::Yes);
-        s.form.BitBtn1->click();
-        QCOMPARE(s.dialogs.texts("question"), QStringList{s.form.ComboBox1->itemText(choice)});
+        controlOf<QPushButton>(s.form, "BitBtn1")->click();
+        QCOMPARE(s.dialogs.texts("question"),
+                 QStringList{controlOf<QComboBox>(s.form, "ComboBox1")->itemText(choice)});
         QTEST(s.rows(), "left");
         // The statement lists the result and its balance is recomputed once.
         QCOMPARE(s.compteAff.recordCount(), 2);
@@ -105,26 +106,26 @@ private slots:
     void nothingChanges() {
         QFETCH(int, choice);
         Setup s("VirAuto3");
-        QCOMPARE(s.form.ComboBox1->itemText(0),
+        QCOMPARE(controlOf<QComboBox>(s.form, "ComboBox1")->itemText(0),
                  QStringLiteral("Annuler la suppression du virement automatique"));
-        s.form.ComboBox1->setCurrentIndex(choice);
+        controlOf<QComboBox>(s.form, "ComboBox1")->setCurrentIndex(choice);
         s.dialogs.answers.push_back(Dialogs::Answer::No);
-        s.form.BitBtn1->click();
+        controlOf<QPushButton>(s.form, "BitBtn1")->click();
         QTEST(s.dialogs.texts("question"), "questions");
         QCOMPARE(s.rows(), AllRows);
         QCOMPARE(s.refreshed, 0);
         QCOMPARE(s.form.result(), int(QDialog::Accepted));
         // Each showing starts again from "Annuler".
         s.form.FormActivate();
-        QCOMPARE(s.form.ComboBox1->currentIndex(), 0);
+        QCOMPARE(controlOf<QComboBox>(s.form, "ComboBox1")->currentIndex(), 0);
     }
 
     // An ordinary operation carries no series mark: its Type must never select rows.
     void ordinaryRowIsRefused() {
         Setup s("immédiat");
-        s.form.ComboBox1->setCurrentIndex(1);
+        controlOf<QComboBox>(s.form, "ComboBox1")->setCurrentIndex(1);
         s.dialogs.answers.push_back(Dialogs::Answer::Yes);
-        s.form.BitBtn1->click();
+        controlOf<QPushButton>(s.form, "BitBtn1")->click();
         QCOMPARE(s.dialogs.texts("error"),
                  QStringList{"Cette opération ne fait pas partie d'un virement automatique."});
         QCOMPARE(s.rows(), AllRows);

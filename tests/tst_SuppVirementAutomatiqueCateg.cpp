@@ -37,10 +37,11 @@ struct Setup {
     QString file() const { return folder.file("Data/Compte/Categorie/Categorie.DB"); }
     QStringList rows() const { return dumpTable(file(), "Type, Date, Prix"); }
     void validate(int choice, int row, Dialogs::Answer answer) {
-        form.ComboBox1->setCurrentIndex(choice);
-        form.DBGrid1->setCurrentIndex(form.DBGrid1->model()->index(row, 1));
+        controlOf<QComboBox>(form, "ComboBox1")->setCurrentIndex(choice);
+        controlOf<QTableView>(form, "DBGrid1")
+            ->setCurrentIndex(controlOf<QTableView>(form, "DBGrid1")->model()->index(row, 1));
         dialogs.answers.push_back(answer);
-        form.BitBtn1->click();
+        controlOf<QPushButton>(form, "BitBtn1")->click();
     }
 };
 
@@ -73,12 +74,13 @@ private slots:
         Setup s;
         const QStringList before = s.rows();
         s.validate(choice, row, Dialogs::Answer::Yes);
-        QCOMPARE(s.dialogs.texts("question"), QStringList{s.form.ComboBox1->itemText(choice)});
+        QCOMPARE(s.dialogs.texts("question"),
+                 QStringList{controlOf<QComboBox>(s.form, "ComboBox1")->itemText(choice)});
         QCOMPARE(s.rows(), without(before, gone));
         // The list is closed and its filter emptied after a removal.
         QVERIFY(!s.form.TableVir.isOpen());
         QVERIFY(s.form.TableVir.selection().isEmpty());
-        QCOMPARE(s.form.DBGrid1->model()->rowCount(), 0);
+        QCOMPARE(controlOf<QTableView>(s.form, "DBGrid1")->model()->rowCount(), 0);
     }
 
     // Found by mark and date, never by position: pairs that are not neighbours.
@@ -102,51 +104,54 @@ private slots:
         QCOMPARE(s.rows(), before);
         QVERIFY(!s.form.TableVir.isOpen());
         // The next validation opens the list again at its first row.
-        s.form.ComboBox1->setCurrentIndex(2);
+        controlOf<QComboBox>(s.form, "ComboBox1")->setCurrentIndex(2);
         s.dialogs.answers.push_back(Dialogs::Answer::Yes);
-        s.form.BitBtn1->click();
+        controlOf<QPushButton>(s.form, "BitBtn1")->click();
         QCOMPARE(s.rows(), without(before, {0, 1}));
     }
 
     void activationSelectsTheWholeSeries() {
         Setup s;
-        s.form.ComboBox1->setCurrentIndex(2);
+        controlOf<QComboBox>(s.form, "ComboBox1")->setCurrentIndex(2);
         s.form.TableVir.close();
         s.form.FormActivate();
-        QCOMPARE(s.form.ComboBox1->currentText(), Whole);
-        QCOMPARE(s.form.ComboBox1->itemText(1), From);
-        QCOMPARE(s.form.ComboBox1->itemText(2), Just);
+        QCOMPARE(controlOf<QComboBox>(s.form, "ComboBox1")->currentText(), Whole);
+        QCOMPARE(controlOf<QComboBox>(s.form, "ComboBox1")->itemText(1), From);
+        QCOMPARE(controlOf<QComboBox>(s.form, "ComboBox1")->itemText(2), Just);
         s.dialogs.answers.push_back(Dialogs::Answer::Yes);
-        s.form.BitBtn1->click();
+        controlOf<QPushButton>(s.form, "BitBtn1")->click();
         QCOMPARE(s.rows().size(), 2);
     }
 
     void showingListsNewTransfers() {
         Setup s;
-        QCOMPARE(s.form.DBGrid1->model()->rowCount(), 8);
+        QCOMPARE(controlOf<QTableView>(s.form, "DBGrid1")->model()->rowCount(), 8);
         store::AjouterSerieVirementInterne("A", "B", 1, QDate(2003, 5, 1), QDate(2003, 6, 1), 1);
         s.form.FormActivate();
-        QCOMPARE(s.form.DBGrid1->model()->rowCount(), 12);
+        QCOMPARE(controlOf<QTableView>(s.form, "DBGrid1")->model()->rowCount(), 12);
     }
 
     void datesFilterTheList() {
         Setup s;
         // Set once when the program starts; the filter waits for a change of date.
-        QCOMPARE(s.form.DateTimeDebut->date(), QDate(2003, 2, 28));
-        QCOMPARE(s.form.DateTimeFin->date(), QDate(2003, 3, 31));
+        QCOMPARE(controlOf<QDateEdit>(s.form, "DateTimeDebut")->date(), QDate(2003, 2, 28));
+        QCOMPARE(controlOf<QDateEdit>(s.form, "DateTimeFin")->date(), QDate(2003, 3, 31));
         QVERIFY(s.form.TableVir.selection().isEmpty());
-        QCOMPARE(s.form.DBGrid1->model()->rowCount(), 8);
-        s.form.DateTimeDebut->setDate(QDate(2003, 2, 1));
-        s.form.DateTimeFin->setDate(QDate(2003, 2, 28));
+        QCOMPARE(controlOf<QTableView>(s.form, "DBGrid1")->model()->rowCount(), 8);
+        controlOf<QDateEdit>(s.form, "DateTimeDebut")->setDate(QDate(2003, 2, 1));
+        controlOf<QDateEdit>(s.form, "DateTimeFin")->setDate(QDate(2003, 2, 28));
         store::Selection listed;
         listed.debut = QDate(2003, 2, 1);
         listed.fin = QDate(2003, 2, 28);
         listed.typeExclu = QStringLiteral("interne");
         QVERIFY(s.form.TableVir.selection() == listed);
-        QCOMPARE(s.form.DBGrid1->model()->rowCount(), 4);
-        QCOMPARE(s.form.DBGrid1->model()->index(0, 0).data().toString(),
+        QCOMPARE(controlOf<QTableView>(s.form, "DBGrid1")->model()->rowCount(), 4);
+        QCOMPARE(controlOf<QTableView>(s.form, "DBGrid1")->model()->index(0, 0).data().toString(),
                  QStringLiteral("10/02/2003"));
-        QCOMPARE(s.form.DBGrid1->model()->headerData(2, Qt::Horizontal).toString(),
+        QCOMPARE(controlOf<QTableView>(s.form, "DBGrid1")
+                     ->model()
+                     ->headerData(2, Qt::Horizontal)
+                     .toString(),
                  QStringLiteral("Valeur (€)"));
         // Removing from the listed row works within the filter.
         s.validate(2, 1, Dialogs::Answer::Yes);
@@ -155,11 +160,11 @@ private slots:
 
     void emptyListRemovesNothing() {
         Setup s;
-        s.form.DateTimeDebut->setDate(QDate(2004, 1, 1));
-        s.form.DateTimeFin->setDate(QDate(2004, 2, 1));
-        QCOMPARE(s.form.DBGrid1->model()->rowCount(), 0);
+        controlOf<QDateEdit>(s.form, "DateTimeDebut")->setDate(QDate(2004, 1, 1));
+        controlOf<QDateEdit>(s.form, "DateTimeFin")->setDate(QDate(2004, 2, 1));
+        QCOMPARE(controlOf<QTableView>(s.form, "DBGrid1")->model()->rowCount(), 0);
         s.dialogs.answers.push_back(Dialogs::Answer::Yes);
-        s.form.BitBtn1->click();
+        controlOf<QPushButton>(s.form, "BitBtn1")->click();
         QCOMPARE(s.rows().size(), 8);
         QVERIFY(s.dialogs.texts("error").isEmpty());
     }

@@ -77,9 +77,10 @@ struct Setup {
     }
 
     void select(const QString& name) {
-        const auto found = form->ListBox1->findItems(name, Qt::MatchExactly);
+        const auto found =
+            controlOf<QListWidget>(form, "ListBox1")->findItems(name, Qt::MatchExactly);
         QVERIFY(!found.isEmpty());
-        form->ListBox1->setCurrentItem(found.first());
+        controlOf<QListWidget>(form, "ListBox1")->setCurrentItem(found.first());
     }
     void rename(const QString& from, const QString& to) {
         select(from);
@@ -92,7 +93,8 @@ struct Setup {
         dialogs.answers.push_back(Dialogs::Answer::Yes);
         dialogs.onExec = [receiver](QDialog& dialog) {
             auto& choice = dynamic_cast<TForm5&>(dialog);
-            choice.ComboChoix->setCurrentIndex(choice.ComboChoix->findText(receiver));
+            controlOf<QComboBox>(choice, "ComboChoix")
+                ->setCurrentIndex(controlOf<QComboBox>(choice, "ComboChoix")->findText(receiver));
             choice.BitBtn1Click();
             return choice.result();
         };
@@ -134,7 +136,7 @@ private slots:
         QCOMPARE(iniValue("NbCat"), QString("4"));
         const QStringList expected{"A", "Banque", "C", "D"};
         QCOMPARE(s.main->categories(), expected);
-        QCOMPARE(s.main->ComboCategorie->currentIndex(), 0);
+        QCOMPARE(controlOf<QComboBox>(s.main, "ComboCategorie")->currentIndex(), 0);
         QCOMPARE(rowCategories(s.folder, "Courant"), expected);
         QCOMPARE(rowCategories(s.folder, "Epargne"), expected);
         // The internal transfers follow in the same step, or they would count nowhere.
@@ -148,8 +150,8 @@ private slots:
         QCOMPARE(s.dialogs.texts("question").value(0),
                  QString("Voulez vous vraiment supprimer la categorie\n\r'B' ?"));
         // The choice window offered every other category, the first one selected.
-        QCOMPARE(s.choix->ComboChoix->count(), 3);
-        QCOMPARE(s.choix->ComboChoix->findText("B"), -1);
+        QCOMPARE(controlOf<QComboBox>(s.choix, "ComboChoix")->count(), 3);
+        QCOMPARE(controlOf<QComboBox>(s.choix, "ComboChoix")->findText("B"), -1);
         QCOMPARE(s.choix->chosenCategory(), QString("D"));
         QVERIFY(s.closeWith(Dialogs::Answer::Yes));
 
@@ -167,9 +169,9 @@ private slots:
         Setup s;
         s.choix->setSource({"A", "B", "C"}, 2);
         s.choix->FormActivate();
-        QCOMPARE(s.choix->ComboChoix->count(), 2);
-        QCOMPARE(s.choix->ComboChoix->currentText(), QString("A"));
-        QCOMPARE(s.choix->ComboChoix->itemText(1), QString("B"));
+        QCOMPARE(controlOf<QComboBox>(s.choix, "ComboChoix")->count(), 2);
+        QCOMPARE(controlOf<QComboBox>(s.choix, "ComboChoix")->currentText(), QString("A"));
+        QCOMPARE(controlOf<QComboBox>(s.choix, "ComboChoix")->itemText(1), QString("B"));
     }
 
     // Cancel in the rename box gives the category its own name: the closing asks, and
@@ -421,11 +423,11 @@ private slots:
         TForm1 main(dialogs, TForm1::Options{false});
         createWindows(main, dialogs);
         dialogs.clear();
-        QVERIFY(main.Suprimermodifierunecategorie1->isEnabled());
-        main.Suprimermodifierunecategorie1->trigger();
-        QTest::mouseClick(main.Label6, Qt::LeftButton);
+        QVERIFY(controlOf<QAction>(main, "Suprimermodifierunecategorie1")->isEnabled());
+        controlOf<QAction>(main, "Suprimermodifierunecategorie1")->trigger();
+        QTest::mouseClick(controlOf<QLabel>(main, "Label6"), Qt::LeftButton);
         QCOMPARE(dialogs.texts("exec"), QStringList{"Form7"});
-        QTest::mouseDClick(main.Label6, Qt::LeftButton);
+        QTest::mouseDClick(controlOf<QLabel>(main, "Label6"), Qt::LeftButton);
         QCOMPARE(dialogs.texts("exec"), QStringList({"Form7", "Form7"}));
     }
 };

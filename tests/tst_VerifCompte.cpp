@@ -209,7 +209,7 @@ void TestVerifCompte::headingAndLines() {
     ScriptedDialogs dialogs;
     veglinor::TForm1 form(dialogs);
     QVERIFY(form.FormCreate(result));
-    QCOMPARE(form.Memo1->toPlainText(), expected.join(u'\n'));
+    QCOMPARE(controlOf<QPlainTextEdit>(form, "Memo1")->toPlainText(), expected.join(u'\n'));
 }
 
 void TestVerifCompte::noAccountFile_data() {
@@ -326,16 +326,16 @@ void TestVerifCompte::windowForEachOutcome() {
     QCOMPARE(form.FormCreate(result), runsLoop);
     // Nothing shows before the event loop runs Timer1.
     QVERIFY(!form.isVisible());
-    QCOMPARE(form.Timer1->isActive(), runsLoop);
-    QCOMPARE(form.Timer2->isActive(), timer2);
+    QCOMPARE(controlOf<QTimer>(form, "Timer1")->isActive(), runsLoop);
+    QCOMPARE(controlOf<QTimer>(form, "Timer2")->isActive(), timer2);
     QCOMPARE(bool(form.windowFlags() & Qt::FramelessWindowHint), frameless);
-    QCOMPARE(form.Memo1->isVisibleTo(&form), memo);
-    QCOMPARE(form.Label5->isVisibleTo(&form), !memo);
+    QCOMPARE(controlOf<QPlainTextEdit>(form, "Memo1")->isVisibleTo(&form), memo);
+    QCOMPARE(controlOf<QLabel>(form, "Label5")->isVisibleTo(&form), !memo);
     QVERIFY(dialogs.boxes.isEmpty());
     if (runsLoop) {
         form.Timer1Timer();
         QVERIFY(form.isVisible());
-        QVERIFY(!form.Timer1->isActive());
+        QVERIFY(!controlOf<QTimer>(form, "Timer1")->isActive());
     }
 }
 
@@ -356,8 +356,8 @@ void TestVerifCompte::errorEndsTheProgram() {
     QVERIFY(!form.FormCreate(result));
     QCOMPARE(dialogs.texts(QStringLiteral("error")), QStringList{result.error});
     QCOMPARE(form.isVisible(), ecran);
-    QVERIFY(!form.Timer1->isActive());
-    QVERIFY(!form.Timer2->isActive());
+    QVERIFY(!controlOf<QTimer>(form, "Timer1")->isActive());
+    QVERIFY(!controlOf<QTimer>(form, "Timer2")->isActive());
 }
 
 QTEST_MAIN(TestVerifCompte)

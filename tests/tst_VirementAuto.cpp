@@ -37,9 +37,9 @@ struct Setup {
         form.FormActivate();
     }
     void fill(const char* debut, const char* fin, const QString& montant) {
-        form.DateTimeDebut->setDate(d(debut));
-        form.DateTimeFin->setDate(d(fin));
-        form.EditVal->setText(montant);
+        controlOf<QDateEdit>(form, "DateTimeDebut")->setDate(d(debut));
+        controlOf<QDateEdit>(form, "DateTimeFin")->setDate(d(fin));
+        controlOf<AmountField>(form, "EditVal")->setText(montant);
     }
     QStringList rows(const char* account, const char* columns) const {
         return dumpTable(folder.file(QStringLiteral("Data/Compte/%1.DB").arg(account)), columns);
@@ -75,10 +75,12 @@ private slots:
         QFETCH(QString, prix);
         ScopedConventions conventions(sep);
         Setup s;
-        (credit ? s.form.CreditBox : s.form.RadioButton2)->click();
-        s.form.ComboCategorie->setCurrentIndex(1);
+        (credit ? controlOf<QRadioButton>(s.form, "CreditBox")
+                : controlOf<QRadioButton>(s.form, "RadioButton2"))
+            ->click();
+        controlOf<QComboBox>(s.form, "ComboCategorie")->setCurrentIndex(1);
         s.fill("05/01/2003", "31/12/2003", montant);
-        s.form.BtnValider->click();
+        controlOf<QPushButton>(s.form, "BtnValider")->click();
         QVERIFY(s.dialogs.boxes.isEmpty());
         const QStringList rows = s.rows("Courant", "Val, Date, Description, Categorie, Prix, Type");
         QCOMPARE(rows.size(), 12);
@@ -86,31 +88,32 @@ private slots:
                  "NULL|2003-01-05|Virement automatique|Salaire|" + prix + "|VirAuto0");
         QCOMPARE(rows.last(), "NULL|2003-12-05|Virement automatique|Salaire|" + prix + "|VirAuto0");
         QCOMPARE(s.counter(), QStringLiteral("1"));
-        QVERIFY(s.form.EditVal->text().isEmpty());
+        QVERIFY(controlOf<AmountField>(s.form, "EditVal")->text().isEmpty());
     }
 
     void labelFollowsTheChoice() {
         Setup s;
-        QCOMPARE(s.form.Label2->text(), QStringLiteral("Compte à créditer"));
-        s.form.RadioButton2->click();
-        QCOMPARE(s.form.Label2->text(), QStringLiteral("Compte à débiter"));
-        s.form.CreditBox->click();
-        QCOMPARE(s.form.Label2->text(), QStringLiteral("Compte à créditer"));
+        QCOMPARE(controlOf<QLabel>(s.form, "Label2")->text(), QStringLiteral("Compte à créditer"));
+        controlOf<QRadioButton>(s.form, "RadioButton2")->click();
+        QCOMPARE(controlOf<QLabel>(s.form, "Label2")->text(), QStringLiteral("Compte à débiter"));
+        controlOf<QRadioButton>(s.form, "CreditBox")->click();
+        QCOMPARE(controlOf<QLabel>(s.form, "Label2")->text(), QStringLiteral("Compte à créditer"));
     }
 
     void secondSeriesOnAnotherAccount() {
         Setup s;
-        s.form.EditDescription->setText("Loyer");
+        controlOf<QLineEdit>(s.form, "EditDescription")->setText("Loyer");
         s.fill("01/02/2003", "01/08/2003", "400");
-        s.form.SpinEdit1->setValue(3);
-        s.form.BtnValider->click();
-        QCOMPARE(s.form.EditDescription->text(), QStringLiteral("Virement automatique"));
+        controlOf<MonthSpinBox>(s.form, "SpinEdit1")->setValue(3);
+        controlOf<QPushButton>(s.form, "BtnValider")->click();
+        QCOMPARE(controlOf<QLineEdit>(s.form, "EditDescription")->text(),
+                 QStringLiteral("Virement automatique"));
         QCOMPARE(s.rows("Courant", "Date, Description, Type"),
                  QStringList({"2003-02-01|Loyer|VirAuto0", "2003-05-01|Loyer|VirAuto0",
                               "2003-08-01|Loyer|VirAuto0"}));
-        s.form.ComboCompte->setCurrentText("Livret");
-        s.form.EditVal->setText("10");
-        s.form.BtnValider->click();
+        controlOf<QComboBox>(s.form, "ComboCompte")->setCurrentText("Livret");
+        controlOf<AmountField>(s.form, "EditVal")->setText("10");
+        controlOf<QPushButton>(s.form, "BtnValider")->click();
         QCOMPARE(s.rows("Livret", "Type").value(0), QStringLiteral("VirAuto1"));
         QCOMPARE(s.counter(), QStringLiteral("2"));
     }
@@ -136,7 +139,7 @@ private slots:
         ScopedConventions conventions(u',');
         Setup s;
         s.fill("01/03/2003", qPrintable(fin), montant);
-        s.form.BtnValider->click();
+        controlOf<QPushButton>(s.form, "BtnValider")->click();
         QCOMPARE(s.dialogs.texts("error"), QStringList{message});
         QCOMPARE(s.folder.rowCount("Courant"), 0);
         QVERIFY(s.counter().isEmpty());
@@ -163,25 +166,27 @@ private slots:
         QFETCH(QString, montant);
         ScopedConventions conventions(u',');
         Setup s;
-        s.form.EditDescription->setText("Loyer");
+        controlOf<QLineEdit>(s.form, "EditDescription")->setText("Loyer");
         s.fill(qPrintable(debut), qPrintable(fin), montant);
-        s.form.LabelMontant->setText("(soit: 32,80 FF)");
-        s.form.BtnValider->click();
+        controlOf<QLabel>(s.form, "LabelMontant")->setText("(soit: 32,80 FF)");
+        controlOf<QPushButton>(s.form, "BtnValider")->click();
         QCOMPARE(s.dialogs.texts("warning"),
                  QStringList{"La date de début est postérieure à la date de fin.\n"
                              "Aucun virement n'a été enregistré."});
         QCOMPARE(s.dialogs.boxes.size(), 1);
         QCOMPARE(s.folder.rowCount("Courant"), 0);
         QVERIFY(s.counter().isEmpty());
-        QCOMPARE(s.form.EditVal->text(), montant);
-        QCOMPARE(s.form.LabelMontant->text(), QStringLiteral("(soit: 32,80 FF)"));
-        QCOMPARE(s.form.EditDescription->text(), QStringLiteral("Loyer"));
+        QCOMPARE(controlOf<AmountField>(s.form, "EditVal")->text(), montant);
+        QCOMPARE(controlOf<QLabel>(s.form, "LabelMontant")->text(),
+                 QStringLiteral("(soit: 32,80 FF)"));
+        QCOMPARE(controlOf<QLineEdit>(s.form, "EditDescription")->text(), QStringLiteral("Loyer"));
 
         // Once the dates are put right, the series takes the first number.
         s.dialogs.clear();
-        s.form.EditVal->setText("5");
-        s.form.DateTimeFin->setDate(s.form.DateTimeDebut->date().addMonths(1));
-        s.form.BtnValider->click();
+        controlOf<AmountField>(s.form, "EditVal")->setText("5");
+        controlOf<QDateEdit>(s.form, "DateTimeFin")
+            ->setDate(controlOf<QDateEdit>(s.form, "DateTimeDebut")->date().addMonths(1));
+        controlOf<QPushButton>(s.form, "BtnValider")->click();
         QVERIFY(s.dialogs.boxes.isEmpty());
         QCOMPARE(s.rows("Courant", "Description, Type").value(0), QStringLiteral("Loyer|VirAuto0"));
     }
@@ -190,32 +195,33 @@ private slots:
         Setup s;
         s.form.show();
         s.fill("01/01/2003", "01/01/2007", "5");
-        s.form.SpinEdit1->setFocus();
-        s.form.SpinEdit1->findChild<QLineEdit*>()->selectAll();
-        QTest::keyClicks(s.form.SpinEdit1, "30");
-        QTest::keyClick(s.form.SpinEdit1, Qt::Key_Enter);
-        QCOMPARE(s.form.SpinEdit1->value(), 24);
+        controlOf<MonthSpinBox>(s.form, "SpinEdit1")->setFocus();
+        controlOf<MonthSpinBox>(s.form, "SpinEdit1")->findChild<QLineEdit*>()->selectAll();
+        QTest::keyClicks(controlOf<MonthSpinBox>(s.form, "SpinEdit1"), "30");
+        QTest::keyClick(controlOf<MonthSpinBox>(s.form, "SpinEdit1"), Qt::Key_Enter);
+        QCOMPARE(controlOf<MonthSpinBox>(s.form, "SpinEdit1")->value(), 24);
         QCOMPARE(s.rows("Courant", "Date"),
                  QStringList({"2003-01-01", "2005-01-01", "2007-01-01"}));
     }
 
     void activationKeepsTheSettings() {
         Setup s;
-        QCOMPARE(s.form.DateTimeDebut->date(), QDate(2003, 1, 1));
-        QCOMPARE(s.form.ComboCompte->count(), 2);
-        QCOMPARE(s.form.ComboCompte->currentText(), QStringLiteral("Courant"));
-        s.form.RadioButton2->click();
+        QCOMPARE(controlOf<QDateEdit>(s.form, "DateTimeDebut")->date(), QDate(2003, 1, 1));
+        QCOMPARE(controlOf<QComboBox>(s.form, "ComboCompte")->count(), 2);
+        QCOMPARE(controlOf<QComboBox>(s.form, "ComboCompte")->currentText(),
+                 QStringLiteral("Courant"));
+        controlOf<QRadioButton>(s.form, "RadioButton2")->click();
         s.fill("05/02/2003", "05/08/2003", "3");
-        s.form.SpinEdit1->setValue(2);
-        s.form.EditDescription->setText("Loyer");
-        s.form.ComboCompte->setCurrentIndex(1);
+        controlOf<MonthSpinBox>(s.form, "SpinEdit1")->setValue(2);
+        controlOf<QLineEdit>(s.form, "EditDescription")->setText("Loyer");
+        controlOf<QComboBox>(s.form, "ComboCompte")->setCurrentIndex(1);
         s.form.FormActivate();
-        QVERIFY(s.form.RadioButton2->isChecked());
-        QCOMPARE(s.form.DateTimeDebut->date(), d("05/02/2003"));
-        QCOMPARE(s.form.SpinEdit1->value(), 2);
-        QCOMPARE(s.form.EditDescription->text(), QStringLiteral("Loyer"));
-        QCOMPARE(s.form.ComboCompte->currentIndex(), 0);
-        QVERIFY(s.form.EditVal->text().isEmpty());
+        QVERIFY(controlOf<QRadioButton>(s.form, "RadioButton2")->isChecked());
+        QCOMPARE(controlOf<QDateEdit>(s.form, "DateTimeDebut")->date(), d("05/02/2003"));
+        QCOMPARE(controlOf<MonthSpinBox>(s.form, "SpinEdit1")->value(), 2);
+        QCOMPARE(controlOf<QLineEdit>(s.form, "EditDescription")->text(), QStringLiteral("Loyer"));
+        QCOMPARE(controlOf<QComboBox>(s.form, "ComboCompte")->currentIndex(), 0);
+        QVERIFY(controlOf<AmountField>(s.form, "EditVal")->text().isEmpty());
     }
 };
 

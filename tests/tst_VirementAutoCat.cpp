@@ -32,12 +32,12 @@ struct Setup {
     Setup() {
         main.setCategories({"Loisirs", "Épargne"});
         form.FormActivate();
-        form.ComboCategorie1->setCurrentIndex(1);
+        controlOf<QComboBox>(form, "ComboCategorie1")->setCurrentIndex(1);
     }
     void fill(const char* debut, const char* fin, const QString& montant) {
-        form.DateTimeDebut->setDate(d(debut));
-        form.DateTimeFin->setDate(d(fin));
-        form.EditVal->setText(montant);
+        controlOf<QDateEdit>(form, "DateTimeDebut")->setDate(d(debut));
+        controlOf<QDateEdit>(form, "DateTimeFin")->setDate(d(fin));
+        controlOf<AmountField>(form, "EditVal")->setText(montant);
     }
     QStringList rows(const char* columns = "Date") const {
         return dumpTable(folder.file("Data/Compte/Categorie/Categorie.DB"), columns);
@@ -46,7 +46,9 @@ struct Setup {
         return store::Profile(store::Paths::compteIni())
             .readString(store::SectionVirementsCategories, "PNumero");
     }
-    QLineEdit* spinText() const { return form.SpinEdit1->findChild<QLineEdit*>(); }
+    QLineEdit* spinText() const {
+        return controlOf<MonthSpinBox>(form, "SpinEdit1")->findChild<QLineEdit*>();
+    }
 };
 
 QStringList pairs(const QStringList& isoDates) {
@@ -78,8 +80,8 @@ private slots:
         ScopedConventions conventions(u'.');
         Setup s;
         s.fill(qPrintable(debut), qPrintable(fin), "20.5");
-        s.form.LabelMontant->setText("(soit: 1 FF)");
-        s.form.BtnValider->click();
+        controlOf<QLabel>(s.form, "LabelMontant")->setText("(soit: 1 FF)");
+        controlOf<QPushButton>(s.form, "BtnValider")->click();
         QVERIFY(s.dialogs.boxes.isEmpty());
         QCOMPARE(s.rows(), pairs(dates));
         const QString du = "Virement automatique du " + debut + " Loisirs";
@@ -88,8 +90,8 @@ private slots:
                               du + "<-Épargne|20.5|VirAuto0|Épargne"}));
         // Every occurrence carries the start date and the one series mark.
         QCOMPARE(s.rows("Description, Type").last(), du + "<-Épargne|VirAuto0");
-        QVERIFY(s.form.EditVal->text().isEmpty());
-        QVERIFY(s.form.LabelMontant->text().isEmpty());
+        QVERIFY(controlOf<AmountField>(s.form, "EditVal")->text().isEmpty());
+        QVERIFY(controlOf<QLabel>(s.form, "LabelMontant")->text().isEmpty());
         QCOMPARE(s.counter(), QStringLiteral("1"));
     }
 
@@ -116,11 +118,11 @@ private slots:
         ScopedConventions conventions(u',');
         Setup s;
         s.fill("01/03/2002", qPrintable(fin), montant);
-        s.form.BtnValider->click();
+        controlOf<QPushButton>(s.form, "BtnValider")->click();
         QCOMPARE(s.dialogs.texts("error"), QStringList{message});
         QVERIFY(s.rows().isEmpty());
         QVERIFY(s.counter().isEmpty());
-        QCOMPARE(s.form.EditVal->text(), montant);
+        QCOMPARE(controlOf<AmountField>(s.form, "EditVal")->text(), montant);
     }
 
     // A start after the end: a warning, nothing written, no number used, fields kept.
@@ -145,22 +147,24 @@ private slots:
         ScopedConventions conventions(u',');
         Setup s;
         s.fill(qPrintable(debut), qPrintable(fin), montant);
-        s.form.LabelMontant->setText("(soit: 32,80 FF)");
-        s.form.BtnValider->click();
+        controlOf<QLabel>(s.form, "LabelMontant")->setText("(soit: 32,80 FF)");
+        controlOf<QPushButton>(s.form, "BtnValider")->click();
         QCOMPARE(s.dialogs.texts("warning"),
                  QStringList{"La date de début est postérieure à la date de fin.\n"
                              "Aucun virement n'a été enregistré."});
         QCOMPARE(s.dialogs.boxes.size(), 1);
         QVERIFY(s.rows().isEmpty());
         QVERIFY(s.counter().isEmpty());
-        QCOMPARE(s.form.EditVal->text(), montant);
-        QCOMPARE(s.form.LabelMontant->text(), QStringLiteral("(soit: 32,80 FF)"));
+        QCOMPARE(controlOf<AmountField>(s.form, "EditVal")->text(), montant);
+        QCOMPARE(controlOf<QLabel>(s.form, "LabelMontant")->text(),
+                 QStringLiteral("(soit: 32,80 FF)"));
 
         // Once the dates are put right, the series takes the first number.
         s.dialogs.clear();
-        s.form.EditVal->setText("5");
-        s.form.DateTimeFin->setDate(s.form.DateTimeDebut->date().addMonths(1));
-        s.form.BtnValider->click();
+        controlOf<AmountField>(s.form, "EditVal")->setText("5");
+        controlOf<QDateEdit>(s.form, "DateTimeFin")
+            ->setDate(controlOf<QDateEdit>(s.form, "DateTimeDebut")->date().addMonths(1));
+        controlOf<QPushButton>(s.form, "BtnValider")->click();
         QVERIFY(s.dialogs.boxes.isEmpty());
         QCOMPARE(s.rows("Type").value(0), QStringLiteral("VirAuto0"));
     }
@@ -182,12 +186,12 @@ private slots:
         Setup s;
         s.form.show();
         s.fill("01/01/2002", "01/01/2006", "5");
-        s.form.SpinEdit1->setFocus();
+        controlOf<MonthSpinBox>(s.form, "SpinEdit1")->setFocus();
         s.spinText()->selectAll();
-        QTest::keyClicks(s.form.SpinEdit1, typed);
+        QTest::keyClicks(controlOf<MonthSpinBox>(s.form, "SpinEdit1"), typed);
         QCOMPARE(s.spinText()->text(), typed);
-        QTest::keyClick(s.form.SpinEdit1, Qt::Key_Return);
-        QTEST(s.form.SpinEdit1->value(), "mois");
+        QTest::keyClick(controlOf<MonthSpinBox>(s.form, "SpinEdit1"), Qt::Key_Return);
+        QTEST(controlOf<MonthSpinBox>(s.form, "SpinEdit1")->value(), "mois");
         QFETCH(int, occurrences);
         QCOMPARE(s.rows().size(), 2 * occurrences);
         QVERIFY(s.dialogs.boxes.isEmpty());
@@ -195,18 +199,19 @@ private slots:
 
     void datesAndMonthsKeptBetweenShowings() {
         Setup s;
-        QCOMPARE(s.form.DateTimeDebut->date(), QDate(2002, 1, 1));
-        QCOMPARE(s.form.DateTimeFin->date(), QDate(2002, 1, 1));
+        QCOMPARE(controlOf<QDateEdit>(s.form, "DateTimeDebut")->date(), QDate(2002, 1, 1));
+        QCOMPARE(controlOf<QDateEdit>(s.form, "DateTimeFin")->date(), QDate(2002, 1, 1));
         s.fill("05/02/2002", "05/08/2002", "3");
-        s.form.SpinEdit1->setValue(3);
+        controlOf<MonthSpinBox>(s.form, "SpinEdit1")->setValue(3);
         s.main.setCategories({"A", "B", "C"});
         s.form.FormActivate();
-        QCOMPARE(s.form.DateTimeDebut->date(), d("05/02/2002"));
-        QCOMPARE(s.form.DateTimeFin->date(), d("05/08/2002"));
-        QCOMPARE(s.form.SpinEdit1->value(), 3);
-        QCOMPARE(s.form.ComboCategorie->count(), 3);
-        QCOMPARE(s.form.ComboCategorie1->currentText(), QStringLiteral("A"));
-        QVERIFY(s.form.EditVal->text().isEmpty());
+        QCOMPARE(controlOf<QDateEdit>(s.form, "DateTimeDebut")->date(), d("05/02/2002"));
+        QCOMPARE(controlOf<QDateEdit>(s.form, "DateTimeFin")->date(), d("05/08/2002"));
+        QCOMPARE(controlOf<MonthSpinBox>(s.form, "SpinEdit1")->value(), 3);
+        QCOMPARE(controlOf<QComboBox>(s.form, "ComboCategorie")->count(), 3);
+        QCOMPARE(controlOf<QComboBox>(s.form, "ComboCategorie1")->currentText(),
+                 QStringLiteral("A"));
+        QVERIFY(controlOf<AmountField>(s.form, "EditVal")->text().isEmpty());
     }
 };
 

@@ -69,14 +69,14 @@ private slots:
         QFETCH(QString, prixCredit);
         ScopedConventions conventions(sep);
         Setup s;
-        s.form.ComboCategorie1->setCurrentIndex(credit);
-        const QString c = s.form.ComboCategorie1->currentText();
+        controlOf<QComboBox>(s.form, "ComboCategorie1")->setCurrentIndex(credit);
+        const QString c = controlOf<QComboBox>(s.form, "ComboCategorie1")->currentText();
         for (int n = 0; n < 2; ++n) {
-            s.form.EditVal->setText(montant);
-            s.form.LabelMontant->setText("soit: 1 FF");
-            s.form.BtnValider->click();
-            QVERIFY(s.form.EditVal->text().isEmpty());
-            QVERIFY(s.form.LabelMontant->text().isEmpty());
+            controlOf<AmountField>(s.form, "EditVal")->setText(montant);
+            controlOf<QLabel>(s.form, "LabelMontant")->setText("soit: 1 FF");
+            controlOf<QPushButton>(s.form, "BtnValider")->click();
+            QVERIFY(controlOf<AmountField>(s.form, "EditVal")->text().isEmpty());
+            QVERIFY(controlOf<QLabel>(s.form, "LabelMontant")->text().isEmpty());
         }
         QVERIFY(s.dialogs.boxes.isEmpty());
         const QString du = "Virement automatique du 15/02/2003 Loisirs";
@@ -88,8 +88,9 @@ private slots:
         QCOMPARE(s.rows(), pair0 + pair1);
         QCOMPARE(s.counter(), QStringLiteral("2"));
         // Ready for another transfer between the same categories.
-        QCOMPARE(s.form.ComboCategorie->currentText(), QStringLiteral("Loisirs"));
-        QCOMPARE(s.form.ComboCategorie1->currentText(), c);
+        QCOMPARE(controlOf<QComboBox>(s.form, "ComboCategorie")->currentText(),
+                 QStringLiteral("Loisirs"));
+        QCOMPARE(controlOf<QComboBox>(s.form, "ComboCategorie1")->currentText(), c);
     }
 
     void refused_data() {
@@ -108,41 +109,42 @@ private slots:
         QFETCH(QString, message);
         ScopedConventions conventions(u',');
         Setup s;
-        s.form.EditVal->setText(montant);
-        s.form.BtnValider->click();
+        controlOf<AmountField>(s.form, "EditVal")->setText(montant);
+        controlOf<QPushButton>(s.form, "BtnValider")->click();
         QCOMPARE(s.dialogs.texts("error"), QStringList{message});
-        QCOMPARE(s.form.EditVal->text(), montant);
+        QCOMPARE(controlOf<AmountField>(s.form, "EditVal")->text(), montant);
         QVERIFY(s.rows().isEmpty());
         QVERIFY(s.counter().isEmpty());
         // Still usable, and the first number is still free.
-        s.form.EditVal->setText("5");
-        s.form.BtnValider->click();
+        controlOf<AmountField>(s.form, "EditVal")->setText("5");
+        controlOf<QPushButton>(s.form, "BtnValider")->click();
         QCOMPARE(s.rows().size(), 2);
         QVERIFY(s.rows().first().contains("|VirAuto0|"));
     }
 
     void activationRebuildsTheLists() {
         Setup s;
-        s.form.ComboCategorie->setCurrentIndex(2);
-        s.form.EditVal->setText("3");
-        s.form.LabelMontant->setText("x");
+        controlOf<QComboBox>(s.form, "ComboCategorie")->setCurrentIndex(2);
+        controlOf<AmountField>(s.form, "EditVal")->setText("3");
+        controlOf<QLabel>(s.form, "LabelMontant")->setText("x");
         s.main.setCategories({"A", "B"});
         s.form.FormActivate();
-        for (QComboBox* combo : {s.form.ComboCategorie, s.form.ComboCategorie1}) {
+        for (QComboBox* combo : {controlOf<QComboBox>(s.form, "ComboCategorie"),
+                                 controlOf<QComboBox>(s.form, "ComboCategorie1")}) {
             QCOMPARE(combo->count(), 2);
             QCOMPARE(combo->itemText(1), QStringLiteral("B"));
             QCOMPARE(combo->currentIndex(), 0);
         }
-        QVERIFY(s.form.EditVal->text().isEmpty());
-        QVERIFY(s.form.LabelMontant->text().isEmpty());
+        QVERIFY(controlOf<AmountField>(s.form, "EditVal")->text().isEmpty());
+        QVERIFY(controlOf<QLabel>(s.form, "LabelMontant")->text().isEmpty());
     }
 
     void emptyCategoryList() {
         Setup s;
         s.main.setCategories({});
         s.form.FormActivate();
-        s.form.EditVal->setText("4");
-        s.form.BtnValider->click();
+        controlOf<AmountField>(s.form, "EditVal")->setText("4");
+        controlOf<QPushButton>(s.form, "BtnValider")->click();
         QCOMPARE(
             s.rows(),
             QStringList({"Virement automatique du 15/02/2003 ->|-4.0|VirAuto0|NULL|2003-02-15",
@@ -159,18 +161,18 @@ private slots:
         QFETCH(bool, display);
         ScopedConventions conventions(u',');
         Setup s;
-        s.main.AfficherdescorrespondancesenFrancs1->setChecked(display);
-        s.form.LabelMontant->setText("before");
-        QTest::keyClicks(s.form.EditVal, "10");
-        QTEST(s.form.LabelMontant->text(), "label");
+        controlOf<QAction>(s.main, "AfficherdescorrespondancesenFrancs1")->setChecked(display);
+        controlOf<QLabel>(s.form, "LabelMontant")->setText("before");
+        QTest::keyClicks(controlOf<AmountField>(s.form, "EditVal"), "10");
+        QTEST(controlOf<QLabel>(s.form, "LabelMontant")->text(), "label");
     }
 
     void menuAndButtonsOpenTheWindows() {
         Setup s;
         createWindows(s.main, s.dialogs);
-        for (QAction* action :
-             {s.main.Viremententrecatgorie1, s.main.Virementautomatiqueentrecatgorie1,
-              s.main.Virementautomatiquesuruncompte1}) {
+        for (QAction* action : {controlOf<QAction>(s.main, "Viremententrecatgorie1"),
+                                controlOf<QAction>(s.main, "Virementautomatiqueentrecatgorie1"),
+                                controlOf<QAction>(s.main, "Virementautomatiquesuruncompte1")}) {
             QVERIFY(action->isEnabled());
             action->trigger();
         }

@@ -115,12 +115,13 @@ void TestZorvane::typing() {
     ScopedConventions conventions(sep);
     ScriptedDialogs dialogs;
     TConver window(dialogs);
-    (toFrancs ? window.EF : window.FE)->setChecked(true);
+    (toFrancs ? controlOf<QRadioButton>(window, "EF") : controlOf<QRadioButton>(window, "FE"))
+        ->setChecked(true);
     dialogs.clear();
 
-    type(window.Edit1, keys);
-    QCOMPARE(window.Edit1->text(), field.replace(u'#', sep));
-    QCOMPARE(window.Label1->text().trimmed(), label.replace(u'#', sep));
+    type(controlOf<QLineEdit>(window, "Edit1"), keys);
+    QCOMPARE(controlOf<QLineEdit>(window, "Edit1")->text(), field.replace(u'#', sep));
+    QCOMPARE(controlOf<QLabel>(window, "Label1")->text().trimmed(), label.replace(u'#', sep));
     QCOMPARE(dialogs.boxes.size(), 0);
 }
 
@@ -139,24 +140,24 @@ void TestZorvane::directionSwitch() {
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     const auto n = [sep](QString text) { return text.replace(u'#', sep); };
 
-    type(window.Edit1, QStringLiteral("100"));
-    QCOMPARE(window.Label1->text(), n("15#24 €"));
+    type(controlOf<QLineEdit>(window, "Edit1"), QStringLiteral("100"));
+    QCOMPARE(controlOf<QLabel>(window, "Label1")->text(), n("15#24 €"));
 
     // A click on a round button converts the same text again at once.
-    QTest::mouseClick(window.EF, Qt::LeftButton);
-    QVERIFY(window.EF->isChecked());
-    QCOMPARE(window.Label1->text(), n("655#96 FF"));
+    QTest::mouseClick(controlOf<QRadioButton>(window, "EF"), Qt::LeftButton);
+    QVERIFY(controlOf<QRadioButton>(window, "EF")->isChecked());
+    QCOMPARE(controlOf<QLabel>(window, "Label1")->text(), n("655#96 FF"));
 
     // A click on the other direction's label selects nothing.
-    QTest::mouseClick(window.Label3, Qt::LeftButton);
-    QVERIFY(window.EF->isChecked());
-    QCOMPARE(window.Label1->text(), n("655#96 FF"));
+    QTest::mouseClick(controlOf<QLabel>(window, "Label3"), Qt::LeftButton);
+    QVERIFY(controlOf<QRadioButton>(window, "EF")->isChecked());
+    QCOMPARE(controlOf<QLabel>(window, "Label1")->text(), n("655#96 FF"));
 
     // The arrow keys move the choice too, and convert.
-    window.EF->setFocus();
-    QTest::keyClick(window.EF, Qt::Key_Down);
-    QVERIFY(window.FE->isChecked());
-    QCOMPARE(window.Label1->text(), n("15#24 €"));
+    controlOf<QRadioButton>(window, "EF")->setFocus();
+    QTest::keyClick(controlOf<QRadioButton>(window, "EF"), Qt::Key_Down);
+    QVERIFY(controlOf<QRadioButton>(window, "FE")->isChecked());
+    QCOMPARE(controlOf<QLabel>(window, "Label1")->text(), n("15#24 €"));
     QVERIFY(dialogs.boxes.isEmpty());
 }
 
@@ -164,13 +165,13 @@ void TestZorvane::editingKeysKeepTheirMeaning() {
     ScopedConventions conventions(u',');
     ScriptedDialogs dialogs;
     TConver window(dialogs);
-    type(window.Edit1, QStringLiteral("123"));
-    QTest::keyClick(window.Edit1, Qt::Key_Left);
+    type(controlOf<QLineEdit>(window, "Edit1"), QStringLiteral("123"));
+    QTest::keyClick(controlOf<QLineEdit>(window, "Edit1"), Qt::Key_Left);
     // The X11 desktop gives Delete and Escape a control character as their text.
-    QTest::sendKeyEvent(QTest::Click, window.Edit1, Qt::Key_Delete, QString(QChar(0x7f)),
-                        Qt::NoModifier);
-    QCOMPARE(window.Edit1->text(), QStringLiteral("12"));
-    QCOMPARE(window.Label1->text(), QStringLiteral("1,83 €"));
+    QTest::sendKeyEvent(QTest::Click, controlOf<QLineEdit>(window, "Edit1"), Qt::Key_Delete,
+                        QString(QChar(0x7f)), Qt::NoModifier);
+    QCOMPARE(controlOf<QLineEdit>(window, "Edit1")->text(), QStringLiteral("12"));
+    QCOMPARE(controlOf<QLabel>(window, "Label1")->text(), QStringLiteral("1,83 €"));
 
     QDialog dialog;
     auto* field = new AmountField(&dialog);
@@ -187,12 +188,14 @@ void TestZorvane::startsEmptyAndOnTop() {
     QCOMPARE(window.windowTitle(), QStringLiteral("Convertisseur €/FF"));
     QVERIFY(window.windowFlags() & Qt::WindowStaysOnTopHint);
     QCOMPARE(window.size(), QSize(227, 82));
-    QCOMPARE(window.Label1->text(), QString(12, u' '));
-    QVERIFY(window.Edit1->text().isEmpty());
-    QVERIFY(window.FE->isChecked());
-    QVERIFY(!window.EF->isChecked());
-    QCOMPARE(nextTabStop(window.Edit1), window.EF);
-    QCOMPARE(nextTabStop(window.EF), window.FE);
+    QCOMPARE(controlOf<QLabel>(window, "Label1")->text(), QString(12, u' '));
+    QVERIFY(controlOf<QLineEdit>(window, "Edit1")->text().isEmpty());
+    QVERIFY(controlOf<QRadioButton>(window, "FE")->isChecked());
+    QVERIFY(!controlOf<QRadioButton>(window, "EF")->isChecked());
+    QCOMPARE(nextTabStop(controlOf<QLineEdit>(window, "Edit1")),
+             controlOf<QRadioButton>(window, "EF"));
+    QCOMPARE(nextTabStop(controlOf<QRadioButton>(window, "EF")),
+             controlOf<QRadioButton>(window, "FE"));
     QVERIFY(dialogs.boxes.isEmpty());
 }
 

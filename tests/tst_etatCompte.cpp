@@ -90,12 +90,12 @@ QString printToPdf(TForm8& form, ScriptedDialogs& dialogs, const QString& folder
         printer.setOutputFileName(file);
         return true;
     };
-    form.BtnImprimer->click();
+    controlOf<QPushButton>(form, "BtnImprimer")->click();
     return QFile::exists(file) ? file : QString();
 }
 
 QStringList documentLines(const TForm8& form) {
-    return form.RichEdit1->document()->toPlainText().split(u'\n');
+    return controlOf<QTextEdit>(form, "RichEdit1")->document()->toPlainText().split(u'\n');
 }
 } // namespace
 
@@ -139,40 +139,48 @@ void TestEtatCompte::defaultDates() {
     FakeMain main;
     ScriptedDialogs dialogs;
     TForm8 form(main, dialogs);
-    QCOMPARE(form.DateTime1->date(), today);
-    QTEST(form.DateTimeDebut->date(), "debut");
+    QCOMPARE(controlOf<QDateEdit>(form, "DateTime1")->date(), today);
+    QTEST(controlOf<QDateEdit>(form, "DateTimeDebut")->date(), "debut");
     // The dates are set once: showing the window again keeps what the user chose.
-    form.DateTime1->setDate(QDate(2001, 1, 2));
+    controlOf<QDateEdit>(form, "DateTime1")->setDate(QDate(2001, 1, 2));
     form.FormActivate();
-    QCOMPARE(form.DateTime1->date(), QDate(2001, 1, 2));
+    QCOMPARE(controlOf<QDateEdit>(form, "DateTime1")->date(), QDate(2001, 1, 2));
 }
 
 void TestEtatCompte::controlsAndTabOrder() {
     Setup s;
     TForm8 form(s.main, s.dialogs);
     QCOMPARE(form.windowTitle(), QStringLiteral("Etat du compte"));
-    QCOMPARE(form.Label1->text(), QStringLiteral("Etat du compte"));
-    QCOMPARE(form.Label2->text(), QStringLiteral("au:"));
-    QCOMPARE(form.Label3->text(), QStringLiteral("Etat des categories des différents comptes:"));
-    QCOMPARE(form.Label4->text(), QStringLiteral("Calcul des débits et crédits à partir du:"));
-    QCOMPARE(form.BtnImprimer->text(), QStringLiteral("  &Imprimer"));
-    QVERIFY(form.LabelEtat->font().bold() && form.Label3->font().bold());
-    QVERIFY(!form.ComboCompte->isEditable());
-    QCOMPARE(form.ComboCompte->geometry(), QRect(116, 8, 161, 21));
-    QCOMPARE(form.DateTime1->pos(), QPoint(312, 8));
-    QCOMPARE(form.DateTimeDebut->pos(), QPoint(312, 69));
-    QCOMPARE(form.Edit1->width(), 265);
-    QCOMPARE(form.BtnImprimer->size(), QSize(97, 25));
+    QCOMPARE(controlOf<QLabel>(form, "Label1")->text(), QStringLiteral("Etat du compte"));
+    QCOMPARE(controlOf<QLabel>(form, "Label2")->text(), QStringLiteral("au:"));
+    QCOMPARE(controlOf<QLabel>(form, "Label3")->text(),
+             QStringLiteral("Etat des categories des différents comptes:"));
+    QCOMPARE(controlOf<QLabel>(form, "Label4")->text(),
+             QStringLiteral("Calcul des débits et crédits à partir du:"));
+    QCOMPARE(controlOf<QPushButton>(form, "BtnImprimer")->text(), QStringLiteral("  &Imprimer"));
+    QVERIFY(controlOf<QLabel>(form, "LabelEtat")->font().bold() &&
+            controlOf<QLabel>(form, "Label3")->font().bold());
+    QVERIFY(!controlOf<QComboBox>(form, "ComboCompte")->isEditable());
+    QCOMPARE(controlOf<QComboBox>(form, "ComboCompte")->geometry(), QRect(116, 8, 161, 21));
+    QCOMPARE(controlOf<QDateEdit>(form, "DateTime1")->pos(), QPoint(312, 8));
+    QCOMPARE(controlOf<QDateEdit>(form, "DateTimeDebut")->pos(), QPoint(312, 69));
+    QCOMPARE(controlOf<QLineEdit>(form, "Edit1")->width(), 265);
+    QCOMPARE(controlOf<QPushButton>(form, "BtnImprimer")->size(), QSize(97, 25));
     QCOMPARE(form.width(), 450);
     // Labels end before the control on their right.
-    QVERIFY(form.Label1->geometry().right() < form.ComboCompte->x());
-    QVERIFY(form.Label2->geometry().right() < form.DateTime1->x());
-    QVERIFY(form.Label4->geometry().right() < form.DateTimeDebut->x());
-    QVERIFY(form.RichEdit1->isHidden());
+    QVERIFY(controlOf<QLabel>(form, "Label1")->geometry().right() <
+            controlOf<QComboBox>(form, "ComboCompte")->x());
+    QVERIFY(controlOf<QLabel>(form, "Label2")->geometry().right() <
+            controlOf<QDateEdit>(form, "DateTime1")->x());
+    QVERIFY(controlOf<QLabel>(form, "Label4")->geometry().right() <
+            controlOf<QDateEdit>(form, "DateTimeDebut")->x());
+    QVERIFY(controlOf<QTextEdit>(form, "RichEdit1")->isHidden());
 
-    const QList<QWidget*> order{form.DateTime1, form.BtnImprimer,   form.ComboCompte,
-                                form.RichEdit1, form.DateTimeDebut, form.Edit1};
-    QWidget* w = form.DateTime1;
+    const QList<QWidget*> order{
+        controlOf<QDateEdit>(form, "DateTime1"),     controlOf<QPushButton>(form, "BtnImprimer"),
+        controlOf<QComboBox>(form, "ComboCompte"),   controlOf<QTextEdit>(form, "RichEdit1"),
+        controlOf<QDateEdit>(form, "DateTimeDebut"), controlOf<QLineEdit>(form, "Edit1")};
+    QWidget* w = controlOf<QDateEdit>(form, "DateTime1");
     for (int i = 1; i < order.size(); ++i) {
         do
             w = w->nextInFocusChain();
@@ -209,11 +217,11 @@ void TestEtatCompte::stateTexts() {
     s.main.comptes = {"Courant", "Livret"};
     s.folder.createAccount("Livret");
     TForm8 form(s.main, s.dialogs);
-    form.DateTimeDebut->setDate(Debut);
+    controlOf<QDateEdit>(form, "DateTimeDebut")->setDate(Debut);
     form.FormActivate();
-    QCOMPARE(form.ComboCompte->count(), 2);
-    QCOMPARE(form.ComboCompte->currentText(), QStringLiteral("Courant"));
-    QTEST(form.LabelEtat->text(), "etat");
+    QCOMPARE(controlOf<QComboBox>(form, "ComboCompte")->count(), 2);
+    QCOMPARE(controlOf<QComboBox>(form, "ComboCompte")->currentText(), QStringLiteral("Courant"));
+    QTEST(controlOf<QLabel>(form, "LabelEtat")->text(), "etat");
     QTEST(lineTexts(form), "lines");
     QVERIFY(s.dialogs.boxes.isEmpty());
 }
@@ -236,11 +244,12 @@ void TestEtatCompte::transfersCountWhicheverAccountIsSelected() {
     ScopedConventions sep(u'.');
     form.RaffEtat();
     QCOMPARE(lineTexts(form), expected);
-    form.ComboCompte->setCurrentIndex(1);
+    controlOf<QComboBox>(form, "ComboCompte")->setCurrentIndex(1);
     form.ComboCompteChange();
     QCOMPARE(lineTexts(form), expected);
     // The row of 31/12/2000 counts in the account's balance only.
-    QCOMPARE(form.LabelEtat->text(), QStringLiteral("Vous avez -1020.00 € sur ce compte."));
+    QCOMPARE(controlOf<QLabel>(form, "LabelEtat")->text(),
+             QStringLiteral("Vous avez -1020.00 € sur ce compte."));
 }
 
 void TestEtatCompte::layout_data() {
@@ -270,13 +279,13 @@ void TestEtatCompte::layout() {
               "lastLineTop");
         QCOMPARE(form.findChild<QLabel*>("LabelCateg1")->mapTo(&form, QPoint()).x(), 16);
     }
-    QTEST(form.Edit1->y(), "editTop");
-    QTEST(form.Label6->y(), "editTop");
-    QCOMPARE(form.Label6->x(), 273);
-    QTEST(form.BtnImprimer->y(), "buttonTop");
+    QTEST(controlOf<QLineEdit>(form, "Edit1")->y(), "editTop");
+    QTEST(controlOf<QLabel>(form, "Label6")->y(), "editTop");
+    QCOMPARE(controlOf<QLabel>(form, "Label6")->x(), 273);
+    QTEST(controlOf<QPushButton>(form, "BtnImprimer")->y(), "buttonTop");
     // The outer height counts a 25-pixel dialog frame around the client area.
     QTEST(form.height() + 25, "outerHeight");
-    QCOMPARE(form.BtnImprimer->x(), 176);
+    QCOMPARE(controlOf<QPushButton>(form, "BtnImprimer")->x(), 176);
 }
 
 // More lines than the old limit of 24, then a shorter list: each refresh shows exactly
@@ -302,8 +311,8 @@ void TestEtatCompte::everyPreviousLineGoes() {
     // The category after "FinValCatTable" is found by the expression too.
     s.folder.addRows("Courant", {op({2001, 9, 2}, "FinValCatTable", 10)});
     form.DateTime1Change();
-    form.Edit1->setText("FinValCatTable+Loyer");
-    QCOMPARE(form.Label6->text(), QStringLiteral("= -24.25 €"));
+    controlOf<QLineEdit>(form, "Edit1")->setText("FinValCatTable+Loyer");
+    QCOMPARE(controlOf<QLabel>(form, "Label6")->text(), QStringLiteral("= -24.25 €"));
 }
 
 void TestEtatCompte::tallListScrollsInsideTheScreen() {
@@ -319,17 +328,21 @@ void TestEtatCompte::tallListScrollsInsideTheScreen() {
     QVERIFY(80 * 16 + 164 > screenHeight);
     QVERIFY(form.height() + 25 <= screenHeight);
     QCOMPARE(lineTexts(form).size(), 80);
-    QVERIFY(form.ListeCategories->verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOn);
-    const QRect area = form.ListeCategories->geometry();
+    QVERIFY(controlOf<QScrollArea>(form, "ListeCategories")->verticalScrollBarPolicy() ==
+            Qt::ScrollBarAlwaysOn);
+    const QRect area = controlOf<QScrollArea>(form, "ListeCategories")->geometry();
     QCOMPARE(area.top(), 88);
-    QCOMPARE(form.Edit1->y(), area.bottom() + 1);
-    QCOMPARE(form.BtnImprimer->y(), form.Edit1->y() + 21);
-    QVERIFY(form.BtnImprimer->geometry().bottom() < form.height());
+    QCOMPARE(controlOf<QLineEdit>(form, "Edit1")->y(), area.bottom() + 1);
+    QCOMPARE(controlOf<QPushButton>(form, "BtnImprimer")->y(),
+             controlOf<QLineEdit>(form, "Edit1")->y() + 21);
+    QVERIFY(controlOf<QPushButton>(form, "BtnImprimer")->geometry().bottom() < form.height());
     // The last line can be scrolled into view.
     auto* last = form.findChild<QLabel*>("LabelCateg80");
-    form.ListeCategories->ensureWidgetVisible(last);
-    const int lastTop = last->mapTo(form.ListeCategories->viewport(), QPoint()).y();
-    QVERIFY(lastTop >= 0 && lastTop + 16 <= form.ListeCategories->viewport()->height());
+    controlOf<QScrollArea>(form, "ListeCategories")->ensureWidgetVisible(last);
+    const int lastTop =
+        last->mapTo(controlOf<QScrollArea>(form, "ListeCategories")->viewport(), QPoint()).y();
+    QVERIFY(lastTop >= 0 &&
+            lastTop + 16 <= controlOf<QScrollArea>(form, "ListeCategories")->viewport()->height());
 }
 
 // With no account the account line shows zero; the categories, which the internal
@@ -341,22 +354,22 @@ void TestEtatCompte::noAccountShowsZero() {
     s.addTransfer({2001, 9, 5}, "A", "B", 100);
     s.addTransfer({2001, 9, 20}, "A", "B", 50); // after the state's date
     TForm8 form(s.main, s.dialogs);
-    form.DateTimeDebut->setDate(Debut);
-    form.Edit1->setText("B-A");
+    controlOf<QDateEdit>(form, "DateTimeDebut")->setDate(Debut);
+    controlOf<QLineEdit>(form, "Edit1")->setText("B-A");
     s.main.comptes.clear();
     form.FormActivate();
     QCOMPARE(s.dialogs.boxes.size(), 0);
-    QCOMPARE(form.ComboCompte->count(), 0);
-    QCOMPARE(form.LabelEtat->text(),
+    QCOMPARE(controlOf<QComboBox>(form, "ComboCompte")->count(), 0);
+    QCOMPARE(controlOf<QLabel>(form, "LabelEtat")->text(),
              QStringLiteral("Vous avez 0,00 € sur ce compte. (Soit: 0,00 FF)"));
     QCOMPARE(lineTexts(form),
              QStringList({"- A: -100,00 € (soit: -655,96 FF)  debit: -100,00€,  credit: 0,00€.",
                           "- B: 100,00 € (soit: 655,96 FF)  debit: 0,00€,  credit: 100,00€."}));
-    QVERIFY2(form.Label6->text().contains(QStringLiteral("200,00")),
-             qPrintable(form.Label6->text()));
+    QVERIFY2(controlOf<QLabel>(form, "Label6")->text().contains(QStringLiteral("200,00")),
+             qPrintable(controlOf<QLabel>(form, "Label6")->text()));
 
     // The date and the printing work on the same zero.
-    form.DateTime1->setDate(QDate(2001, 9, 30));
+    controlOf<QDateEdit>(form, "DateTime1")->setDate(QDate(2001, 9, 30));
     QCOMPARE(s.dialogs.boxes.size(), 0);
     QVERIFY(lineTexts(form).first().startsWith(QStringLiteral("- A: -150,00 €")));
     QTemporaryDir pdf;
@@ -393,11 +406,11 @@ void TestEtatCompte::initialExpression() {
         store::Profile(store::Paths::persoIni()).writeString("CalculCateg", "Calcul", stored);
     ScopedConventions sep(u'.');
     TForm8 form(s.main, s.dialogs);
-    QTEST(form.Edit1->text(), "shown");
-    QCOMPARE(form.Label6->text(), QStringLiteral("= 0.00 €"));
+    QTEST(controlOf<QLineEdit>(form, "Edit1")->text(), "shown");
+    QCOMPARE(controlOf<QLabel>(form, "Label6")->text(), QStringLiteral("= 0.00 €"));
     QTEST(storedExpression(), "shown");
     form.FormActivate();
-    QVERIFY(form.Label6->text() != QStringLiteral("= 0.00 €"));
+    QVERIFY(controlOf<QLabel>(form, "Label6")->text() != QStringLiteral("= 0.00 €"));
 }
 
 void TestEtatCompte::expressionFollowsTypingAndDates() {
@@ -406,21 +419,22 @@ void TestEtatCompte::expressionFollowsTypingAndDates() {
     s.main.francs = true;
     TForm8 form(s.main, s.dialogs);
     form.FormActivate();
-    form.Edit1->clear();
-    form.Edit1->setFocus();
+    controlOf<QLineEdit>(form, "Edit1")->clear();
+    controlOf<QLineEdit>(form, "Edit1")->setFocus();
     QStringList shown;
     for (const QChar c : QStringLiteral("Salaire+Loyer")) {
-        QTest::keyClick(form.Edit1, c.toLatin1());
-        shown << form.Label6->text();
+        QTest::keyClick(controlOf<QLineEdit>(form, "Edit1"), c.toLatin1());
+        shown << controlOf<QLabel>(form, "Label6")->text();
     }
     QCOMPARE(shown[6], QStringLiteral("= 1234,50 € (Soit: 8097,79 FF)")); // "Salaire"
     QCOMPARE(shown.last(), QStringLiteral("= 1200,25 € (Soit: 7873,12 FF)"));
     QCOMPARE(storedExpression(), QStringLiteral("Salaire+Loyer"));
-    QCOMPARE(form.Label6->x(), 273);
+    QCOMPARE(controlOf<QLabel>(form, "Label6")->x(), 273);
 
     // A later date: the same text on the new balances (the rent of 20/09 now counts).
-    form.DateTime1->setDate(QDate(2001, 9, 30));
-    QCOMPARE(form.Label6->text(), QStringLiteral("= 700,25 € (Soit: 4593,34 FF)"));
+    controlOf<QDateEdit>(form, "DateTime1")->setDate(QDate(2001, 9, 30));
+    QCOMPARE(controlOf<QLabel>(form, "Label6")->text(),
+             QStringLiteral("= 700,25 € (Soit: 4593,34 FF)"));
     QVERIFY(s.dialogs.boxes.isEmpty());
 }
 
@@ -428,10 +442,10 @@ void TestEtatCompte::printsTheStateLineByLine() {
     ScopedConventions sep(u'.');
     Setup s;
     TForm8 form(s.main, s.dialogs);
-    form.DateTimeDebut->setDate(Debut);
+    controlOf<QDateEdit>(form, "DateTimeDebut")->setDate(Debut);
     form.FormActivate();
     // A later date: the balance and the lines of the refresh it caused.
-    form.DateTime1->setDate(QDate(2001, 9, 30));
+    controlOf<QDateEdit>(form, "DateTime1")->setDate(QDate(2001, 9, 30));
     const QString pdf = printToPdf(form, s.dialogs, s.folder.path());
     QVERIFY(!pdf.isEmpty());
     const QStringList expected{
@@ -447,7 +461,7 @@ void TestEtatCompte::printsTheStateLineByLine() {
         "30/09/2001."};
     QCOMPARE(documentLines(form), expected);
 
-    QTextDocument* document = form.RichEdit1->document();
+    QTextDocument* document = controlOf<QTextEdit>(form, "RichEdit1")->document();
     for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
         if (block.text().isEmpty())
             continue;
@@ -497,10 +511,10 @@ void TestEtatCompte::printCancelledOrFailedPrintsNothing() {
     Setup s;
     TForm8 form(s.main, s.dialogs);
     form.FormActivate();
-    form.RichEdit1->setPlainText("avant");
-    form.BtnImprimer->click(); // the dialog is cancelled
+    controlOf<QTextEdit>(form, "RichEdit1")->setPlainText("avant");
+    controlOf<QPushButton>(form, "BtnImprimer")->click(); // the dialog is cancelled
     QCOMPARE(s.dialogs.texts("print").size(), 1);
-    QCOMPARE(form.RichEdit1->toPlainText(), QStringLiteral("avant"));
+    QCOMPARE(controlOf<QTextEdit>(form, "RichEdit1")->toPlainText(), QStringLiteral("avant"));
 
     // A printer that cannot start the document says so.
     s.dialogs.onPrint = [&](QPrinter& printer) {
@@ -509,16 +523,16 @@ void TestEtatCompte::printCancelledOrFailedPrintsNothing() {
         return true;
     };
     QTest::ignoreMessage(QtWarningMsg, "QPainter::begin(): Returned false");
-    form.BtnImprimer->click();
+    controlOf<QPushButton>(form, "BtnImprimer")->click();
     QCOMPARE(s.dialogs.texts("error").size(), 1);
     s.dialogs.clear();
-    form.RichEdit1->setPlainText("avant");
+    controlOf<QTextEdit>(form, "RichEdit1")->setPlainText("avant");
 
     // A balance that cannot be computed stops before anything is printed.
     QVERIFY(QFile::remove(s.folder.file("Data/Compte/Courant.DB")));
     QVERIFY(printToPdf(form, s.dialogs, s.folder.path()).isEmpty());
     QCOMPARE(s.dialogs.texts("error").size(), 1);
-    QCOMPARE(form.RichEdit1->toPlainText(), QStringLiteral("avant"));
+    QCOMPARE(controlOf<QTextEdit>(form, "RichEdit1")->toPlainText(), QStringLiteral("avant"));
 }
 
 void TestEtatCompte::menuCommandOpensTheWindow() {
@@ -526,15 +540,15 @@ void TestEtatCompte::menuCommandOpensTheWindow() {
     TempProgramFolder folder;
     ScriptedDialogs dialogs;
     TForm1 main(dialogs, TForm1::Options{false});
-    QVERIFY(!main.Etatcompte1->isEnabled());
+    QVERIFY(!controlOf<QAction>(main, "Etatcompte1")->isEnabled());
     createWindows(main, dialogs);
-    QVERIFY(main.Etatcompte1->isEnabled());
+    QVERIFY(controlOf<QAction>(main, "Etatcompte1")->isEnabled());
     QString shownAccount;
     dialogs.onExec = [&](QDialog& dialog) {
         shownAccount = dialog.findChild<QComboBox*>("ComboCompte")->currentText();
         return 0;
     };
-    main.Etatcompte1->trigger();
+    controlOf<QAction>(main, "Etatcompte1")->trigger();
     QCOMPARE(dialogs.texts("exec"), QStringList{"Form8"});
     QCOMPARE(shownAccount, QStringLiteral("Courant"));
     QVERIFY(dialogs.texts("error").isEmpty());

@@ -27,6 +27,8 @@ public:
     void Timer1Timer();
     void Timer2Timer();
 
+private:
+    // Controls, by their names.
     QLabel* Image1 = nullptr;
     QLabel* Label1 = nullptr;
     QLabel* Label2 = nullptr;
@@ -37,7 +39,6 @@ public:
     QTimer* Timer1 = nullptr;
     QTimer* Timer2 = nullptr;
 
-private:
     Dialogs& m_dialogs;
 };
 

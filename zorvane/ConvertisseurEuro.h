@@ -26,6 +26,7 @@ public:
     void EFClick();
     void FEClick();
 
+private:
     // Controls, by their names.
     QFrame* GroupBox1 = nullptr;
     QLabel* Image1 = nullptr;
@@ -36,7 +37,6 @@ public:
     QRadioButton* FE = nullptr;
     QLabel* Label3 = nullptr;
 
-private:
     void Conversion();
     Dialogs& m_dialogs;
 };
