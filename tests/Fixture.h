@@ -3,6 +3,7 @@
 #include "Conventions.h"
 #include "Dialogs.h"
 #include "MainContext.h"
+#include "ModelesListes.h"
 
 #include <QDate>
 #include <QList>
@@ -95,12 +96,17 @@ public:
 };
 
 // The main window as a window tested alone sees it: the accounts as set, the folder's
-// categories, both debit kinds, no franc echo unless asked; commands do nothing.
+// categories (read when asked), both debit kinds, no franc echo unless asked; commands do
+// nothing.
 class FakeMain : public MainContext {
 public:
-    QStringList comptes{QStringLiteral("Courant")};
+    FakeMain();
+    ~FakeMain() override;
     bool francs = false;
-    QStringList accounts() const override { return comptes; }
+    void setComptes(const QStringList& comptes); // "Courant" until then
+    store::ModeleListe& modeleComptes() override { return *m_comptes; }
+    store::ModeleListe& modeleCategories() override;
+    QStringList accounts() const override;
     QStringList categories() const override;
     QStringList debitKinds() const override;
     bool francDisplay() const override { return francs; }
@@ -109,4 +115,8 @@ public:
     void RefreshComboDes() override {}
     void reloadAccounts() override {}
     void setCategories(const QStringList&) override {}
+
+private:
+    std::unique_ptr<store::ModeleListe> m_comptes;
+    std::unique_ptr<store::ModeleCategories> m_categories;
 };
