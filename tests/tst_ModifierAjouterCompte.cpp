@@ -4,7 +4,11 @@
 #include "Main.h"
 #include "ModifierAjouterCompte.h"
 #include "Paths.h"
+#include "ReleveDoperation.h"
+#include "Settings.h"
+#include "VirementAuto.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QListWidget>
@@ -19,6 +23,13 @@ QStringList items(const QListWidget* list) {
     QStringList texts;
     for (int row = 0; row < list->count(); ++row)
         texts << list->item(row)->text();
+    return texts;
+}
+
+QStringList items(const QComboBox* combo) {
+    QStringList texts;
+    for (int row = 0; row < combo->count(); ++row)
+        texts << combo->itemText(row);
     return texts;
 }
 
@@ -179,6 +190,40 @@ private slots:
         QCOMPARE(filesIn(s.folder.compte()), before);
         QCOMPARE(s.main->accounts(), QStringList({"Courant", "Epargne", "Livret"}));
         QCOMPARE(items(s.form->ListBox1), QStringList({"Courant", "Epargne", "Livret"}));
+    }
+
+    // Windows already made follow the lists while open, keeping the item they show; a
+    // closed window does not act on the change.
+    void windowsFollowTheLists() {
+        Setup s({"Livret"});
+        store::Settings::saveCategories({"Loyer", "Salaire"});
+        TForm4 virement(*s.main, s.dialogs, s.main.get());
+        virement.FormActivate();
+        virement.ComboCompte->setCurrentText("Livret");
+        virement.ComboCategorie->setCurrentText("Salaire");
+        TForm6 releve(*s.main, s.dialogs, s.main.get());
+        releve.FormActivate();
+        releve.ComboCompte->setCurrentText("Livret");
+        releve.BitBtn1Click();
+        QVERIFY(!releve.CompteAff.isOpen());
+
+        s.create("Epargne");
+        QCOMPARE(items(virement.ComboCompte), QStringList({"Courant", "Epargne", "Livret"}));
+        QCOMPARE(virement.ComboCompte->currentText(), QStringLiteral("Livret"));
+        QCOMPARE(items(releve.ComboCompte), QStringList({"Courant", "Epargne", "Livret"}));
+        QVERIFY(!releve.CompteAff.isOpen());
+
+        store::Settings::saveCategories({"Alimentation", "Salaire", "Transport"});
+        QCOMPARE(items(virement.ComboCategorie),
+                 QStringList({"Alimentation", "Salaire", "Transport"}));
+        QCOMPARE(virement.ComboCategorie->currentText(), QStringLiteral("Salaire"));
+        QCOMPARE(items(s.main->ComboCategorie), items(virement.ComboCategorie));
+
+        s.remove("Livret", Dialogs::Answer::Yes);
+        QCOMPARE(items(virement.ComboCompte), QStringList({"Courant", "Epargne"}));
+        QCOMPARE(virement.ComboCompte->currentText(), QStringLiteral("Courant"));
+        QVERIFY(!releve.CompteAff.isOpen());
+        QCOMPARE(s.dialogs.texts("error"), QStringList());
     }
 
     void openedFromTheMainWindow() {
