@@ -4,6 +4,7 @@
 #include "Dialogs.h"
 #include "Geometry.h"
 #include "Guard.h"
+#include "ListeCombo.h"
 #include "MainContext.h"
 #include "ModeleImport.h"
 #include "Money.h"
@@ -83,6 +84,7 @@ void ImportReleve::buildControls() {
     top->addWidget(label(this, "LabelCompte", QStringLiteral("Dans le compte :")), 1, 2,
                    Qt::AlignRight);
     ComboCompte = named(new QComboBox(this), "ComboCompte");
+    montrerListe(ComboCompte, m_main.modeleComptes());
     ComboCompte->setMinimumWidth(Geometry::px(160));
     top->addWidget(ComboCompte, 1, 3);
     top->setColumnStretch(1, 1);
@@ -185,13 +187,12 @@ int ImportReleve::ShowModal() {
 }
 
 void ImportReleve::FormActivate() {
-    const QString current = ComboCompte->currentText();
-    m_filling = true;
-    fillCombo(ComboCompte, m_main.accounts());
-    const int again = ComboCompte->findText(current);
-    if (again >= 0)
-        ComboCompte->setCurrentIndex(again);
-    m_filling = false;
+    // The list kept the chosen account, or went to the first when it was deleted.
+    if (ComboCompte->currentIndex() < 0) {
+        m_filling = true;
+        selectFirst(ComboCompte);
+        m_filling = false;
+    }
     EditFichier->clear();
     m_fichier.reset();
     m_fichierLu.clear();

@@ -11,6 +11,7 @@
 #include "Dialogs.h"
 #include "Geometry.h"
 #include "Guard.h"
+#include "ListeCombo.h"
 #include "Money.h"
 #include "Operations.h"
 #include "Paths.h"
@@ -102,10 +103,12 @@ void TForm1::buildControls() {
     Label4 =
         clickable(GroupBox1, "Label4", QStringLiteral("Compte à debiter (ou créditer):"), 8, 58);
     ComboCompte = named(new QComboBox(GroupBox1), "ComboCompte");
+    montrerListe(ComboCompte, m_comptes);
     ComboCompte->setGeometry(Geometry::rect(8, 74, 161, 21));
 
     Label6 = clickable(GroupBox1, "Label6", QStringLiteral("Catégorie:"), 176, 58);
     ComboCategorie = named(new QComboBox(GroupBox1), "ComboCategorie");
+    montrerListe(ComboCategorie, m_categories);
     ComboCategorie->setGeometry(Geometry::rect(176, 74, 136, 21));
 
     LabelMontant = label(GroupBox1, "LabelMontant", QStringLiteral("       "), 312, 56);
@@ -287,25 +290,18 @@ void TForm1::FormCreate() {
     }
 }
 
+// Every account list of the program is read again; this one goes back to the first account.
 void TForm1::FileListBox1Change() {
-    ComboCompte->clear();
-    ComboCompte->addItems(store::ListeComptes(store::Paths::compteFolder()));
-    if (ComboCompte->currentIndex() < 0 && ComboCompte->count() > 0)
-        ComboCompte->setCurrentIndex(0);
+    store::ModeleComptes::rechargerTous();
+    selectFirst(ComboCompte);
 }
 
 QStringList TForm1::accounts() const {
-    QStringList items;
-    for (int i = 0; i < ComboCompte->count(); ++i)
-        items << ComboCompte->itemText(i);
-    return items;
+    return m_comptes.noms();
 }
 
 QStringList TForm1::categories() const {
-    QStringList items;
-    for (int i = 0; i < ComboCategorie->count(); ++i)
-        items << ComboCategorie->itemText(i);
-    return items;
+    return m_categories.noms();
 }
 
 QStringList TForm1::debitKinds() const {
@@ -328,10 +324,8 @@ void TForm1::reloadAccounts() {
 }
 
 void TForm1::setCategories(const QStringList& names) {
-    ComboCategorie->clear();
-    ComboCategorie->addItems(names);
-    if (ComboCategorie->count() > 0)
-        ComboCategorie->setCurrentIndex(0);
+    m_categories.setNoms(names);
+    selectFirst(ComboCategorie);
 }
 
 void TForm1::RefreshComboDes() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "MainContext.h"
+#include "ModelesListes.h"
 #include "Table.h"
 
 #include <QMainWindow>
@@ -20,7 +21,7 @@ class QPushButton;
 class QStatusBar;
 class TForm18;
 
-// Keskaro's main window: operation entry, the lists that the other windows copy,
+// Keskaro's main window: operation entry, the lists that every window shows,
 // the franc display flag and the menus that open every other window.
 class TForm1 : public QMainWindow, public MainContext {
     Q_OBJECT
@@ -32,6 +33,8 @@ public:
     ~TForm1() override;
 
     // MainContext
+    store::ModeleListe& modeleComptes() override { return m_comptes; }
+    store::ModeleListe& modeleCategories() override { return m_categories; }
     QStringList accounts() const override;
     QStringList categories() const override;
     QStringList debitKinds() const override;
@@ -118,5 +121,8 @@ private:
     void connectOptions();
     Dialogs& m_dialogs;
     Options m_options;
+    // Before the controls that show them.
+    store::ModeleComptes m_comptes;
+    store::ModeleCategories m_categories;
     QList<QPointer<QWidget>> m_topWindows;
 };

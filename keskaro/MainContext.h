@@ -3,13 +3,20 @@
 #include <QStringList>
 
 class QWidget;
+namespace store {
+class ModeleListe;
+}
 
 // What the other windows read from and ask of the main window.
 class MainContext {
 public:
     virtual ~MainContext() = default;
-    virtual QStringList accounts() const = 0;   // the items of ComboCompte
-    virtual QStringList categories() const = 0; // the items of ComboCategorie
+    // The account and category lists that every window shows; one of each for the program,
+    // so that a window open while they change follows them.
+    virtual store::ModeleListe& modeleComptes() = 0;
+    virtual store::ModeleListe& modeleCategories() = 0;
+    virtual QStringList accounts() const = 0;   // the names of modeleComptes()
+    virtual QStringList categories() const = 0; // the names of modeleCategories()
     virtual QStringList debitKinds() const = 0; // the items of ComboDebit
     virtual bool francDisplay() const = 0;      // the check of AfficherdescorrespondancesenFrancs1
     virtual bool alwaysOnTop() const = 0;       // the check of Toujoursaupremierplan1

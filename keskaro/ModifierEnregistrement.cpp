@@ -2,6 +2,7 @@
 
 #include "ControleSaisie.h"
 #include "DatePicker.h"
+#include "ListeCombo.h"
 #include "Named.h"
 
 #include "Accounts.h"
@@ -82,11 +83,13 @@ void TForm9::buildControls() {
 
     Label4 = label(GroupBox1, "Label4", QStringLiteral("Compte à debiter (ou créditer):"), 8, 58);
     ComboCompte = named(new QComboBox(GroupBox1), "ComboCompte");
+    montrerListe(ComboCompte, m_main.modeleComptes());
     ComboCompte->setGeometry(8, 74, qMax(161, Label4->width()), 21);
 
     x = after({Label4, ComboCompte}, 176);
     Label6 = label(GroupBox1, "Label6", QStringLiteral("Catégorie:"), x, 58);
     ComboCategorie = named(new QComboBox(GroupBox1), "ComboCategorie");
+    montrerListe(ComboCategorie, m_main.modeleCategories());
     ComboCategorie->setGeometry(x, 74, 136, 21);
 
     x = after({ComboCategorie}, 312);
@@ -135,10 +138,6 @@ void TForm9::FormActivate() {
         [&](const QString& a, const QString& b) { return collator.compare(a, b) < 0; });
     ComboDescription->clear();
     ComboDescription->addItems(descriptions);
-    ComboCategorie->clear();
-    ComboCategorie->addItems(m_main.categories());
-    ComboCompte->clear();
-    ComboCompte->addItems(m_main.accounts());
 
     const store::Operation operation = operationActuelle();
     const store::OperationValues& values = operation.values;

@@ -9,11 +9,8 @@ template <typename W> W* named(W* widget, const char* name) {
 }
 
 #include <QComboBox>
-#include <QStringList>
 
-// Refills a list from the main window's items and selects the first one, if any.
-inline void fillCombo(QComboBox* combo, const QStringList& items) {
-    combo->clear();
-    combo->addItems(items);
-    combo->setCurrentIndex(items.isEmpty() ? -1 : 0);
+// Selects the first item of a list, if any.
+inline void selectFirst(QComboBox* combo) {
+    combo->setCurrentIndex(combo->count() > 0 ? 0 : -1);
 }

@@ -10,6 +10,7 @@
 #include "Dialogs.h"
 #include "Exportation.h"
 #include "Guard.h"
+#include "ListeCombo.h"
 #include "MainContext.h"
 #include "Money.h"
 #include "Operations.h"
@@ -157,6 +158,7 @@ void TForm6::buildControls() {
     const auto after = [](QWidget* previous) { return previous->geometry().right() + 5; };
     Label3 = label(this, "Label3", QStringLiteral("Compte:"), Geometry::px(8), 12);
     ComboCompte = named(new QComboBox(this), "ComboCompte");
+    montrerListe(ComboCompte, m_main.modeleComptes(), Suivi::Position);
     ComboCompte->setGeometry(after(Label3), Geometry::px(8), Geometry::px(161), Geometry::px(21));
     Label1 = label(this, "Label1", QStringLiteral("Du:"), after(ComboCompte) + 12, 12);
     DateTimeDebut = named(new DatePicker(this), "DateTimeDebut");
@@ -343,8 +345,6 @@ int TForm6::ShowModalOn(const QString& compte, const QDate& date, qint64 rowId) 
     {
         // FormActivate keeps the account chosen here and the dates.
         const QSignalBlocker b1(ComboCompte), b2(DateTimeDebut), b3(DateTimeFin);
-        ComboCompte->clear();
-        ComboCompte->addItems(m_main.accounts());
         ComboCompte->setCurrentIndex(
             std::max(0, ComboCompte->findText(compte, Qt::MatchExactly | Qt::MatchCaseSensitive)));
         if (date.isValid() && (date < DateTimeDebut->date() || date > DateTimeFin->date())) {
@@ -390,19 +390,15 @@ void TForm6::FormCreate() {
         DateTimeFin->setDate(today);
     }
     const QSignalBlocker blockCombo(ComboCompte);
-    ComboCompte->addItems(m_main.accounts());
-    ComboCompte->setCurrentIndex(ComboCompte->count() > 0 ? 0 : -1);
+    selectFirst(ComboCompte);
 }
 
 void TForm6::FormActivate() {
     {
+        // The list keeps the position it had when the accounts changed.
         const QSignalBlocker block(ComboCompte);
-        const int previous = ComboCompte->currentIndex();
-        ComboCompte->clear();
-        ComboCompte->addItems(m_main.accounts());
-        if (ComboCompte->count() > 0)
-            ComboCompte->setCurrentIndex(previous >= 0 && previous < ComboCompte->count() ? previous
-                                                                                          : 0);
+        if (ComboCompte->currentIndex() < 0)
+            selectFirst(ComboCompte);
     }
     CompteAff.close();
     setGridFilter();

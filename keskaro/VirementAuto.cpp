@@ -7,6 +7,7 @@
 #include "Conventions.h"
 #include "Dialogs.h"
 #include "Guard.h"
+#include "ListeCombo.h"
 #include "MainContext.h"
 #include "Money.h"
 #include "MonthSpinBox.h"
@@ -50,8 +51,10 @@ TForm4::TForm4(MainContext& main, Dialogs& dialogs, QWidget* parent)
     RadioButton2 = named(new QRadioButton(QStringLiteral("débiter"), box), "RadioButton2");
     Label2 = named(new QLabel(QStringLiteral("Compte à créditer"), box), "Label2");
     ComboCompte = named(new QComboBox(box), "ComboCompte");
+    montrerListe(ComboCompte, m_main.modeleComptes());
     Label7 = named(new QLabel(QStringLiteral("Catégorie:"), box), "Label7");
     ComboCategorie = named(new QComboBox(box), "ComboCategorie");
+    montrerListe(ComboCategorie, m_main.modeleCategories());
     Label3 = named(new QLabel(QStringLiteral("Transfert de:"), box), "Label3");
     EditVal = named(new AmountField(box), "EditVal");
     Label4 = named(new QLabel(QStringLiteral("Euro(s)"), box), "Label4");
@@ -140,8 +143,8 @@ void TForm4::FormCreate() {
 
 void TForm4::FormActivate() {
     LabelMontant->clear();
-    fillCombo(ComboCompte, m_main.accounts());
-    fillCombo(ComboCategorie, m_main.categories());
+    selectFirst(ComboCompte);
+    selectFirst(ComboCategorie);
     EditVal->clear();
     ComboCompte->setFocus();
 }

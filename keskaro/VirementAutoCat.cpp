@@ -7,6 +7,7 @@
 #include "Conventions.h"
 #include "Dialogs.h"
 #include "Guard.h"
+#include "ListeCombo.h"
 #include "MainContext.h"
 #include "Money.h"
 #include "MonthSpinBox.h"
@@ -37,9 +38,11 @@ TForm3::TForm3(MainContext& main, Dialogs& dialogs, QWidget* parent)
 
     Label1 = named(new QLabel(QStringLiteral("Catégorie à débiter:"), this), "Label1");
     ComboCategorie = named(new QComboBox(this), "ComboCategorie");
+    montrerListe(ComboCategorie, m_main.modeleCategories());
     ValComptDebit = named(new QLabel(this), "ValComptDebit");
     Label2 = named(new QLabel(QStringLiteral("Catégorie à créditer:"), this), "Label2");
     ComboCategorie1 = named(new QComboBox(this), "ComboCategorie1");
+    montrerListe(ComboCategorie1, m_main.modeleCategories());
     ValComptCredit = named(new QLabel(this), "ValComptCredit");
     Label3 = named(new QLabel(QStringLiteral("Transfert de:"), this), "Label3");
     EditVal = named(new AmountField(this), "EditVal");
@@ -122,9 +125,8 @@ void TForm3::FormCreate() {
 
 void TForm3::FormActivate() {
     LabelMontant->clear();
-    const QStringList categories = m_main.categories();
-    fillCombo(ComboCategorie1, categories);
-    fillCombo(ComboCategorie, categories);
+    selectFirst(ComboCategorie1);
+    selectFirst(ComboCategorie);
     EditVal->clear();
     ComboCategorie->setFocus();
 }

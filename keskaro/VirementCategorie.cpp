@@ -5,6 +5,7 @@
 #include "Conventions.h"
 #include "Dialogs.h"
 #include "Guard.h"
+#include "ListeCombo.h"
 #include "MainContext.h"
 #include "Money.h"
 #include "SuppVirementAutomatiqueCateg.h"
@@ -25,8 +26,10 @@ TForm2::TForm2(MainContext& main, Dialogs& dialogs, QWidget* parent)
 
     Label1 = named(new QLabel(QStringLiteral("Catégorie à débiter:"), this), "Label1");
     ComboCategorie = named(new QComboBox(this), "ComboCategorie");
+    montrerListe(ComboCategorie, m_main.modeleCategories());
     Label2 = named(new QLabel(QStringLiteral("Catégorie à créditer:"), this), "Label2");
     ComboCategorie1 = named(new QComboBox(this), "ComboCategorie1");
+    montrerListe(ComboCategorie1, m_main.modeleCategories());
     Label3 = named(new QLabel(QStringLiteral("Transfert de:"), this), "Label3");
     EditVal = named(new AmountField(this), "EditVal");
     Label4 = named(new QLabel(QStringLiteral("Euro(s)"), this), "Label4");
@@ -78,9 +81,8 @@ int TForm2::ShowModal() {
 
 void TForm2::FormActivate() {
     LabelMontant->clear();
-    const QStringList categories = m_main.categories();
-    fillCombo(ComboCategorie1, categories);
-    fillCombo(ComboCategorie, categories);
+    selectFirst(ComboCategorie1);
+    selectFirst(ComboCategorie);
     EditVal->clear();
     ComboCategorie->setFocus();
 }

@@ -9,6 +9,7 @@
 #include "EtatCategories.h"
 #include "Exportation.h"
 #include "Guard.h"
+#include "ListeCombo.h"
 #include "MainContext.h"
 #include "Money.h"
 #include "Paths.h"
@@ -103,6 +104,7 @@ TForm8::TForm8(MainContext& main, Dialogs& dialogs, QWidget* parent)
 
 void TForm8::buildControls() {
     ComboCompte = named(new QComboBox(this), "ComboCompte");
+    montrerListe(ComboCompte, m_main.modeleComptes());
     ComboCompte->setGeometry(116, 8, 161, 21);
     Label1 = labelBefore(this, "Label1", QStringLiteral("Etat du compte"), 40, 12, 112);
     DateTime1 = datePicker(this, "DateTime1", 312, 8);
@@ -199,10 +201,7 @@ void TForm8::FormCreate() {
 }
 
 void TForm8::FormActivate() {
-    ComboCompte->clear();
-    ComboCompte->addItems(m_main.accounts());
-    if (ComboCompte->count() > 0)
-        ComboCompte->setCurrentIndex(0);
+    selectFirst(ComboCompte);
     guarded(m_dialogs, this, [this]() {
         RaffEtat();
         CalCategori();

@@ -3,6 +3,7 @@
 #include "Conventions.h"
 #include "Dialogs.h"
 #include "MainContext.h"
+#include "ModelesListes.h"
 
 #include <QDate>
 #include <QList>
@@ -17,8 +18,8 @@
 #include <string>
 
 // A control of a window by its object name, among the window's own descendants: the
-// windows it parents may be found, but are not searched. Throws when there is none, so the test fails
-// with the name instead of crashing.
+// windows it parents may be found, but are not searched. Throws when there is none, so the test
+// fails with the name instead of crashing.
 QObject* findControl(const QObject& window, const QString& name);
 template <typename T> T* controlOf(const QObject& window, const char* name) {
     T* control = dynamic_cast<T*>(findControl(window, QString::fromLatin1(name)));
@@ -115,12 +116,17 @@ public:
 };
 
 // The main window as a window tested alone sees it: the accounts as set, the folder's
-// categories, both debit kinds, no franc echo unless asked; commands do nothing.
+// categories (read when asked), both debit kinds, no franc echo unless asked; commands do
+// nothing.
 class FakeMain : public MainContext {
 public:
-    QStringList comptes{QStringLiteral("Courant")};
+    FakeMain();
+    ~FakeMain() override;
     bool francs = false;
-    QStringList accounts() const override { return comptes; }
+    void setComptes(const QStringList& comptes); // "Courant" until then
+    store::ModeleListe& modeleComptes() override { return *m_comptes; }
+    store::ModeleListe& modeleCategories() override;
+    QStringList accounts() const override;
     QStringList categories() const override;
     QStringList debitKinds() const override;
     bool francDisplay() const override { return francs; }
@@ -129,4 +135,8 @@ public:
     void RefreshComboDes() override {}
     void reloadAccounts() override {}
     void setCategories(const QStringList&) override {}
+
+private:
+    std::unique_ptr<store::ModeleListe> m_comptes;
+    std::unique_ptr<store::ModeleCategories> m_categories;
 };

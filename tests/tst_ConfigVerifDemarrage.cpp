@@ -25,7 +25,7 @@ namespace {
 // No account, the franc echo on.
 struct StubMain : FakeMain {
     StubMain() {
-        comptes.clear();
+        setComptes({});
         francs = true;
     }
 };

@@ -34,7 +34,7 @@ struct Setup {
     TFormGraphiques window{main, dialogs};
 
     explicit Setup(const QString& seuil = QStringLiteral("-250")) {
-        main.comptes = {QStringLiteral("Courant"), QStringLiteral("Epargne")};
+        main.setComptes({QStringLiteral("Courant"), QStringLiteral("Epargne")});
         folder.addRows(QStringLiteral("Courant"),
                        {{QStringLiteral("X"), QDate(2026, 1, 5), QStringLiteral("Paie"),
                          QStringLiteral("Salaire"), 100},
@@ -188,7 +188,7 @@ void TestFenetreGraphiques::badInput() {
     QFETCH(QString, message);
     Setup setup;
     setup.folder.createAccount(QStringLiteral("Vide"));
-    setup.main.comptes = comptes;
+    setup.main.setComptes(comptes);
     setup.window.FormActivate();
     auto* combo = setup.child<QComboBox>("ComboCompte");
     if (!compte.isEmpty())

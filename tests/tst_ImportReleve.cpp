@@ -28,12 +28,20 @@
 
 namespace {
 
-// The accounts are those of the data folder, read when asked.
+// The accounts are those of the data folder, read when asked; the list that the window
+// shows follows ModeleComptes::rechargerTous, as in the program.
 class MainDuDossier : public FakeMain {
 public:
     QStringList accounts() const override {
         return store::ListeComptes(store::Paths::compteFolder());
     }
+    store::ModeleListe& modeleComptes() override {
+        m_dossier.recharger();
+        return m_dossier;
+    }
+
+private:
+    store::ModeleComptes m_dossier;
 };
 
 using Row = TempProgramFolder::Row;
@@ -271,6 +279,7 @@ void TestFenetreImport::soldeDeLaBanque() {
 
 void TestFenetreImport::compteProposeDUnImportPrecedent() {
     m_folder->createAccount("Livret");
+    store::ModeleComptes::rechargerTous();
     const QString path = fichiers::releve("ofx1_windows1252.ofx");
     ouvrir([&]() {
         choisirFichier(path);

@@ -4,7 +4,11 @@
 #include "Main.h"
 #include "ModifierAjouterCompte.h"
 #include "Paths.h"
+#include "ReleveDoperation.h"
+#include "Settings.h"
+#include "VirementAuto.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QListWidget>
@@ -19,6 +23,13 @@ QStringList items(const QListWidget* list) {
     QStringList texts;
     for (int row = 0; row < list->count(); ++row)
         texts << list->item(row)->text();
+    return texts;
+}
+
+QStringList items(const QComboBox* combo) {
+    QStringList texts;
+    for (int row = 0; row < combo->count(); ++row)
+        texts << combo->itemText(row);
     return texts;
 }
 
@@ -184,6 +195,47 @@ private slots:
         QCOMPARE(s.main->accounts(), QStringList({"Courant", "Epargne", "Livret"}));
         QCOMPARE(items(controlOf<QListWidget>(s.form, "ListBox1")),
                  QStringList({"Courant", "Epargne", "Livret"}));
+    }
+
+    // Windows already made follow the lists while open, keeping the item they show; a
+    // closed window does not act on the change.
+    void windowsFollowTheLists() {
+        Setup s({"Livret"});
+        store::Settings::saveCategories({"Loyer", "Salaire"});
+        TForm4 virement(*s.main, s.dialogs, s.main.get());
+        virement.FormActivate();
+        controlOf<QComboBox>(virement, "ComboCompte")->setCurrentText("Livret");
+        controlOf<QComboBox>(virement, "ComboCategorie")->setCurrentText("Salaire");
+        TForm6 releve(*s.main, s.dialogs, s.main.get());
+        releve.FormActivate();
+        controlOf<QComboBox>(releve, "ComboCompte")->setCurrentText("Livret");
+        releve.BitBtn1Click();
+        QVERIFY(!releve.CompteAff.isOpen());
+
+        s.create("Epargne");
+        QCOMPARE(items(controlOf<QComboBox>(virement, "ComboCompte")),
+                 QStringList({"Courant", "Epargne", "Livret"}));
+        QCOMPARE(controlOf<QComboBox>(virement, "ComboCompte")->currentText(),
+                 QStringLiteral("Livret"));
+        QCOMPARE(items(controlOf<QComboBox>(releve, "ComboCompte")),
+                 QStringList({"Courant", "Epargne", "Livret"}));
+        QVERIFY(!releve.CompteAff.isOpen());
+
+        store::Settings::saveCategories({"Alimentation", "Salaire", "Transport"});
+        QCOMPARE(items(controlOf<QComboBox>(virement, "ComboCategorie")),
+                 QStringList({"Alimentation", "Salaire", "Transport"}));
+        QCOMPARE(controlOf<QComboBox>(virement, "ComboCategorie")->currentText(),
+                 QStringLiteral("Salaire"));
+        QCOMPARE(items(controlOf<QComboBox>(s.main, "ComboCategorie")),
+                 items(controlOf<QComboBox>(virement, "ComboCategorie")));
+
+        s.remove("Livret", Dialogs::Answer::Yes);
+        QCOMPARE(items(controlOf<QComboBox>(virement, "ComboCompte")),
+                 QStringList({"Courant", "Epargne"}));
+        QCOMPARE(controlOf<QComboBox>(virement, "ComboCompte")->currentText(),
+                 QStringLiteral("Courant"));
+        QVERIFY(!releve.CompteAff.isOpen());
+        QCOMPARE(s.dialogs.texts("error"), QStringList());
     }
 
     void openedFromTheMainWindow() {

@@ -214,7 +214,7 @@ void TestEtatCompte::stateTexts() {
     Setup s;
     QFETCH(bool, francs);
     s.main.francs = francs;
-    s.main.comptes = {"Courant", "Livret"};
+    s.main.setComptes({"Courant", "Livret"});
     s.folder.createAccount("Livret");
     TForm8 form(s.main, s.dialogs);
     controlOf<QDateEdit>(form, "DateTimeDebut")->setDate(Debut);
@@ -230,7 +230,7 @@ void TestEtatCompte::stateTexts() {
 // selected account, the account line does.
 void TestEtatCompte::transfersCountWhicheverAccountIsSelected() {
     Setup s({"A", "B"});
-    s.main.comptes = {"Courant", "Joint", "Livret"};
+    s.main.setComptes({"Courant", "Joint", "Livret"});
     s.folder.createAccount("Joint");
     s.folder.createAccount("Livret");
     s.folder.addRows("Joint", {op({2001, 9, 2}, "B", -20), op({2000, 12, 31}, "B", -1000)});
@@ -356,7 +356,7 @@ void TestEtatCompte::noAccountShowsZero() {
     TForm8 form(s.main, s.dialogs);
     controlOf<QDateEdit>(form, "DateTimeDebut")->setDate(Debut);
     controlOf<QLineEdit>(form, "Edit1")->setText("B-A");
-    s.main.comptes.clear();
+    s.main.setComptes({});
     form.FormActivate();
     QCOMPARE(s.dialogs.boxes.size(), 0);
     QCOMPARE(controlOf<QComboBox>(form, "ComboCompte")->count(), 0);
