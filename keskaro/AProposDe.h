@@ -16,10 +16,6 @@ public:
 private:
     // Controls, by their names.
     ClickableLabel* Image1 = nullptr;
-    QLabel* Label1 = nullptr;
-    QLabel* Label2 = nullptr;
-    QLabel* Label3 = nullptr;
-    QLabel* Label4 = nullptr;
 
     Dialogs& m_dialogs;
 };

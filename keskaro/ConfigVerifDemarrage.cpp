@@ -1,4 +1,5 @@
 #include "ConfigVerifDemarrage.h"
+#include "ControleSaisie.h"
 #include "Named.h"
 
 #include "AmountField.h"
@@ -114,9 +115,7 @@ void TForm17::FormActivate() {
 void TForm17::Edit1KeyUp() {
     if (m_main.francDisplay())
         LabelMontant->setText(
-            QStringLiteral("(Soit: ") +
-            store::EuroToFranc(Edit1->text(), store::conventions().decimalSeparator) +
-            QStringLiteral(" FF)"));
+            texteFrancs(QStringLiteral("(Soit: "), Edit1->text(), QStringLiteral(" FF)")));
     else
         LabelMontant->clear();
 }

@@ -1,6 +1,8 @@
 #include "ControleSaisie.h"
 
+#include "Conventions.h"
 #include "Dialogs.h"
+#include "Money.h"
 
 bool champsOperationRemplis(Dialogs& dialogs, QWidget* parent, const QString& description,
                             const QString& montant, const QString& categorie) {
@@ -25,4 +27,8 @@ bool debutSerieAvantFin(Dialogs& dialogs, QWidget* parent, const QDate& debut, c
     dialogs.warning(parent, QStringLiteral("La date de début est postérieure à la date de fin.\n"
                                            "Aucun virement n'a été enregistré."));
     return false;
+}
+
+QString texteFrancs(const QString& avant, const QString& euros, const QString& apres) {
+    return avant + store::EuroToFranc(euros, store::conventions().decimalSeparator) + apres;
 }

@@ -14,3 +14,7 @@ bool champsOperationRemplis(Dialogs& dialogs, QWidget* parent, const QString& de
 // A series whose start is after its end has no occurrence: the transfer windows warn
 // and stop before a series number is taken.
 bool debutSerieAvantFin(Dialogs& dialogs, QWidget* parent, const QDate& debut, const QDate& fin);
+
+// The franc equivalent of an amount typed in euros, between the window's own words, as
+// the amount fields echo it while the franc display is on.
+QString texteFrancs(const QString& avant, const QString& euros, const QString& apres = {});

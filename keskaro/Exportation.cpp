@@ -164,14 +164,14 @@ QByteArray pdfDuDocument(const QTextDocument& document, const QString& titre,
 
 void exporterReleve(TForm6& releve, Dialogs& dialogs) {
     const QString compte = releve.compte();
-    if (compte.isEmpty() || !releve.CompteAff.isOpen())
+    if (compte.isEmpty() || !releve.compteAff().isOpen())
         return;
     const QString nom = QStringLiteral("Relevé ") + compte + QStringLiteral(" du ") +
                         jour(releve.debut()) + QStringLiteral(" au ") + jour(releve.fin());
     exporter(
         dialogs, &releve,
         {QStringLiteral("Exporter le relevé"), nom,
-         [&]() { return store::csvReleve(releve.CompteAff); },
+         [&]() { return store::csvReleve(releve.compteAff()); },
          [&]() { return pdfDuDocument(*releve.statementDocument(), nom, Impression::Paginee); }});
 }
 

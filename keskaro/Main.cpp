@@ -382,8 +382,7 @@ void TForm1::EditMontantKeyUp() {
                      amount > 0 ? QColor(Qt::blue) : this->palette().color(QPalette::WindowText));
     LabelMontantE->setPalette(palette);
     if (francDisplay())
-        LabelMontant->setText(QStringLiteral("Montant (FF):") +
-                              store::EuroToFranc(EditMontant->text(), sep));
+        LabelMontant->setText(texteFrancs(QStringLiteral("Montant (FF):"), EditMontant->text()));
 }
 
 void TForm1::Quitter1Click() {

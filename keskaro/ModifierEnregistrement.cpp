@@ -163,9 +163,7 @@ void TForm9::FormActivate() {
 
 void TForm9::EditMontantKeyUp() {
     if (m_main.francDisplay())
-        LabelMontant->setText(
-            QStringLiteral("Montant (FF):") +
-            store::EuroToFranc(EditMontant->text(), store::conventions().decimalSeparator));
+        LabelMontant->setText(texteFrancs(QStringLiteral("Montant (FF):"), EditMontant->text()));
 }
 
 store::Operation TForm9::operationActuelle() const {

@@ -1,7 +1,9 @@
 #include "PictureLabels.h"
 #include "KeskaroVersion.h"
+#include "Picture.h"
 
 #include <QLabel>
+#include <QPixmap>
 
 namespace {
 const QString AuthorLine = QStringLiteral("L'équipe Keskaro - 2001");
@@ -45,4 +47,13 @@ PictureLabels addPictureLabels(QWidget* picture) {
     labels.Label4 = whiteLabel(picture, "Label4", AuthorMail, smallBoldFont(), 161, 194);
     labels.Label3 = whiteLabel(picture, "Label3", AuthorLine, smallBoldFont(), 142, 212);
     return labels;
+}
+
+PictureLabels showPicture(QWidget* window, QLabel* image) {
+    const QPixmap picture = keskaroPicture();
+    image->setObjectName(QStringLiteral("Image1"));
+    image->setPixmap(picture);
+    image->setGeometry(QRect(QPoint(0, 0), picture.size()));
+    window->setFixedSize(picture.size());
+    return addPictureLabels(image);
 }

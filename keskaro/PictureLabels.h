@@ -13,3 +13,7 @@ struct PictureLabels {
 
 // Puts the labels over the picture shown by `picture`, which owns them.
 PictureLabels addPictureLabels(QWidget* picture);
+
+// Shows Keskaro's picture in `image` at the top left of `window`, which takes the
+// picture's size, with the labels over it.
+PictureLabels showPicture(QWidget* window, QLabel* image);

@@ -72,8 +72,8 @@ public:
     QString compte() const;
     QDate debut() const;
     QDate fin() const;
-
-    store::Table CompteAff;
+    // The listed rows, for the exports and the tests.
+    const store::Table& compteAff() const { return CompteAff; }
 
 protected:
     void done(int result) override;
@@ -81,6 +81,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The listed rows of the account shown.
+    store::Table CompteAff;
+
     // Controls, by their names.
     QLabel* Label3 = nullptr;
     QComboBox* ComboCompte = nullptr;

@@ -1,6 +1,5 @@
 #include "SplashFiche.h"
 
-#include "Picture.h"
 #include "PictureLabels.h"
 
 #include <QCoreApplication>
@@ -14,18 +13,8 @@ TSplashForm::TSplashForm(QWidget* parent) : QWidget(parent) {
     setWindowFlags(Qt::SplashScreen | Qt::FramelessWindowHint);
     setFocusPolicy(Qt::StrongFocus);
 
-    const QPixmap picture = keskaroPicture();
     Image1 = new QLabel(this);
-    Image1->setObjectName(QStringLiteral("Image1"));
-    Image1->setPixmap(picture);
-    Image1->setGeometry(QRect(QPoint(0, 0), picture.size()));
-    setFixedSize(picture.size());
-
-    const PictureLabels labels = addPictureLabels(Image1);
-    Label1 = labels.Label1;
-    Label2 = labels.Label2;
-    Label3 = labels.Label3;
-    Label4 = labels.Label4;
+    showPicture(this, Image1);
 
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());

@@ -18,10 +18,6 @@ protected:
 private:
     // Controls, by their names.
     QLabel* Image1 = nullptr;
-    QLabel* Label1 = nullptr;
-    QLabel* Label2 = nullptr;
-    QLabel* Label3 = nullptr;
-    QLabel* Label4 = nullptr;
 
     bool m_endRequested = false;
 };

@@ -165,9 +165,7 @@ void TForm4::RadioButton2Click() {
 void TForm4::EditValKeyUp() {
     if (m_main.francDisplay())
         LabelMontant->setText(
-            QStringLiteral("(soit: ") +
-            store::EuroToFranc(EditVal->text(), store::conventions().decimalSeparator) +
-            QStringLiteral(" FF)"));
+            texteFrancs(QStringLiteral("(soit: "), EditVal->text(), QStringLiteral(" FF)")));
 }
 
 void TForm4::BtnValiderClick() {

@@ -134,9 +134,7 @@ void TForm3::FormActivate() {
 void TForm3::EditValKeyUp() {
     if (m_main.francDisplay())
         LabelMontant->setText(
-            QStringLiteral("(soit: ") +
-            store::EuroToFranc(EditVal->text(), store::conventions().decimalSeparator) +
-            QStringLiteral(" FF)"));
+            texteFrancs(QStringLiteral("(soit: "), EditVal->text(), QStringLiteral(" FF)")));
 }
 
 void TForm3::BtnValiderClick() {

@@ -1,4 +1,5 @@
 #include "VirementCategorie.h"
+#include "ControleSaisie.h"
 #include "Named.h"
 
 #include "AmountField.h"
@@ -90,9 +91,7 @@ void TForm2::FormActivate() {
 void TForm2::EditValKeyUp() {
     if (m_main.francDisplay())
         LabelMontant->setText(
-            QStringLiteral("soit: ") +
-            store::EuroToFranc(EditVal->text(), store::conventions().decimalSeparator) +
-            QStringLiteral(" FF"));
+            texteFrancs(QStringLiteral("soit: "), EditVal->text(), QStringLiteral(" FF")));
 }
 
 void TForm2::BtnValiderClick() {

@@ -141,7 +141,7 @@ void TestFichiersAbimes::damagedAccountFile() {
     QVERIFY(!dialogs.texts("error").isEmpty());
     for (const QString& text : dialogs.texts("error"))
         QVERIFY2(isFrenchFileMessage(text), qPrintable(text));
-    QCOMPARE(statement.CompteAff.recordCount(), 1);
+    QCOMPARE(statement.compteAff().recordCount(), 1);
 
     // The account state sums every account: it tells the fault and stays usable.
     dialogs.clear();
@@ -185,7 +185,7 @@ void TestFichiersAbimes::readOnlyAccountFile() {
     dialogs.clear();
     TForm6 statement(main, dialogs, &main);
     statement.ShowModal();
-    QCOMPARE(statement.CompteAff.recordCount(), 1);
+    QCOMPARE(statement.compteAff().recordCount(), 1);
     QTest::keyClick(controlOf<QTableView>(statement, "DBGrid1"),
                     Qt::Key_Space); // ticking off is a write
     QCOMPARE(dialogs.texts("error").size(), 1);

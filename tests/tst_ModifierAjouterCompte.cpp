@@ -210,7 +210,7 @@ private slots:
         releve.FormActivate();
         controlOf<QComboBox>(releve, "ComboCompte")->setCurrentText("Livret");
         releve.BitBtn1Click();
-        QVERIFY(!releve.CompteAff.isOpen());
+        QVERIFY(!releve.compteAff().isOpen());
 
         s.create("Epargne");
         QCOMPARE(items(controlOf<QComboBox>(virement, "ComboCompte")),
@@ -219,7 +219,7 @@ private slots:
                  QStringLiteral("Livret"));
         QCOMPARE(items(controlOf<QComboBox>(releve, "ComboCompte")),
                  QStringList({"Courant", "Epargne", "Livret"}));
-        QVERIFY(!releve.CompteAff.isOpen());
+        QVERIFY(!releve.compteAff().isOpen());
 
         store::Settings::saveCategories({"Alimentation", "Salaire", "Transport"});
         QCOMPARE(items(controlOf<QComboBox>(virement, "ComboCategorie")),
@@ -234,7 +234,7 @@ private slots:
                  QStringList({"Courant", "Epargne"}));
         QCOMPARE(controlOf<QComboBox>(virement, "ComboCompte")->currentText(),
                  QStringLiteral("Courant"));
-        QVERIFY(!releve.CompteAff.isOpen());
+        QVERIFY(!releve.compteAff().isOpen());
         QCOMPARE(s.dialogs.texts("error"), QStringList());
     }
 

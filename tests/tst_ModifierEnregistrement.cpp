@@ -45,7 +45,7 @@ struct Editing {
             if (model->index(row, 2).data().toString() == description)
                 controlOf<QTableView>(statement, "DBGrid1")->setCurrentIndex(model->index(row, 0));
         }
-        QCOMPARE(statement->CompteAff.fieldText("Description"), description);
+        QCOMPARE(statement->compteAff().fieldText("Description"), description);
         editor->setResult(0);
         statement->Editer1Click();
         dialogs.clear();
@@ -206,8 +206,8 @@ void TestModifierEnregistrement::editInPlace() {
     QCOMPARE(e.stored("Courant").first(),
              "X|2001-09-07|" + longText.left(50) + "|Divers|-42.75|immédiat");
     QVERIFY(store::Settings::rememberedDescriptions().contains(longText));
-    QCOMPARE(e.statement->CompteAff.tableName(), QString("Courant.DB"));
-    QCOMPARE(e.statement->CompteAff.recNo(), 0);
+    QCOMPARE(e.statement->compteAff().tableName(), QString("Courant.DB"));
+    QCOMPARE(e.statement->compteAff().recNo(), 0);
 }
 
 void TestModifierEnregistrement::dateOutsideTheRangeLeavesTheList() {
@@ -248,8 +248,8 @@ void TestModifierEnregistrement::moveToAnotherAccount() {
     QCOMPARE(e.stored("Epargne"),
              QStringList({"NULL|2001-09-05|Loyer|Logement|-12.5|différé fin mois"}));
     // The statement shows the operation's own account again, sort order unchanged.
-    QCOMPARE(e.statement->CompteAff.tableName(), QString("Courant.DB"));
-    QCOMPARE(e.statement->CompteAff.indexFieldNames(), QString("Prix;Date"));
+    QCOMPARE(e.statement->compteAff().tableName(), QString("Courant.DB"));
+    QCOMPARE(e.statement->compteAff().indexFieldNames(), QString("Prix;Date"));
     QCOMPARE(e.listed(), QStringList({"Salaire"}));
 }
 
@@ -274,7 +274,7 @@ void TestModifierEnregistrement::refusedAmountChangesNothing() {
     QCOMPARE(e.stored("Courant"), before);
     QCOMPARE(e.stored("Epargne"), QStringList());
     QVERIFY(!store::Settings::rememberedDescriptions().contains("Nouvelle description"));
-    QCOMPARE(e.statement->CompteAff.state(), store::Table::State::Browse);
+    QCOMPARE(e.statement->compteAff().state(), store::Table::State::Browse);
     QCOMPARE(e.editor->result(), 0);
 }
 
@@ -332,7 +332,7 @@ void TestModifierEnregistrement::failedDescriptionWriteChangesNothing() {
         QCOMPARE(e.stored("Courant"), before);
         QCOMPARE(e.stored("Epargne"), QStringList());
         QCOMPARE(e.editor->result(), 0);
-        QCOMPARE(e.statement->CompteAff.fieldText("Description"), QString("Loyer"));
+        QCOMPARE(e.statement->compteAff().fieldText("Description"), QString("Loyer"));
     }
 }
 

@@ -267,7 +267,7 @@ void TestRapprochementBancaire::explanationShownAndTicked() {
     // Its operations are selected in the grid, the current row on the first of them.
     QCOMPARE(s.selected(), QStringList({"Cinéma", "Essence"}));
     QCOMPARE(s.current(), QString("Essence"));
-    QCOMPARE(s.form->CompteAff.fieldText("Description"), QString("Essence"));
+    QCOMPARE(s.form->compteAff().fieldText("Description"), QString("Essence"));
     QCOMPARE(s.explanation()->text(), offered.value(0));
     QVERIFY(s.tick()->isVisibleTo(s.form.get()));
     QCOMPARE(s.tick()->text(), QString("&Pointer ces opérations"));

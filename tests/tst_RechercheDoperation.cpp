@@ -339,7 +339,7 @@ void TestRechercheDoperation::ouvreLeReleveSurLOperation() {
     QDate from, to;
     w.onOther = [&](QDialog& dialog) {
         auto& releve = static_cast<TForm6&>(dialog);
-        current = releve.CompteAff.fieldText("Description");
+        current = releve.compteAff().fieldText("Description");
         account = controlOf<QComboBox>(releve, "ComboCompte")->currentText();
         from = controlOf<QDateEdit>(releve, "DateTimeDebut")->date();
         to = controlOf<QDateEdit>(releve, "DateTimeFin")->date();

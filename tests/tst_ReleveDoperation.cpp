@@ -56,7 +56,7 @@ struct Statement {
         QVERIFY2(row >= 0, qPrintable(description));
         controlOf<QTableView>(form, "DBGrid1")
             ->setCurrentIndex(controlOf<QTableView>(form, "DBGrid1")->model()->index(row, 1));
-        QCOMPARE(form->CompteAff.fieldText("Description"), description);
+        QCOMPARE(form->compteAff().fieldText("Description"), description);
     }
     QStringList labels() const {
         return {controlOf<QLabel>(form, "LabelSolde")->text(),
@@ -151,11 +151,11 @@ void TestReleveDoperation::defaultDates() {
 void TestReleveDoperation::activationListsAndCounts() {
     Statement s(sample());
     s.form->FormActivate();
-    QVERIFY(s.form->CompteAff.selection() ==
+    QVERIFY(s.form->compteAff().selection() ==
             store::Selection::periodeHorsInternes({2001, 8, 15}, {2001, 9, 15}));
     // The start day is listed; internal rows and days outside the range are not.
     QCOMPARE(s.listed(), QStringList({"premier jour", "carte", "salaire"}));
-    QCOMPARE(s.form->CompteAff.fieldText("Description"), QString("premier jour"));
+    QCOMPARE(s.form->compteAff().fieldText("Description"), QString("premier jour"));
     QVERIFY(s.dialogs.boxes.isEmpty());
 
     QHeaderView* titles = controlOf<QTableView>(s.form, "DBGrid1")->horizontalHeader();
@@ -283,7 +283,7 @@ void TestReleveDoperation::datesAndAccountRefresh() {
 
     // In the next month the deferred debit counts, and the later row is listed.
     controlOf<QDateEdit>(s.form, "DateTimeFin")->setDate(QDate(2001, 10, 1));
-    QVERIFY(s.form->CompteAff.selection() ==
+    QVERIFY(s.form->compteAff().selection() ==
             store::Selection::periodeHorsInternes({2001, 8, 15}, {2001, 10, 1}));
     QCOMPARE(s.listed(), QStringList({"premier jour", "carte", "salaire", "demain"}));
     QCOMPARE(controlOf<QLabel>(s.form, "LabelSoldeF")->text(),
@@ -298,7 +298,7 @@ void TestReleveDoperation::datesAndAccountRefresh() {
 
     controlOf<QComboBox>(s.form, "ComboCompte")
         ->setCurrentIndex(controlOf<QComboBox>(s.form, "ComboCompte")->findText("Epargne"));
-    QCOMPARE(s.form->CompteAff.tableName(), QString("Epargne.DB"));
+    QCOMPARE(s.form->compteAff().tableName(), QString("Epargne.DB"));
     QCOMPARE(s.listed(), QStringList({}));
     QCOMPARE(controlOf<QLabel>(s.form, "LabelSolde")->text(),
              QString("Solde du compte au 06/09/2001: 500,00 €"));
@@ -334,7 +334,7 @@ void TestReleveDoperation::spaceTogglesTheMark() {
     QCOMPARE(controlOf<QLabel>(s.form, "LabelSoldeF1")->text(),
              "Solde du compte (case non validée non comptée): " + validated + " €");
     QCOMPARE(controlOf<QLabel>(s.form, "LabelSoldeF")->text(), balance);
-    QCOMPARE(s.form->CompteAff.fieldText("Description"), QString("salaire"));
+    QCOMPARE(s.form->compteAff().fieldText("Description"), QString("salaire"));
     QCOMPARE(controlOf<QTableView>(s.form, "DBGrid1")->currentIndex().row(), 2);
     QVERIFY(s.dialogs.boxes.isEmpty());
 }
@@ -362,7 +362,7 @@ void TestReleveDoperation::typingDoesNotMoveTheRow() {
         ->setCurrentIndex(controlOf<QTableView>(s.form, "DBGrid1")->model()->index(0, column));
     QTest::keyClicks(controlOf<QTableView>(s.form, "DBGrid1"), typed);
     QCOMPARE(controlOf<QTableView>(s.form, "DBGrid1")->currentIndex().row(), 0);
-    QCOMPARE(s.form->CompteAff.fieldText("Description"), QString("premier jour"));
+    QCOMPARE(s.form->compteAff().fieldText("Description"), QString("premier jour"));
     QTest::keyClick(controlOf<QTableView>(s.form, "DBGrid1"), Qt::Key_Space);
     QCOMPARE(s.storedVal("premier jour"), QString("NULL"));
     QCOMPARE(s.storedVal("carte"), QString(""));
@@ -436,7 +436,7 @@ void TestReleveDoperation::seriesRows() {
     int removals = 0;
     s.form->setSeriesRemoval([&](const QString&, qint64) {
         ++removals;
-        QCOMPARE(s.form->CompteAff.fieldText("Type"), QString("VirAuto3"));
+        QCOMPARE(s.form->compteAff().fieldText("Type"), QString("VirAuto3"));
     });
     QTest::keyClick(controlOf<QTableView>(s.form, "DBGrid1"), Qt::Key_Backspace);
     QCOMPARE(removals, 1);
@@ -479,12 +479,12 @@ void TestReleveDoperation::titleClickSorts() {
     s.form->FormActivate();
     QHeaderView* titles = controlOf<QTableView>(s.form, "DBGrid1")->horizontalHeader();
     emit titles->sectionClicked(4);
-    QCOMPARE(s.form->CompteAff.indexFieldNames(), QString("Prix;Date"));
+    QCOMPARE(s.form->compteAff().indexFieldNames(), QString("Prix;Date"));
     QCOMPARE(s.listed(), QStringList({"b -5", "a 20", "c 20", "d 100"}));
     emit titles->sectionClicked(4);
     QCOMPARE(s.listed(), QStringList({"b -5", "a 20", "c 20", "d 100"}));
     emit titles->sectionClicked(1);
-    QCOMPARE(s.form->CompteAff.indexFieldNames(), QString("Date"));
+    QCOMPARE(s.form->compteAff().indexFieldNames(), QString("Date"));
     QCOMPARE(s.listed(), QStringList({"d 100", "a 20", "b -5", "c 20"}));
     // The chosen order stays for the next opening.
     emit titles->sectionClicked(2);
@@ -540,14 +540,14 @@ void TestReleveDoperation::reopeningKeepsThePosition() {
     controlOf<QComboBox>(s.form, "ComboCompte")->setCurrentIndex(1);
     QCOMPARE(s.listed(), QStringList({"dans Beta"}));
     s.form->BitBtn1Click();
-    QVERIFY(!s.form->CompteAff.isOpen());
+    QVERIFY(!s.form->compteAff().isOpen());
 
     // Position 1 now holds another account.
     QFile::remove(QDir(s.folder.compte()).filePath("Alpha.DB"));
     s.main->reloadAccounts();
     s.form->FormActivate();
     QCOMPARE(controlOf<QComboBox>(s.form, "ComboCompte")->currentIndex(), 1);
-    QCOMPARE(s.form->CompteAff.tableName(), QString("Courant.DB"));
+    QCOMPARE(s.form->compteAff().tableName(), QString("Courant.DB"));
 
     // The list is now too short for position 1: the first account shows.
     QFile::remove(QDir(s.folder.compte()).filePath("Courant.DB"));
@@ -589,10 +589,10 @@ void TestReleveDoperation::escapeCloses() {
     Statement s(sample());
     s.form->show();
     s.form->FormActivate();
-    QVERIFY(s.form->CompteAff.isOpen());
+    QVERIFY(s.form->compteAff().isOpen());
     QTest::keyClick(controlOf<QTableView>(s.form, "DBGrid1"), Qt::Key_Escape);
     QVERIFY(!s.form->isVisible());
-    QVERIFY(!s.form->CompteAff.isOpen());
+    QVERIFY(!s.form->compteAff().isOpen());
 }
 
 namespace {
