@@ -159,6 +159,8 @@ void TForm9::FormActivate() {
         EditMontantKeyUp();
     else
         LabelMontant->clear();
+    // Each opening starts at the first field, whichever field the last one ended in.
+    ComboDescription->setFocus();
 }
 
 void TForm9::EditMontantKeyUp() {

@@ -94,6 +94,7 @@ private slots:
     void checks_data();
     void checks();
     void unknownCategoryIsNotSelected();
+    void eachOpeningStartsAtTheDescription();
     void editInPlace_data();
     void editInPlace();
     void dateOutsideTheRangeLeavesTheList();
@@ -177,6 +178,16 @@ void TestModifierEnregistrement::unknownCategoryIsNotSelected() {
     QCOMPARE(controlOf<QComboBox>(e.editor, "ComboCategorie")->currentIndex(), -1);
     e.editor->BitBtn1Click();
     QCOMPARE(e.dialogs.texts("error"), QStringList({"Vous n'avez pas indiqué de catégorie"}));
+}
+
+void TestModifierEnregistrement::eachOpeningStartsAtTheDescription() {
+    Editing e(sample());
+    e.open("Loyer");
+    auto* description = controlOf<QComboBox>(e.editor, "ComboDescription");
+    QCOMPARE(e.editor->focusWidget(), description);
+    controlOf<AmountField>(e.editor, "EditMontant")->setFocus();
+    e.open("Salaire");
+    QCOMPARE(e.editor->focusWidget(), description);
 }
 
 void TestModifierEnregistrement::editInPlace_data() {
