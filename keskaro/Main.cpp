@@ -189,7 +189,7 @@ void TForm1::buildMenus() {
     Etatcompte1 = action(affichage, "Etatcompte1", QStringLiteral("&Etat compte"));
     Relevdopration1 = action(affichage, "Relevdopration1", QStringLiteral("&Relevé d'opération"));
     Recherchedopration1 =
-        action(affichage, "Recherchedopration1", QStringLiteral("&Recherche d'opération"));
+        action(affichage, "Recherchedopration1", QStringLiteral("Re&cherche d'opération"));
     Graphiques1 = action(affichage, "Graphiques1", QStringLiteral("&Graphiques"));
     affichage->addSeparator();
     AfficherdescorrespondancesenFrancs1 = action(affichage, "AfficherdescorrespondancesenFrancs1",
