@@ -57,7 +57,6 @@
 #include <QThread>
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <optional>
-#include <sys/resource.h>
 
 namespace {
 
@@ -190,10 +189,19 @@ int runMemory(const QString& folder) {
     QCoreApplication::processEvents();
     grid->scrollToBottom();
     QCoreApplication::processEvents();
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    QTextStream(stdout) << usage.ru_maxrss / 1024.0 << Qt::endl; // kilobytes on Linux
-    return 0;
+    // The peak of this process's own memory. getrusage's maximum would not do: it keeps the
+    // resident size of the forked copy of the benchmark, which the exec replaced.
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly | QIODevice::Text))
+        throw store::EngineError(QStringLiteral("/proc/self/status cannot be read"));
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:")) {
+            const double kilobytes = line.mid(6).trimmed().split(' ').value(0).toDouble();
+            QTextStream(stdout) << kilobytes / 1024.0 << Qt::endl;
+            return 0;
+        }
+    }
+    throw store::EngineError(QStringLiteral("/proc/self/status gives no peak memory"));
 }
 
 // An account of its own for the gap search, in a sub-folder of the accounts so that no
