@@ -384,8 +384,5 @@ QDate TForm8::debut() const {
 }
 
 QStringList TForm8::comptes() const {
-    QStringList noms;
-    for (int i = 0; i < ComboCompte->count(); ++i)
-        noms << ComboCompte->itemText(i);
-    return noms;
+    return m_main.accounts();
 }

@@ -81,7 +81,17 @@ std::vector<TotalCategorie> CalculTotauxCategories(const QStringList& categories
         totals.try_emplace(name.toStdString());
 
     CategoryVisitor visitor(totals, debut, etat);
-    for (const QString& name : tablesOf(comptes)) {
+    visiterLignesCategories(tablesOf(comptes), visitor);
+
+    std::vector<TotalCategorie> result;
+    result.reserve(categories.size());
+    for (const QString& name : categories)
+        result.push_back(totals.find(name.toStdString())->second);
+    return result;
+}
+
+void visiterLignesCategories(const QStringList& tables, RowVisitor& visitor) {
+    for (const QString& name : tables) {
         Table table(DatabaseCompte, name);
         table.open();
         visitRows(table.connection(),
@@ -89,12 +99,6 @@ std::vector<TotalCategorie> CalculTotauxCategories(const QStringList& categories
                   "FROM Operations NOT INDEXED",
                   visitor);
     }
-
-    std::vector<TotalCategorie> result;
-    result.reserve(categories.size());
-    for (const QString& name : categories)
-        result.push_back(totals.find(name.toStdString())->second);
-    return result;
 }
 
 } // namespace store

@@ -7,6 +7,8 @@
 
 namespace store {
 
+class RowVisitor;
+
 // A category's balance at a date, with its debits and credits over a shorter period.
 struct TotalCategorie {
     double solde = 0;
@@ -24,5 +26,9 @@ inline const QDate DebutCategories{2001, 1, 1};
 // them dated after `debut`, an amount of 0 being a credit.
 std::vector<TotalCategorie> CalculTotauxCategories(const QStringList& categories, const QDate& etat,
                                                    const QDate& debut, const QStringList& comptes);
+
+// Hands every row of these tables (in list order, each in natural order) to the visitor as
+// Categorie, Prix, Date, Type: the rows behind every sum by category.
+void visiterLignesCategories(const QStringList& tables, RowVisitor& visitor);
 
 } // namespace store

@@ -184,14 +184,7 @@ SommesCategoriesParMois CalculSommesCategoriesParMois(const QStringList& comptes
     QStringList tables = comptes;
     if (virementsInternes)
         tables << TableVirementsInternes;
-    for (const QString& name : tables) {
-        Table table(DatabaseCompte, name);
-        table.open();
-        visitRows(table.connection(),
-                  "SELECT keskaro_visit(?1, Categorie, Prix, Date, Type) "
-                  "FROM Operations NOT INDEXED",
-                  visitor);
-    }
+    visiterLignesCategories(tables, visitor);
 
     for (const auto& entry : sommes)
         result.categories << QString::fromStdString(entry.first);
