@@ -712,12 +712,17 @@ PlanImport preparerImport(const FichierReleve& fichier, std::size_t index, const
         for (LignePlan& l : plan.lignes) {
             if (l.etat != EtatLigne::Nouvelle)
                 continue;
+            const auto sameAmount = byCents.constFind(l.banque.centimes);
+            if (sameAmount == byCents.constEnd()) {
+                anyNew = true;
+                continue;
+            }
             const QString cheque = chequeOf(l.banque, l.libelle);
             const IdentiteImport* best = nullptr;
             bool bestCheque = false;
             qint64 bestDays = JoursMemeLigne + 1;
             QStringList words;
-            for (const IdentiteImport* id : byCents.value(l.banque.centimes)) {
+            for (const IdentiteImport* id : *sameAmount) {
                 const qint64 days = std::abs(id->date.daysTo(l.banque.date));
                 if (claimed.contains(id) || days > JoursMemeLigne)
                     continue;
