@@ -402,6 +402,43 @@ private:
     QSet<qint64> m_used;
 };
 
+// Purchases of a card's statement that the account already holds, ticked by the card
+// total of an earlier statement of the account: the same amount a few days apart.
+void knownFromCardTotals(std::vector<LignePlan>& lignes,
+                         const std::vector<OperationCompte>& operations,
+                         const QSet<qint64>& cardPurchases) {
+    QHash<qint64, std::vector<const OperationCompte*>> byCents;
+    for (const OperationCompte& op : operations) {
+        if (op.liee && op.type == TypeDiffere && !cardPurchases.contains(op.rowId))
+            byCents[op.centimes].push_back(&op);
+    }
+    if (byCents.isEmpty())
+        return;
+    QSet<qint64> used;
+    for (LignePlan& l : lignes) {
+        if (l.etat != EtatLigne::Nouvelle || l.choix >= 0)
+            continue;
+        const OperationCompte* best = nullptr;
+        qint64 bestDays = JoursMemeLigne + 1;
+        for (const OperationCompte* op : byCents.value(l.banque.centimes)) {
+            const qint64 days = std::abs(op->date.daysTo(l.banque.date));
+            if (!used.contains(op->rowId) && days < bestDays) {
+                best = op;
+                bestDays = days;
+            }
+        }
+        if (!best)
+            continue;
+        used.insert(best->rowId);
+        l.etat = EtatLigne::DejaImportee;
+        l.active = false;
+        l.reprenable = true;
+        l.remarque = QStringLiteral("Déjà dans le compte, pointée avec le total de la carte : "
+                                    "« %1 ». Cochez la ligne si c'est un autre achat.")
+                         .arg(best->texte());
+    }
+}
+
 QString localDay(const QDateTime& moment) {
     return moment.isValid() ? moment.toLocalTime().date().toString(QStringLiteral("dd/MM/yyyy"))
                             : QString();
@@ -790,6 +827,8 @@ PlanImport preparerImport(const FichierReleve& fichier, std::size_t index, const
                 cardPurchases.insert(id.operation);
         }
         Rapprochement(plan.lignes, operations, cardPurchases).run(!plan.carteDifferee);
+        if (plan.carteDifferee)
+            knownFromCardTotals(plan.lignes, operations, cardPurchases);
         const Devineur devineur(operations, identites, Settings::categories());
         for (LignePlan& l : plan.lignes) {
             if (!l.modifiable())

@@ -37,6 +37,7 @@ private slots:
     void rapprocheeGardeLaSaisie();
     void totalCarteDiffere();
     void carteADebitDiffere();
+    void carteApresLeTotal();
     void deuxComptesBancairesDansUnCompte();
     void journalDUneVersionPrecedente();
     void choisirUneAutreOperation();
@@ -530,6 +531,30 @@ void TestPlanImport::carteADebitDiffere() {
     QCOMPARE(compte.totaux().ajouts, 1);
     appliquer(compte);
     QCOMPARE(m_folder->rowCount("Courant"), 1 + 10 + 1);
+}
+
+void TestPlanImport::carteApresLeTotal() {
+    const QString dif = TypeDiffere;
+    m_folder->addRows("Courant", {Row{{}, QDate(2024, 3, 2), "Fnac", "Loisirs", -40, dif},
+                                  Row{{}, QDate(2024, 3, 8), "Pharmacie", "Santé", -35.5, dif}});
+    // The card total of the account's statement ticked the purchases entered by hand...
+    PlanImport total =
+        preparer(ecrire("avril.ofx", ofx({{"20240405", "-75.50", "T1", "FACTURE CARTE"}})));
+    QCOMPARE(total.lignes.at(0).etat, AVerifier);
+    total.activer(0, true);
+    QCOMPARE(appliquer(total).pointees, 2);
+    // ... the card's statement, imported after, does not bring them a second time.
+    const PlanImport carte = preparerImport(lireReleve(fichiers::releve("carte_debit_differe.ofx")),
+                                            0, "Courant", OptionsImport{true});
+    QList<EtatLigne> attendu(10, Nouvelle);
+    attendu[0] = attendu[2] = Deja;
+    QCOMPARE(etats(carte), attendu);
+    QVERIFY2(carte.lignes[0].remarque.startsWith(
+                 QStringLiteral("Déjà dans le compte, pointée avec le total de la carte : "
+                                "« 02/03/2024 Fnac")),
+             qPrintable(carte.lignes[0].remarque));
+    QCOMPARE(appliquer(carte).ajoutees, 8);
+    QCOMPARE(m_folder->rowCount("Courant"), 10);
 }
 
 void TestPlanImport::deuxComptesBancairesDansUnCompte() {
