@@ -1,7 +1,8 @@
 // keskaro-import: the bank statement import of Keskaro, for scripts. It reads the program
 // folder it is installed in, prints the plan as tab-separated lines and a summary, and
 // applies it with --appliquer. Messages are French, on standard error; any failure ends
-// with a non-zero exit code and leaves the files as they were.
+// with a non-zero exit code and leaves the files as they were. Lines left out as conflicts
+// end the run with the code 3, the rest being imported.
 
 #include "Accounts.h"
 #include "Conventions.h"
@@ -26,6 +27,7 @@ namespace {
 
 const char* const Usage =
     "Usage : keskaro-import FICHIER --compte NOM [--releve N] [--colonnes LISTE] [--appliquer]\n"
+    "                       [--carte-differee] [--accepter-conflits] [--melanger-comptes]\n"
     "        keskaro-import --annuler-dernier\n"
     "\n"
     "Compare le relevé bancaire FICHIER (OFX, QIF ou CSV) au compte NOM et affiche une ligne\n"
@@ -35,6 +37,13 @@ const char* const Usage =
     "  --releve N         le relevé N du fichier, quand il en contient plusieurs\n"
     "  --colonnes LISTE   les colonnes d'un CSV, numérotées à partir de 1 :\n"
     "                     date=1,libelle=2,montant=5 ou date=1,libelle=2,debit=3,credit=4\n"
+    "  --carte-differee   le relevé d'une carte à débit différé dont la banque écrit les\n"
+    "                     achats en positif : ils deviennent des débits « différé fin mois »\n"
+    "  --accepter-conflits  importe aussi les lignes en conflit (numéro de la banque déjà\n"
+    "                     donné à une autre opération) ; sans cette option elles sont\n"
+    "                     laissées de côté et le code de sortie est 3\n"
+    "  --melanger-comptes importe le relevé d'un autre compte bancaire dans un compte qui\n"
+    "                     reçoit déjà ceux d'un autre\n"
     "  --annuler-dernier  annule le dernier import, tous comptes confondus\n";
 
 class UsageError : public std::runtime_error {
@@ -51,7 +60,13 @@ struct Arguments {
     std::optional<store::ColonnesCsv> colonnes;
     bool appliquer = false;
     bool annuler = false;
+    bool carteDifferee = false;
+    bool accepterConflits = false;
+    bool melangerComptes = false;
 };
+
+// Lines of the plan left out as conflicts: the exit code of a run that leaves some.
+constexpr int CodeConflits = 3;
 
 store::ColonnesCsv readColumns(const QString& text) {
     store::ColonnesCsv colonnes;
@@ -100,6 +115,12 @@ Arguments readArguments(const QStringList& args) {
             a.colonnes = readColumns(value());
         } else if (arg == QStringLiteral("--appliquer")) {
             a.appliquer = true;
+        } else if (arg == QStringLiteral("--carte-differee")) {
+            a.carteDifferee = true;
+        } else if (arg == QStringLiteral("--accepter-conflits")) {
+            a.accepterConflits = true;
+        } else if (arg == QStringLiteral("--melanger-comptes")) {
+            a.melangerComptes = true;
         } else if (arg == QStringLiteral("--annuler-dernier")) {
             a.annuler = true;
         } else if (arg == QStringLiteral("--aide") || arg == QStringLiteral("--help") ||
@@ -191,13 +212,36 @@ int importer(const Arguments& a, QTextStream& out) {
                            "--colonnes (par exemple date=1,libelle=2,"
                            "montant=5).")
                 .arg(QFileInfo(a.fichier).fileName(), fichier.csv.erreurColonnes));
-    const store::PlanImport plan =
-        store::preparerImport(fichier, chooseStatement(fichier, a, compte), compte);
+    const std::size_t releve = chooseStatement(fichier, a, compte);
+    store::OptionsImport optionsImport;
+    optionsImport.carteDifferee = a.carteDifferee;
+    store::PlanImport plan = store::preparerImport(fichier, releve, compte, optionsImport);
+    if (a.accepterConflits) {
+        for (int i = 0; i < int(plan.lignes.size()); ++i) {
+            if (plan.lignes[i].etat == store::EtatLigne::Conflit)
+                plan.activer(i, true);
+        }
+    }
+    plan.melangeAccepte = a.melangerComptes;
 
     for (const QString& warning : plan.avertissements)
         out << QStringLiteral("Attention : ") << oneLine(warning) << u'\n';
+    if (!a.carteDifferee && store::ressembleACarteDifferee(fichier.releves[releve]))
+        out << QStringLiteral("Attention : presque toutes les lignes de ce relevé sont des achats "
+                              "par carte d'un montant positif. Si c'est le relevé d'une carte à "
+                              "débit différé, relancez avec --carte-differee : ses achats "
+                              "deviendront des débits « différé fin mois ».")
+            << u'\n';
+    if (plan.melangeComptesBanque() && !a.melangerComptes) {
+        if (a.appliquer)
+            throw store::EngineError(plan.texteMelange() +
+                                     QStringLiteral(" Pour l'importer quand même, ajoutez "
+                                                    "--melanger-comptes. Rien n'a été importé."));
+        out << QStringLiteral("Attention : ") << plan.texteMelange()
+            << QStringLiteral(" Pour l'importer quand même, ajoutez --melanger-comptes.") << u'\n';
+    }
     for (const store::LignePlan& l : plan.lignes) {
-        const QString matched = l.choix >= 0 ? l.propositions[l.choix].texte() : QString();
+        const QString matched = l.choix >= 0 ? l.propositions[l.choix].texte() : l.conflitAvec;
         out << store::texteEtat(l.etat) << u'\t' << store::isoDate(l.banque.date) << u'\t'
             << l.banque.centimes << u'\t' << oneLine(l.libelle) << u'\t' << oneLine(matched)
             << u'\n';
@@ -213,8 +257,17 @@ int importer(const Arguments& a, QTextStream& out) {
             << u'\n';
     }
     out << summary(plan) << u'\n';
+    const int conflits = plan.totaux().conflits;
+    if (conflits > 0)
+        out << (conflits == 1
+                    ? QStringLiteral("1 ligne en conflit laissée de côté")
+                    : QStringLiteral("%1 lignes en conflit laissées de côté").arg(conflits))
+            << QStringLiteral(" : vérifiez-les, puis relancez avec --accepter-conflits pour les "
+                              "importer.")
+            << u'\n';
+    const int code = conflits > 0 ? CodeConflits : 0;
     if (!a.appliquer)
-        return 0;
+        return code;
     const store::ResultatImport done =
         store::JournalImport::appliquer(plan, store::sauvegardeAvantImport());
     if (done.import == 0)
@@ -226,7 +279,7 @@ int importer(const Arguments& a, QTextStream& out) {
                    .arg(done.ajoutees)
                    .arg(done.pointees)
             << u'\n';
-    return 0;
+    return code;
 }
 
 int annuler(QTextStream& out) {

@@ -13,6 +13,7 @@
 #include "ProfilsCsv.h"
 #include "TexteBancaire.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
@@ -87,6 +88,14 @@ void ImportReleve::buildControls() {
     montrerListe(ComboCompte, m_main.modeleComptes());
     ComboCompte->setMinimumWidth(Geometry::px(160));
     top->addWidget(ComboCompte, 1, 3);
+    CaseCarteDifferee =
+        named(new QCheckBox(QStringLiteral("Relevé d'une carte à débit &différé"), this),
+              "CaseCarteDifferee");
+    CaseCarteDifferee->setToolTip(
+        QStringLiteral("Les achats que la banque écrit en positif deviennent des débits « différé "
+                       "fin mois », rapprochés de ceux que vous avez saisis."));
+    CaseCarteDifferee->hide();
+    top->addWidget(CaseCarteDifferee, 2, 1, 1, 3);
     top->setColumnStretch(1, 1);
 
     GroupeColonnes =
@@ -172,6 +181,10 @@ void ImportReleve::buildControls() {
         if (!m_filling)
             run([this]() { ComboCompteChange(); });
     });
+    connect(CaseCarteDifferee, &QCheckBox::toggled, this, [this]() {
+        if (!m_filling)
+            run([this]() { CaseCarteDiffereeClick(); });
+    });
     connect(BtnImporter, &QPushButton::clicked, this,
             [this]() { run([this]() { BtnImporterClick(); }); });
     connect(BtnAnnuler, &QPushButton::clicked, this, &QDialog::reject);
@@ -199,6 +212,7 @@ void ImportReleve::FormActivate() {
     ComboReleve->clear();
     LabelReleve->hide();
     ComboReleve->hide();
+    CaseCarteDifferee->hide();
     GroupeColonnes->hide();
     clearPlan(QStringLiteral("Choisissez le fichier que votre banque vous a donné à télécharger "
                              "(OFX, QIF ou CSV)."));
@@ -259,6 +273,7 @@ void ImportReleve::EditFichierChange() {
     LabelReleve->setVisible(several);
     ComboReleve->setVisible(several);
     proposeAccount();
+    proposeCard();
     preparePlan();
 }
 
@@ -308,6 +323,17 @@ void ImportReleve::proposeAccount() {
     }
 }
 
+// Checked when nearly every line is a card purchase of a positive amount; the user may
+// say otherwise.
+void ImportReleve::proposeCard() {
+    const int index = ComboReleve->currentIndex();
+    const bool any = m_fichier && index >= 0 && index < int(m_fichier->releves.size());
+    m_filling = true;
+    CaseCarteDifferee->setChecked(any && store::ressembleACarteDifferee(m_fichier->releves[index]));
+    m_filling = false;
+    CaseCarteDifferee->setVisible(any);
+}
+
 void ImportReleve::preparePlan() {
     if (!m_fichier) {
         clearPlan(QString());
@@ -324,9 +350,11 @@ void ImportReleve::preparePlan() {
         return;
     }
     try {
+        store::OptionsImport options;
+        options.carteDifferee = CaseCarteDifferee->isChecked();
         auto plan = std::make_unique<store::PlanImport>(store::preparerImport(
             *m_fichier, static_cast<std::size_t>(std::max(0, ComboReleve->currentIndex())),
-            ComboCompte->currentText()));
+            ComboCompte->currentText(), options));
         m_model->setPlan(plan.get(), m_main.categories(), m_main.debitKinds());
         m_plan = std::move(plan);
     } catch (const store::EngineError& e) {
@@ -389,6 +417,12 @@ void ImportReleve::showTotals() {
         LabelSolde->clear();
     }
     QStringList warnings = m_plan->avertissements;
+    if (m_plan->carteDifferee)
+        warnings << QStringLiteral("Relevé d'une carte à débit différé : ses achats sont importés "
+                                   "comme des débits « différé fin mois ». Décochez la case si ce "
+                                   "n'est pas le relevé d'une carte.");
+    if (m_plan->melangeComptesBanque())
+        warnings << m_plan->texteMelange();
     if (t.conflits > 0)
         warnings << QStringLiteral("La banque a donné à des lignes le numéro d'une autre déjà "
                                    "importée : elles restent décochées. Cochez celles qui sont "
@@ -403,6 +437,11 @@ void ImportReleve::showTotals() {
 
 void ImportReleve::ComboReleveChange() {
     proposeAccount();
+    proposeCard();
+    preparePlan();
+}
+
+void ImportReleve::CaseCarteDiffereeClick() {
     preparePlan();
 }
 
@@ -438,6 +477,14 @@ void ImportReleve::ColonnesChange() {
 void ImportReleve::BtnImporterClick() {
     if (!m_plan)
         return;
+    if (m_plan->melangeComptesBanque() && !m_plan->melangeAccepte) {
+        if (m_dialogs.question(this, m_plan->texteMelange() +
+                                         QStringLiteral("\n\nImporter quand même ce relevé dans "
+                                                        "le compte « %1 » ?")
+                                             .arg(m_plan->compte)) != Dialogs::Answer::Yes)
+            return;
+        m_plan->melangeAccepte = true;
+    }
     int sansCategorie = 0;
     for (const store::LignePlan& l : m_plan->lignes) {
         if (l.ajoute() && l.categorie.isEmpty())

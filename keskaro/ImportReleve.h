@@ -11,6 +11,7 @@
 class Dialogs;
 class MainContext;
 class ModeleImport;
+class QCheckBox;
 class QComboBox;
 class QGroupBox;
 class QLabel;
@@ -41,6 +42,7 @@ public:
     void EditFichierChange();
     void ComboReleveChange();
     void ComboCompteChange();
+    void CaseCarteDiffereeClick();
     void ColonnesChange();
     void BtnImporterClick();
 
@@ -53,6 +55,7 @@ private:
     void readFile(const std::optional<store::ColonnesCsv>& colonnes);
     void showColumns();
     void proposeAccount();
+    void proposeCard();
     void preparePlan();
     void clearPlan(const QString& why);
     void showTotals();
@@ -71,6 +74,7 @@ private:
     QLabel* LabelReleve = nullptr;
     QComboBox* ComboReleve = nullptr;
     QComboBox* ComboCompte = nullptr;
+    QCheckBox* CaseCarteDifferee = nullptr;
     QGroupBox* GroupeColonnes = nullptr;
     // Date, label, detail, amount, debit, credit.
     std::array<QComboBox*, 6> ComboColonnes{};

@@ -90,6 +90,8 @@ QVariant ModeleImport::data(const QModelIndex& index, int role) const {
         break;
     case Operation:
         if (role == Qt::DisplayRole || role == Qt::ToolTipRole) {
+            if (l.etat == store::EtatLigne::Conflit && !l.conflitAvec.isEmpty())
+                return QStringLiteral("en conflit avec : ") + l.conflitAvec;
             if (l.choix >= 0)
                 return l.propositions[l.choix].texte();
             return l.propositions.empty() || l.etat == store::EtatLigne::DejaImportee

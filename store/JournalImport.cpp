@@ -24,7 +24,8 @@ const char* const Schema[] = {
     " Format TEXT NOT NULL,"
     " CompteBanque TEXT,"
     " Ajoutees INTEGER NOT NULL,"
-    " Pointees INTEGER NOT NULL)",
+    " Pointees INTEGER NOT NULL,"
+    " CarteDifferee INTEGER NOT NULL DEFAULT 0)",
     "CREATE TABLE IF NOT EXISTS ImportLignes ("
     " Operation INTEGER PRIMARY KEY,"
     " Import INTEGER NOT NULL,"
@@ -55,6 +56,14 @@ bool hasJournal(SQLite::Database& db) {
                                 "name IN ('Imports','ImportLignes')");
     query.executeStep();
     return query.getColumn(0).getInt() == 2;
+}
+
+// Imports made before the deferred-card statements were known lack that column.
+bool hasCardColumn(SQLite::Database& db) {
+    SQLite::Statement query(db, "SELECT count(*) FROM pragma_table_info('Imports') WHERE "
+                                "name = 'CarteDifferee'");
+    query.executeStep();
+    return query.getColumn(0).getInt() > 0;
 }
 
 QString text(const SQLite::Column& column) {
@@ -111,10 +120,21 @@ std::vector<IdentiteImport> JournalImport::identites(const QString& compte, qint
             return out;
         if (dernierImport)
             *dernierImport = lastImport(db);
-        QHash<qint64, QDateTime> moments; // of each import, read once
-        SQLite::Statement imports(db, "SELECT Id, Moment FROM Imports");
-        while (imports.executeStep())
-            moments.insert(imports.getColumn(0).getInt64(), momentOf(text(imports.getColumn(1))));
+        struct Import {
+            QDateTime moment;
+            QString compteBanque;
+            bool carte = false;
+        };
+        QHash<qint64, Import> imports; // read once
+        SQLite::Statement importRows(db, hasCardColumn(db)
+                                             ? "SELECT Id, Moment, CompteBanque, CarteDifferee "
+                                               "FROM Imports"
+                                             : "SELECT Id, Moment, CompteBanque, 0 FROM Imports");
+        while (importRows.executeStep())
+            imports.insert(importRows.getColumn(0).getInt64(),
+                           Import{momentOf(text(importRows.getColumn(1))),
+                                  text(importRows.getColumn(2)),
+                                  importRows.getColumn(3).getInt() != 0});
         SQLite::Statement query(db, "SELECT Operation, Import, Fitid, Cle, Centimes, Date, "
                                     "Libelle FROM ImportLignes");
         out.reserve(static_cast<std::size_t>(
@@ -128,7 +148,10 @@ std::vector<IdentiteImport> JournalImport::identites(const QString& compte, qint
             id.centimes = query.getColumn(4).getInt64();
             id.date = QDate::fromString(text(query.getColumn(5)), Qt::ISODate);
             id.libelle = text(query.getColumn(6));
-            id.moment = moments.value(id.import);
+            const Import import = imports.value(id.import);
+            id.moment = import.moment;
+            id.compteBanque = import.compteBanque;
+            id.carteDifferee = import.carte;
             out.push_back(std::move(id));
         }
     } catch (const SQLite::Exception& e) {
@@ -229,6 +252,23 @@ std::vector<OperationCompte> JournalImport::operations(const QString& compte) {
     return out;
 }
 
+QStringList JournalImport::comptesBanque(const QString& compte) {
+    const auto connection = accountConnection(compte);
+    QStringList out;
+    try {
+        SQLite::Database& db = connection->db();
+        if (!hasJournal(db))
+            return out;
+        SQLite::Statement query(db, "SELECT DISTINCT CompteBanque FROM Imports WHERE "
+                                    "coalesce(CompteBanque, '') <> '' ORDER BY Id");
+        while (query.executeStep())
+            out << text(query.getColumn(0));
+    } catch (const SQLite::Exception& e) {
+        throw connection->error(e);
+    }
+    return out;
+}
+
 QString JournalImport::compteDuReleve(const QString& identifiantBanque,
                                       const QStringList& comptes) {
     if (identifiantBanque.isEmpty())
@@ -292,6 +332,8 @@ ResultatImport JournalImport::appliquer(const PlanImport& plan,
     ResultatImport result;
     if (totaux.ajouts == 0 && totaux.pointages == 0)
         return result;
+    if (plan.melangeComptesBanque() && !plan.melangeAccepte)
+        throw EngineError(plan.texteMelange() + QStringLiteral(" Rien n'a été importé."));
     if (sauvegarde)
         sauvegarde(QStringLiteral("avant l'import d'un relevé sur %1").arg(plan.compte));
     try {
@@ -299,19 +341,23 @@ ResultatImport JournalImport::appliquer(const PlanImport& plan,
         Transaction transaction(*connection);
         for (const char* statement : Schema)
             db.exec(statement);
+        if (!hasCardColumn(db))
+            db.exec("ALTER TABLE Imports ADD COLUMN CarteDifferee INTEGER NOT NULL DEFAULT 0");
         if (lastImport(db) != plan.dernierImportConnu)
             throw EngineError(QStringLiteral("Le compte « %1 » a reçu un autre import depuis que "
                                              "celui-ci a été préparé : rien n'a été importé. "
                                              "Préparez l'import de nouveau.")
                                   .arg(plan.compte));
         SQLite::Statement journal(db, "INSERT INTO Imports (Moment, Fichier, Format, CompteBanque, "
-                                      "Ajoutees, Pointees) VALUES (?, ?, ?, ?, ?, ?)");
+                                      "Ajoutees, Pointees, CarteDifferee) VALUES (?, ?, ?, ?, ?, "
+                                      "?, ?)");
         journal.bind(1, QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs).toStdString());
         journal.bind(2, plan.fichier.toStdString());
         journal.bind(3, nomFormat(plan.format).toStdString());
         bindText(journal, 4, plan.identifiantBanque);
         journal.bind(5, totaux.ajouts);
         journal.bind(6, totaux.pointages);
+        journal.bind(7, plan.carteDifferee ? 1 : 0);
         journal.exec();
         result.import = db.getLastInsertRowid();
 
@@ -351,6 +397,10 @@ ResultatImport JournalImport::appliquer(const PlanImport& plan,
                 ++result.ajoutees;
             } else if (ligne.pointe()) {
                 for (const OperationCompte& op : ligne.propositions.at(ligne.choix).operations) {
+                    // A card total also covers the purchases that the card's statement
+                    // brought already.
+                    if (op.liee)
+                        continue;
                     current.bind(1, static_cast<int64_t>(op.rowId));
                     current.bind(2, static_cast<int64_t>(op.rowId));
                     if (!current.executeStep())

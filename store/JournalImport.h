@@ -24,7 +24,9 @@ struct IdentiteImport {
     qint64 operation = 0;
     qint64 import = 0;
     QString fitid;
+    QString compteBanque; // the bank account of the file it came from, as its import names it
     QString cle;
+    bool carteDifferee = false; // from the statement of a deferred-debit card
     qint64 centimes = 0;
     QDate date;
     QString libelle;
@@ -66,6 +68,8 @@ namespace JournalImport {
 std::vector<IdentiteImport> identites(const QString& compte, qint64* dernierImport = nullptr);
 // Every operation of the account, with whether an import already holds it.
 std::vector<OperationCompte> operations(const QString& compte);
+// The bank accounts whose statements were imported into the account (empty names left out).
+QStringList comptesBanque(const QString& compte);
 // The account into which that bank account was last imported, among these; empty if none.
 QString compteDuReleve(const QString& identifiantBanque, const QStringList& comptes);
 // The latest import over these accounts.
@@ -74,7 +78,8 @@ std::optional<ImportPasse> dernierImport(const QStringList& comptes);
 // Writes the plan into its account in one transaction, after the backup hook: new lines
 // become operations ticked "X", matched operations are ticked, and every line applied
 // keeps its identity. Raises EngineError, and writes nothing, when the account changed
-// since the plan was made (another import, an operation deleted).
+// since the plan was made (another import, an operation deleted), or when the plan mixes
+// another bank account into the account without the user's leave.
 ResultatImport appliquer(const PlanImport& plan, const SauvegardeAvantImport& sauvegarde);
 
 // Undoes an import in one transaction, after the backup hook: removes the rows it added,

@@ -90,6 +90,18 @@ bool mentionsNumber(const QString& description, const QString& number) {
     return false;
 }
 
+// The cheque number of a bank line: its own (OFX CHECKNUM, QIF N), else the number that
+// its label gives after "CHQ" or "CHEQUE" ("CHQ; 364963", "Chèque n° 364963").
+QString chequeOf(const LigneBancaire& ligne, const QString& libelle) {
+    const QString own = chequeNumber(ligne.numero);
+    if (!own.isEmpty())
+        return own;
+    static const QRegularExpression inLabel(
+        QStringLiteral("\\b(?:CHQ|CHEQUE|CHEQ)\\b(?: (?:N|NO|NUM|NUMERO))? (\\d+)\\b"));
+    const QRegularExpressionMatch found = inLabel.match(normaliserLibelle(libelle));
+    return found.hasMatch() ? chequeNumber(found.captured(1)) : QString();
+}
+
 QDate firstOfNextMonth(const QDate& d) {
     return QDate(d.year(), d.month(), 1).addMonths(1);
 }
@@ -202,8 +214,9 @@ struct Candidate {
 // Compares the lines left new with the operations entered by hand that no import holds.
 class Rapprochement {
 public:
-    Rapprochement(std::vector<LignePlan>& lignes, const std::vector<OperationCompte>& operations)
-        : m_lignes(lignes), m_ops(operations) {
+    Rapprochement(std::vector<LignePlan>& lignes, const std::vector<OperationCompte>& operations,
+                  const QSet<qint64>& cardPurchases)
+        : m_lignes(lignes), m_ops(operations), m_cardPurchases(cardPurchases) {
         std::vector<std::pair<qint64, int>> byDay;
         for (int i = 0; i < static_cast<int>(m_ops.size()); ++i) {
             const OperationCompte& op = m_ops[i];
@@ -224,7 +237,7 @@ public:
         m_motsLus.resize(m_ops.size(), false);
     }
 
-    void run() {
+    void run(bool withCardTotals) {
         struct Pair {
             int line;
             int proposition;
@@ -268,7 +281,8 @@ public:
             ligne.etat = p.score >= ScoreRapproche ? EtatLigne::Rapprochee : EtatLigne::AVerifier;
             ligne.active = ligne.etat == EtatLigne::Rapprochee;
         }
-        cardTotals();
+        if (withCardTotals)
+            cardTotals();
     }
 
 private:
@@ -322,13 +336,17 @@ private:
         return found;
     }
 
-    // A card total posted once a month: the unticked deferred debits of the month before
-    // (or of its own month) whose sum is the total to the cent.
+    // A card total posted once a month: the deferred debits of the month before (or of its
+    // own month) whose sum is the total to the cent. Those entered by hand and not ticked
+    // yet are ticked by it; those that the card's statement brought are already in.
     void cardTotals() {
         QHash<int, std::vector<int>> byMonth; // year * 12 + month
-        for (const int i : m_free) {
+        for (int i = 0; i < static_cast<int>(m_ops.size()); ++i) {
             const OperationCompte& op = m_ops[i];
-            if (op.type == TypeDiffere && op.val != QStringLiteral("X") && op.centimes < 0)
+            if (op.type != TypeDiffere || !op.date.isValid())
+                continue;
+            const bool byHand = !op.liee && op.val != QStringLiteral("X") && op.centimes < 0;
+            if (byHand || (op.liee && m_cardPurchases.contains(op.rowId)))
                 byMonth[op.date.year() * 12 + op.date.month()].push_back(i);
         }
         if (byMonth.isEmpty())
@@ -344,10 +362,12 @@ private:
                     continue;
                 std::vector<OperationCompte> group;
                 qint64 sum = 0;
+                bool anyByHand = false;
                 for (const int i : *it) {
                     if (!m_used.contains(m_ops[i].rowId)) {
                         group.push_back(m_ops[i]);
                         sum += m_ops[i].centimes;
+                        anyByHand = anyByHand || !m_ops[i].liee;
                     }
                 }
                 if (group.empty() || sum != ligne.banque.centimes)
@@ -357,8 +377,15 @@ private:
                 ligne.propositions.insert(ligne.propositions.begin(),
                                           Proposition{std::move(group), ScoreAVerifier + 15});
                 ligne.choix = 0;
-                ligne.etat = EtatLigne::AVerifier;
                 ligne.active = false;
+                if (anyByHand) {
+                    ligne.etat = EtatLigne::AVerifier;
+                } else {
+                    ligne.etat = EtatLigne::DejaImportee;
+                    ligne.remarque =
+                        QStringLiteral("Total de la carte : %1, importés du relevé de la carte.")
+                            .arg(ligne.propositions.front().texte());
+                }
                 break;
             }
         }
@@ -366,6 +393,7 @@ private:
 
     std::vector<LignePlan>& m_lignes;
     const std::vector<OperationCompte>& m_ops;
+    const QSet<qint64>& m_cardPurchases;
     std::vector<int> m_free; // operations that no import holds, by date
     std::vector<qint64> m_days;
     std::vector<qint64> m_cents;
@@ -373,6 +401,43 @@ private:
     std::vector<bool> m_motsLus;
     QSet<qint64> m_used;
 };
+
+// Purchases of a card's statement that the account already holds, ticked by the card
+// total of an earlier statement of the account: the same amount a few days apart.
+void knownFromCardTotals(std::vector<LignePlan>& lignes,
+                         const std::vector<OperationCompte>& operations,
+                         const QSet<qint64>& cardPurchases) {
+    QHash<qint64, std::vector<const OperationCompte*>> byCents;
+    for (const OperationCompte& op : operations) {
+        if (op.liee && op.type == TypeDiffere && !cardPurchases.contains(op.rowId))
+            byCents[op.centimes].push_back(&op);
+    }
+    if (byCents.isEmpty())
+        return;
+    QSet<qint64> used;
+    for (LignePlan& l : lignes) {
+        if (l.etat != EtatLigne::Nouvelle || l.choix >= 0)
+            continue;
+        const OperationCompte* best = nullptr;
+        qint64 bestDays = JoursMemeLigne + 1;
+        for (const OperationCompte* op : byCents.value(l.banque.centimes)) {
+            const qint64 days = std::abs(op->date.daysTo(l.banque.date));
+            if (!used.contains(op->rowId) && days < bestDays) {
+                best = op;
+                bestDays = days;
+            }
+        }
+        if (!best)
+            continue;
+        used.insert(best->rowId);
+        l.etat = EtatLigne::DejaImportee;
+        l.active = false;
+        l.reprenable = true;
+        l.remarque = QStringLiteral("Déjà dans le compte, pointée avec le total de la carte : "
+                                    "« %1 ». Cochez la ligne si c'est un autre achat.")
+                         .arg(best->texte());
+    }
+}
 
 QString localDay(const QDateTime& moment) {
     return moment.isValid() ? moment.toLocalTime().date().toString(QStringLiteral("dd/MM/yyyy"))
@@ -426,7 +491,10 @@ TotauxPlan PlanImport::totaux() const {
         if (l.ajoute())
             ++t.ajouts;
         else if (l.pointe())
-            t.pointages += static_cast<int>(l.propositions[l.choix].operations.size());
+            t.pointages +=
+                static_cast<int>(std::count_if(l.propositions[l.choix].operations.cbegin(),
+                                               l.propositions[l.choix].operations.cend(),
+                                               [](const OperationCompte& op) { return !op.liee; }));
         else
             ++t.ignorees;
         if (l.etat == EtatLigne::DejaImportee)
@@ -497,7 +565,35 @@ void PlanImport::choisir(int ligne, int proposition) {
     l.active = true;
 }
 
-PlanImport preparerImport(const FichierReleve& fichier, std::size_t index, const QString& compte) {
+bool PlanImport::melangeComptesBanque() const {
+    return !carteDifferee && !autresComptesBanque.isEmpty();
+}
+
+QString PlanImport::texteMelange() const {
+    const QString others = autresComptesBanque.size() == 1
+                               ? QStringLiteral("du compte bancaire %1").arg(autresComptesBanque[0])
+                               : QStringLiteral("des comptes bancaires %1")
+                                     .arg(autresComptesBanque.join(QStringLiteral(", ")));
+    return QStringLiteral("Le compte « %1 » reçoit déjà les relevés %2, et ce relevé est celui du "
+                          "compte bancaire %3 : les deux seraient mêlés dans le même compte.")
+        .arg(compte, others, identifiantBanque);
+}
+
+bool ressembleACarteDifferee(const ReleveCompte& releve) {
+    if (releve.lignes.size() < 3)
+        return false;
+    static const QRegularExpression card(QStringLiteral("\\b(CB|CARTE)\\b"));
+    const bool cardAccount = releve.typeCompte == QStringLiteral("CREDITCARD");
+    const auto purchases =
+        std::count_if(releve.lignes.cbegin(), releve.lignes.cend(), [&](const LigneBancaire& l) {
+            return l.centimes > 0 && (cardAccount || l.type == QStringLiteral("POS") ||
+                                      card.match(normaliserLibelle(l.libelle())).hasMatch());
+        });
+    return purchases * 10 >= static_cast<qsizetype>(releve.lignes.size()) * 9;
+}
+
+PlanImport preparerImport(const FichierReleve& fichier, std::size_t index, const QString& compte,
+                          const OptionsImport& options) {
     const QString name =
         fichier.chemin.isEmpty() ? QStringLiteral("relevé") : QFileInfo(fichier.chemin).fileName();
     if (index >= fichier.releves.size())
@@ -514,8 +610,12 @@ PlanImport preparerImport(const FichierReleve& fichier, std::size_t index, const
     plan.fichier = name;
     plan.format = fichier.format;
     plan.identifiantBanque = releve.identifiant();
-    plan.soldeBanque = releve.soldeBanque;
-    plan.dateSolde = releve.dateSolde;
+    plan.carteDifferee = options.carteDifferee;
+    // The card's balance is not the account's.
+    if (!plan.carteDifferee) {
+        plan.soldeBanque = releve.soldeBanque;
+        plan.dateSolde = releve.dateSolde;
+    }
     plan.avertissements = fichier.avertissements;
 
     if (!plan.identifiantBanque.isEmpty()) {
@@ -528,12 +628,19 @@ PlanImport preparerImport(const FichierReleve& fichier, std::size_t index, const
                                   .arg(plan.identifiantBanque, owner, compte));
     }
 
+    if (!plan.identifiantBanque.isEmpty()) {
+        const QStringList known = JournalImport::comptesBanque(compte);
+        if (!known.contains(plan.identifiantBanque))
+            plan.autresComptesBanque = known;
+    }
+
     const std::vector<IdentiteImport> identites =
         JournalImport::identites(compte, &plan.dernierImportConnu);
+    // A bank numbers the lines of one of its accounts, and no more.
     QHash<QString, std::vector<const IdentiteImport*>> byFitid;
     QHash<QString, const IdentiteImport*> byCle;
     for (const IdentiteImport& id : identites) {
-        if (!id.fitid.isEmpty())
+        if (!id.fitid.isEmpty() && id.compteBanque == plan.identifiantBanque)
             byFitid[id.fitid].push_back(&id);
         byCle.insert(id.cle, &id);
     }
@@ -541,14 +648,19 @@ PlanImport preparerImport(const FichierReleve& fichier, std::size_t index, const
     QSet<const IdentiteImport*> claimed; // each identity stands for one line of the file
     QHash<QString, int> occurrences;
     QHash<QString, std::pair<int, QList<qint64>>> inFile; // FITID: first line, amounts
+    std::vector<std::pair<int, const IdentiteImport*>>
+        clashes; // line, the identity it clashes with
     plan.lignes.reserve(releve.lignes.size());
     bool anyNew = false;
-    for (const LigneBancaire& b : releve.lignes) {
+    for (const LigneBancaire& read : releve.lignes) {
         LignePlan l;
-        l.banque = b;
+        l.banque = read;
+        if (plan.carteDifferee)
+            l.banque.centimes = -read.centimes;
+        const LigneBancaire& b = l.banque;
         l.libelle = b.libelle();
-        const QString base = isoDate(b.date) + u'|' + QString::number(b.centimes) + u'|' +
-                             normaliserLibelle(l.libelle);
+        const QString label = normaliserLibelle(l.libelle);
+        const QString base = isoDate(b.date) + u'|' + QString::number(b.centimes) + u'|' + label;
         l.cle = base + u'|' + QString::number(++occurrences[base]);
         l.description = l.libelle;
         l.type = TypeImmediat;
@@ -567,34 +679,53 @@ PlanImport preparerImport(const FichierReleve& fichier, std::size_t index, const
             firstLine = it->first;
             it->second << b.centimes;
         }
+        // The FITID tells the line only when the line agrees with the one that holds it.
+        const IdentiteImport* same = nullptr;
+        const IdentiteImport* clash = nullptr;
+        const IdentiteImport* holder = nullptr;
         const auto known = first || reused ? byFitid.constFind(b.fitid) : byFitid.constEnd();
-        const IdentiteImport* sameKey = byCle.value(l.cle);
         if (known != byFitid.constEnd()) {
-            const auto same = std::find_if(known->cbegin(), known->cend(),
-                                           [&](auto* id) { return id->centimes == b.centimes; });
-            if (same != known->cend()) {
-                l.etat = EtatLigne::DejaImportee;
-                l.remarque = QStringLiteral("Déjà importée le %1.").arg(localDay((*same)->moment));
-                claimed.insert(*same);
-            } else {
-                const IdentiteImport* other = known->front();
-                l.etat = EtatLigne::Conflit;
-                l.remarque = QStringLiteral("La banque a déjà donné le numéro %1 à la ligne « %2 » "
-                                            "du %3, de %4 : cochez la ligne si c'est une autre "
-                                            "opération.")
-                                 .arg(b.fitid, other->libelle,
-                                      other->date.toString(QStringLiteral("dd/MM/yyyy")),
-                                      texteMontant(other->centimes));
+            for (const IdentiteImport* id : *known) {
+                const bool near = std::abs(id->date.daysTo(b.date)) <= JoursMemeLigne;
+                if (near && id->centimes == b.centimes) {
+                    if (!same || (claimed.contains(same) && !claimed.contains(id)))
+                        same = id;
+                } else if (near && !clash &&
+                           (id->date == b.date || normaliserLibelle(id->libelle) == label)) {
+                    clash = id;
+                } else if (!holder) {
+                    holder = id;
+                }
             }
+        }
+        const IdentiteImport* sameKey = byCle.value(l.cle);
+        if (same) {
+            l.etat = EtatLigne::DejaImportee;
+            l.remarque = QStringLiteral("Déjà importée le %1.").arg(localDay(same->moment));
+            claimed.insert(same);
+        } else if (clash) {
+            l.etat = EtatLigne::Conflit;
+            l.remarque = QStringLiteral("La banque a déjà donné le numéro %1 à la ligne « %2 » "
+                                        "du %3, de %4 : cochez la ligne si c'est une autre "
+                                        "opération.")
+                             .arg(b.fitid, clash->libelle,
+                                  clash->date.toString(QStringLiteral("dd/MM/yyyy")),
+                                  texteMontant(clash->centimes));
+            clashes.emplace_back(static_cast<int>(plan.lignes.size()), clash);
         } else if (sameKey) {
             l.etat = EtatLigne::DejaImportee;
             l.remarque = QStringLiteral("Déjà importée le %1.").arg(localDay(sameKey->moment));
             claimed.insert(sameKey);
+        } else if (holder) {
+            l.remarque = QStringLiteral("La banque a réutilisé le numéro %1, déjà donné à la ligne "
+                                        "« %2 » du %3, de %4 : c'est une autre opération.")
+                             .arg(b.fitid, holder->libelle,
+                                  holder->date.toString(QStringLiteral("dd/MM/yyyy")),
+                                  texteMontant(holder->centimes));
         } else if (reused) {
-            l.etat = EtatLigne::Conflit;
             l.remarque = QStringLiteral("La banque donne aussi le numéro %1 à la ligne %2 du "
-                                        "fichier, d'un autre montant : cochez la ligne si c'est "
-                                        "une autre opération.")
+                                        "fichier, d'un autre montant : c'est une autre "
+                                        "opération.")
                              .arg(b.fitid)
                              .arg(firstLine);
         }
@@ -606,8 +737,8 @@ PlanImport preparerImport(const FichierReleve& fichier, std::size_t index, const
     }
 
     // The same lines read from another format: no key in common, but the same amount within
-    // a few days under a label of the same words. When both sides carry the bank's
-    // numbers, those decide alone.
+    // a few days, and the same cheque number or a label of the same words. When both sides
+    // carry the bank's numbers, a label alike is not enough.
     if (anyNew) {
         anyNew = false;
         QHash<qint64, std::vector<const IdentiteImport*>> byCents;
@@ -618,19 +749,35 @@ PlanImport preparerImport(const FichierReleve& fichier, std::size_t index, const
         for (LignePlan& l : plan.lignes) {
             if (l.etat != EtatLigne::Nouvelle)
                 continue;
+            const auto sameAmount = byCents.constFind(l.banque.centimes);
+            if (sameAmount == byCents.constEnd()) {
+                anyNew = true;
+                continue;
+            }
+            const QString cheque = chequeOf(l.banque, l.libelle);
             const IdentiteImport* best = nullptr;
+            bool bestCheque = false;
             qint64 bestDays = JoursMemeLigne + 1;
             QStringList words;
-            for (const IdentiteImport* id : byCents.value(l.banque.centimes)) {
+            for (const IdentiteImport* id : *sameAmount) {
                 const qint64 days = std::abs(id->date.daysTo(l.banque.date));
-                if (claimed.contains(id) || days >= bestDays ||
-                    (!l.banque.fitid.isEmpty() && !id->fitid.isEmpty()))
+                if (claimed.contains(id) || days > JoursMemeLigne)
                     continue;
-                if (words.isEmpty())
-                    words = motsLibelle(l.libelle);
-                if (overlap(words, motsLibelle(id->libelle)) < 0.5)
+                const bool sameCheque = !cheque.isEmpty() && mentionsNumber(id->libelle, cheque);
+                if (bestCheque && !sameCheque)
                     continue;
+                if (!sameCheque) {
+                    if (days >= bestDays || (!l.banque.fitid.isEmpty() && !id->fitid.isEmpty()))
+                        continue;
+                    if (words.isEmpty())
+                        words = motsLibelle(l.libelle);
+                    if (overlap(words, motsLibelle(id->libelle)) < 0.5)
+                        continue;
+                } else if (bestCheque && days >= bestDays) {
+                    continue;
+                }
                 best = id;
+                bestCheque = sameCheque;
                 bestDays = days;
             }
             if (!best) {
@@ -641,11 +788,17 @@ PlanImport preparerImport(const FichierReleve& fichier, std::size_t index, const
             l.etat = EtatLigne::DejaImportee;
             l.active = false;
             l.reprenable = true;
-            l.remarque = QStringLiteral("Sans doute déjà importée le %1 d'un autre fichier : "
-                                        "« %2 » du %3. Cochez la ligne si c'est une autre "
-                                        "opération.")
-                             .arg(localDay(best->moment), best->libelle,
-                                  best->date.toString(QStringLiteral("dd/MM/yyyy")));
+            const QString day = best->date.toString(QStringLiteral("dd/MM/yyyy"));
+            l.remarque =
+                bestCheque
+                    ? QStringLiteral("Déjà importée le %1 d'un autre fichier : le chèque n° %2, "
+                                     "« %3 » du %4. Cochez la ligne si c'est une autre "
+                                     "opération.")
+                          .arg(localDay(best->moment), cheque, best->libelle, day)
+                    : QStringLiteral("Sans doute déjà importée le %1 d'un autre fichier : "
+                                     "« %2 » du %3. Cochez la ligne si c'est une autre "
+                                     "opération.")
+                          .arg(localDay(best->moment), best->libelle, day);
         }
     }
 
@@ -655,7 +808,27 @@ PlanImport preparerImport(const FichierReleve& fichier, std::size_t index, const
         });
     if (anyNew || anyToComplete) {
         const std::vector<OperationCompte> operations = JournalImport::operations(compte);
-        Rapprochement(plan.lignes, operations).run();
+        if (!clashes.empty()) {
+            QHash<qint64, const OperationCompte*> byRow;
+            for (const OperationCompte& op : operations)
+                byRow.insert(op.rowId, &op);
+            for (const auto& [line, id] : clashes) {
+                const OperationCompte* op = byRow.value(id->operation);
+                plan.lignes[line].conflitAvec =
+                    op ? op->texte()
+                       : QStringLiteral("%1 %2 %3")
+                             .arg(id->date.toString(QStringLiteral("dd/MM/yyyy")), id->libelle,
+                                  texteMontant(id->centimes));
+            }
+        }
+        QSet<qint64> cardPurchases; // brought by a card's statement: a card total covers them
+        for (const IdentiteImport& id : identites) {
+            if (id.carteDifferee)
+                cardPurchases.insert(id.operation);
+        }
+        Rapprochement(plan.lignes, operations, cardPurchases).run(!plan.carteDifferee);
+        if (plan.carteDifferee)
+            knownFromCardTotals(plan.lignes, operations, cardPurchases);
         const Devineur devineur(operations, identites, Settings::categories());
         for (LignePlan& l : plan.lignes) {
             if (!l.modifiable())
@@ -666,6 +839,8 @@ PlanImport preparerImport(const FichierReleve& fichier, std::size_t index, const
                 if (e->banque)
                     l.description = e->description;
             }
+            if (plan.carteDifferee)
+                l.type = TypeDiffere;
         }
     }
 

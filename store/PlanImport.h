@@ -51,6 +51,8 @@ struct LignePlan {
     QString categorie;
     QString type;
     QString remarque; // why the line is skipped or in conflict
+    // For a conflict: the operation of the account that holds the bank's number.
+    QString conflitAvec;
     // Already imported, but only by likeness (from a file without the bank's numbers): the
     // user may still take it as a new operation.
     bool reprenable = false;
@@ -83,6 +85,17 @@ public:
     std::vector<LignePlan> lignes;
     QStringList avertissements;
     qint64 dernierImportConnu = 0; // the account's last import when the plan was made
+    // The statement of a deferred-debit card: its lines count as "différé fin mois".
+    bool carteDifferee = false;
+    // The other bank accounts already imported into the account, when this one is not.
+    QStringList autresComptesBanque;
+    bool melangeAccepte = false; // the user agreed to mix them
+
+    // Another bank account would join those of the account (a deferred card's statement
+    // goes into the account it is debited from without asking).
+    bool melangeComptesBanque() const;
+    // "Le compte « Courant » reçoit déjà les relevés du compte bancaire ..."
+    QString texteMelange() const;
 
     TotauxPlan totaux() const;
     // Keskaro's ticked balance at dateSolde once the plan is applied.
@@ -101,14 +114,34 @@ inline constexpr int ScoreAVerifier = 45;
 // Operations further than this from a bank line are never compared with it.
 inline constexpr int JoursMaxRapprochement = 42;
 
-// Compares one statement of a file with the account: lines already imported (same FITID
-// and amount, or the same date, amount, label and occurrence; or, when one side has no
-// FITID, the same amount within a few days under a label of the same words, which is how
-// the same line reads in another format), FITIDs known with another
-// amount (conflicts), operations entered by hand that the lines match, and for new lines
-// a description, category and debit kind guessed from the account. Reads only. Raises
+struct OptionsImport {
+    // Some banks export the statement of a deferred-debit card with each purchase as a
+    // positive amount: the lines are read with the other sign, and new ones become
+    // deferred debits.
+    bool carteDifferee = false;
+};
+
+// Nearly every line of the statement (three at least) is a card purchase of a positive
+// amount: the card's own statement, as some banks export it.
+bool ressembleACarteDifferee(const ReleveCompte& releve);
+
+// Compares one statement of a file with the account: lines already imported, operations
+// entered by hand that the lines match, and for new lines a description, category and
+// debit kind guessed from the account. A line is already imported when
+//  - a line of the same bank account carried its FITID with the same amount, a few days
+//    apart at most (a bank may number its lines afresh in every file: its FITID alone
+//    never tells);
+//  - or it has the same date, amount, label and occurrence;
+//  - or, read from another format, the same amount within a few days and either the same
+//    cheque number or, when one side has no FITID, a label of the same words.
+// A line that carries the FITID of an imported line, on its day or under its label but
+// with another amount, is a conflict, left out until the user takes it. Reads only. Raises
 // EngineError for a currency other than the euro, or a bank account already imported
 // into another account.
-PlanImport preparerImport(const FichierReleve& fichier, std::size_t releve, const QString& compte);
+// The card's own statement (OptionsImport) is matched with the deferred debits entered by
+// hand; a card total on the account's statement is then matched with the sum of the month's
+// deferred debits, those that the card's statement brought included.
+PlanImport preparerImport(const FichierReleve& fichier, std::size_t releve, const QString& compte,
+                          const OptionsImport& options = {});
 
 } // namespace store

@@ -15,8 +15,10 @@
 #include "ProfilsCsv.h"
 #include "Settings.h"
 #include "TableDump.h"
+#include "TexteBancaire.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -59,6 +61,9 @@ private slots:
     void choixDansLaGrille();
     void soldeDeLaBanque();
     void compteProposeDUnImportPrecedent();
+    void carteADebitDiffere();
+    void conflitMontreLOperation();
+    void deuxComptesBancaires();
     void mauvaisFichiers_data();
     void mauvaisFichiers();
     void entreeLitLeFichierSansImporter();
@@ -302,6 +307,98 @@ void TestFenetreImport::compteProposeDUnImportPrecedent() {
         QVERIFY(!ctl<QPushButton>("BtnImporter")->isEnabled());
     });
     QCOMPARE(m_folder->rowCount("Courant"), 0);
+}
+
+void TestFenetreImport::carteADebitDiffere() {
+    m_folder->addRows("Courant",
+                      {Row{{}, QDate(2024, 3, 2), "Fnac", "Loisirs", -40, store::TypeDiffere}});
+    const QString sep = store::conventions().decimalSeparator;
+    ouvrir([&]() {
+        choisirFichier(fichiers::releve("carte_debit_differe.ofx"));
+        auto* carte = ctl<QCheckBox>("CaseCarteDifferee");
+        QVERIFY(carte->isVisibleTo(m_window.get()));
+        // Proposed: nearly every line is a card purchase of a positive amount.
+        QVERIFY(carte->isChecked());
+        QCOMPARE(colonne(0, ModeleImport::Etat), QStringLiteral("rapprochée"));
+        QCOMPARE(colonne(1, ModeleImport::Montant), QStringLiteral("-12") + sep + "80");
+        QCOMPARE(colonne(1, ModeleImport::Debit), store::TypeDiffere);
+        QVERIFY2(ctl<QLabel>("LabelAvertissement")
+                     ->text()
+                     .startsWith(QStringLiteral("Relevé d'une carte à débit différé : ")),
+                 qPrintable(ctl<QLabel>("LabelAvertissement")->text()));
+        // The user says otherwise: the lines as the bank writes them.
+        carte->click();
+        QCOMPARE(colonne(1, ModeleImport::Montant), QStringLiteral("12") + sep + "80");
+        QCOMPARE(colonne(1, ModeleImport::Debit), store::TypeImmediat);
+        carte->click();
+        m_dialogs.answers.push_back(Dialogs::Answer::Yes); // new lines without a category
+        ctl<QPushButton>("BtnImporter")->click();
+    });
+    const QStringList rows = dumpTable(courant(), "Prix, Type");
+    QCOMPARE(rows.size(), 10);
+    QCOMPARE(rows.filter(QStringLiteral("|différé fin mois")).size(), 10);
+    QCOMPARE(rows.filter(QRegularExpression(QStringLiteral("^-"))).size(), 9);
+}
+
+void TestFenetreImport::conflitMontreLOperation() {
+    m_folder->addRows("Courant", {Row{{}, QDate(2024, 3, 4), "Électricité", "Logement", -45.2}});
+    ouvrir([&]() {
+        choisirFichier(fichiers::releve("ofx1_windows1252.ofx"));
+        m_dialogs.answers.push_back(Dialogs::Answer::Yes);
+        ctl<QPushButton>("BtnImporter")->click();
+    });
+    QByteArray autre = fichiers::contenu("ofx1_windows1252.ofx");
+    autre.replace("<TRNAMT>-45.20", "<TRNAMT>-46.00");
+    const QString path = ecrire("autre.ofx", autre);
+    ouvrir([&]() {
+        choisirFichier(path);
+        QCOMPARE(colonne(0, ModeleImport::Etat), QStringLiteral("conflit"));
+        QCOMPARE(colonne(0, ModeleImport::Operation),
+                 QStringLiteral("en conflit avec : 04/03/2024 Électricité ") +
+                     store::TexteBancaire::texteMontant(-4520));
+        QVERIFY2(ctl<QLabel>("LabelResume")->text().contains(QStringLiteral("1 conflit")),
+                 qPrintable(ctl<QLabel>("LabelResume")->text()));
+        QVERIFY(!ctl<QPushButton>("BtnImporter")->isEnabled());
+        // Taken by the user.
+        QAbstractItemModel* model = ctl<QTableView>("GrilleLignes")->model();
+        QVERIFY(model->setData(model->index(0, ModeleImport::Importer), Qt::Checked,
+                               Qt::CheckStateRole));
+        QVERIFY(ctl<QPushButton>("BtnImporter")->isEnabled());
+        m_dialogs.answers.push_back(Dialogs::Answer::Yes);
+        ctl<QPushButton>("BtnImporter")->click();
+    });
+    QCOMPARE(dumpTable(courant(), "Prix").count(QStringLiteral("-46.0")), 1);
+}
+
+void TestFenetreImport::deuxComptesBancaires() {
+    ouvrir([&]() {
+        choisirFichier(fichiers::releve("ofx1_windows1252.ofx"));
+        m_dialogs.answers.push_back(Dialogs::Answer::Yes);
+        ctl<QPushButton>("BtnImporter")->click();
+    });
+    QByteArray livret = fichiers::contenu("ofx1_windows1252.ofx");
+    livret.replace("<ACCTID>12345678901", "<ACCTID>555");
+    livret.replace("<ACCTTYPE>CHECKING", "<ACCTTYPE>SAVINGS");
+    livret.replace("20240311", "20240314");
+    const QString path = ecrire("livret.ofx", livret);
+    const QString question =
+        QStringLiteral("Le compte « Courant » reçoit déjà les relevés du compte bancaire "
+                       "12345678901 (CHECKING), et ce relevé est celui du compte bancaire 555 "
+                       "(SAVINGS) : les deux seraient mêlés dans le même compte.\n\nImporter "
+                       "quand même ce relevé dans le compte « Courant » ?");
+    m_dialogs.clear();
+    ouvrir([&]() {
+        choisirFichier(path);
+        QVERIFY(ctl<QLabel>("LabelAvertissement")->text().contains(QStringLiteral("mêlés")));
+        m_dialogs.answers.push_back(Dialogs::Answer::No);
+        ctl<QPushButton>("BtnImporter")->click();
+        QCOMPARE(m_dialogs.texts("question"), QStringList{question});
+        QCOMPARE(m_folder->rowCount("Courant"), 4);
+        m_dialogs.answers.push_back(Dialogs::Answer::Yes);
+        m_dialogs.answers.push_back(Dialogs::Answer::Yes);
+        ctl<QPushButton>("BtnImporter")->click();
+    });
+    QCOMPARE(m_folder->rowCount("Courant"), 5);
 }
 
 void TestFenetreImport::mauvaisFichiers_data() {

@@ -17,6 +17,9 @@ private slots:
     void planSansRienEcrire();
     void appliquerReimporterAnnuler();
     void colonnesDonnees();
+    void conflitsLaissesDeCote();
+    void carteADebitDiffere();
+    void deuxComptesBancaires();
     void erreurs_data();
     void erreurs();
 
@@ -126,6 +129,74 @@ void TestKeskaroImport::colonnesDonnees() {
         run({path, "--compte", "Courant", "--colonnes", "date=1,libelle=2,montant=3"});
     QCOMPARE(donne.code, 0);
     QCOMPARE(donne.out.value(1), QStringLiteral("nouvelle\t2024-02-02\t-90\tLait\t"));
+}
+
+void TestKeskaroImport::conflitsLaissesDeCote() {
+    const QString path = fichiers::releve("ofx1_windows1252.ofx");
+    QCOMPARE(run({path, "--compte", "Courant", "--appliquer"}).code, 0);
+    // The bank gives the number of the electricity bill to another amount the same day.
+    QByteArray autre = fichiers::contenu("ofx1_windows1252.ofx");
+    autre.replace("<TRNAMT>-45.20", "<TRNAMT>-46.00");
+    autre.replace("<DTPOSTED>20240311", "<DTPOSTED>20240312");
+    autre.replace("<FITID>24071000004", "<FITID>24072000005");
+    const QString second = ecrire("second.ofx", autre);
+    const Run laisse = run({second, "--compte", "Courant", "--appliquer"});
+    QCOMPARE(laisse.code, 3);
+    QVERIFY2(laisse.out.value(0).startsWith(QStringLiteral("conflit\t2024-03-04\t-4600\t")),
+             qPrintable(laisse.out.value(0)));
+    QVERIFY2(laisse.out.value(0).contains(
+                 QStringLiteral("\t04/03/2024 Prélèvement EDF Échéance mars -45")),
+             qPrintable(laisse.out.value(0)));
+    QVERIFY2(laisse.out.contains(QStringLiteral("1 ligne en conflit laissée de côté : "
+                                                "vérifiez-les, puis relancez avec "
+                                                "--accepter-conflits pour les importer.")),
+             qPrintable(laisse.out.join(u'\n')));
+    QCOMPARE(m_folder->rowCount("Courant"), 5); // the other new line came in
+
+    const Run accepte = run({second, "--compte", "Courant", "--appliquer", "--accepter-conflits"});
+    QCOMPARE(accepte.code, 0);
+    QCOMPARE(m_folder->rowCount("Courant"), 6);
+    QCOMPARE(run({second, "--compte", "Courant"}).code, 0);
+}
+
+void TestKeskaroImport::carteADebitDiffere() {
+    const QString carte = fichiers::releve("carte_debit_differe.ofx");
+    const Run lu = run({carte, "--compte", "Courant"});
+    QCOMPARE(lu.code, 0);
+    QVERIFY2(lu.out.value(0).startsWith(QStringLiteral("Attention : presque toutes les lignes de "
+                                                       "ce relevé sont des achats par carte")),
+             qPrintable(lu.out.value(0)));
+    QVERIFY2(lu.out.value(1).startsWith(QStringLiteral("nouvelle\t2024-03-02\t4000\t")),
+             qPrintable(lu.out.value(1)));
+
+    const Run fait = run({carte, "--compte", "Courant", "--carte-differee", "--appliquer"});
+    QCOMPARE(fait.code, 0);
+    QVERIFY2(fait.out.value(0).startsWith(QStringLiteral("nouvelle\t2024-03-02\t-4000\t")),
+             qPrintable(fait.out.value(0)));
+    QCOMPARE(dumpTable(m_folder->file("Data/Compte/Courant.DB"), "Type"),
+             QStringList(10, QStringLiteral("différé fin mois")));
+}
+
+void TestKeskaroImport::deuxComptesBancaires() {
+    QCOMPARE(
+        run({fichiers::releve("ofx1_windows1252.ofx"), "--compte", "Courant", "--appliquer"}).code,
+        0);
+    const QString livret =
+        ecrire("livret.ofx", "OFXHEADER:100\n\n<OFX><BANKMSGSRSV1><STMTTRNRS><STMTRS><CURDEF>EUR"
+                             "<BANKACCTFROM><ACCTID>555<ACCTTYPE>SAVINGS</BANKACCTFROM>"
+                             "<BANKTRANLIST><STMTTRN><DTPOSTED>20240320<TRNAMT>30.00<FITID>L1"
+                             "<NAME>VERSEMENT</STMTTRN></BANKTRANLIST></STMTRS></STMTTRNRS>"
+                             "</BANKMSGSRSV1></OFX>\n");
+    const Run refuse = run({livret, "--compte", "Courant", "--appliquer"});
+    QCOMPARE(refuse.code, 1);
+    QVERIFY2(refuse.err.contains(QStringLiteral(
+                 "Le compte « Courant » reçoit déjà les relevés du compte bancaire 12345678901 "
+                 "(CHECKING), et ce relevé est celui du compte bancaire 555 (SAVINGS)")),
+             qPrintable(refuse.err));
+    QVERIFY2(refuse.err.contains(QStringLiteral("--melanger-comptes")), qPrintable(refuse.err));
+    QCOMPARE(m_folder->rowCount("Courant"), 4);
+    QCOMPARE(run({livret, "--compte", "Courant", "--appliquer", "--melanger-comptes"}).code, 0);
+    QCOMPARE(m_folder->rowCount("Courant"), 5);
 }
 
 void TestKeskaroImport::erreurs_data() {

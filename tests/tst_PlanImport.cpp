@@ -7,6 +7,7 @@
 #include "PlanImport.h"
 #include "ReleveBancaire.h"
 #include "TableDump.h"
+#include "TexteBancaire.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -25,12 +26,20 @@ private slots:
     void telechargementsQuiSeChevauchent_data();
     void telechargementsQuiSeChevauchent();
     void reprendreUneLigneSansDouteImportee();
-    void fitidRepris();
+    void numeroDeLaBanque_data();
+    void numeroDeLaBanque();
+    void conflit();
+    void memeChequeDeuxFormats_data();
+    void memeChequeDeuxFormats();
     void rapprochement_data();
     void rapprochement();
     void uneOperationPourUneLigne();
     void rapprocheeGardeLaSaisie();
     void totalCarteDiffere();
+    void carteADebitDiffere();
+    void carteApresLeTotal();
+    void deuxComptesBancairesDansUnCompte();
+    void journalDUneVersionPrecedente();
     void choisirUneAutreOperation();
     void annulerLeDernierImport();
     void supprimerUneOperationOublieSonIdentite();
@@ -233,25 +242,133 @@ void TestPlanImport::reprendreUneLigneSansDouteImportee() {
     QCOMPARE(m_folder->rowCount("Courant"), 2);
 }
 
-void TestPlanImport::fitidRepris() {
-    appliquer(preparer(ecrire("a.ofx", ofx({{"20240301", "-3.50", "F1", "CAFE"}}))));
-    const PlanImport plan = preparer(ecrire("b.ofx", ofx({{"20240305", "-3.50", "F1", "CAFE"},
-                                                          {"20240415", "-99.00", "F1", "AUTRE"},
-                                                          {"20240416", "-7.00", "F1", "ENCORE"}})));
-    // Known with the same amount: a duplicate, even on another day. With another amount: a
-    // conflict left out for the user. Repeated inside the file: read by its key.
-    QCOMPARE(etats(plan), (QList<EtatLigne>{Deja, Conflit, Conflit}));
-    QVERIFY(!plan.lignes[1].active);
-    QVERIFY2(plan.lignes[1].remarque.contains(QStringLiteral("« CAFE » du 01/03/2024")),
-             qPrintable(plan.lignes[1].remarque));
-    QCOMPARE(plan.totaux().conflits, 2);
+void TestPlanImport::numeroDeLaBanque_data() {
+    QTest::addColumn<QByteArray>("premier");
+    QTest::addColumn<QByteArray>("second");
+    QTest::addColumn<QList<EtatLigne>>("attendu");
+    QTest::addColumn<QString>("remarque"); // of the second file's first line
+    const QByteArray mars = ofx({{"20240301", "1850.00", "0", "VIR SALAIRE"},
+                                 {"20240305", "-32.40", "1", "PRLV ASSURANCE AUTO"},
+                                 {"20240310", "-45.20", "2", "PRLV EDF"}});
+    // The next month, numbered afresh from 0: a salary and an insurance of the same
+    // amounts, an electricity bill of another amount.
+    QTest::newRow("numérotés à nouveau chaque mois")
+        << mars
+        << ofx({{"20240401", "1850.00", "0", "VIR SALAIRE"},
+                {"20240405", "-32.40", "1", "PRLV ASSURANCE AUTO"},
+                {"20240410", "-51.70", "2", "PRLV EDF"}})
+        << QList<EtatLigne>{Nouvelle, Nouvelle, Nouvelle}
+        << "La banque a réutilisé le numéro 0, déjà donné à la ligne « VIR SALAIRE » du "
+           "01/03/2024, de 1850";
+    QTest::newRow("même montant, trois jours après")
+        << mars << ofx({{"20240304", "1850.00", "0", "VIREMENT SALAIRE MARS"}})
+        << QList<EtatLigne>{Deja} << "Déjà importée le ";
+    QTest::newRow("autre montant, autre jour, autre libellé")
+        << mars << ofx({{"20240303", "-12.00", "2", "CB CAFE"}}) << QList<EtatLigne>{Nouvelle}
+        << "La banque a réutilisé le numéro 2";
+    QTest::newRow("autre montant, même jour")
+        << mars << ofx({{"20240310", "-46.00", "2", "CB PHARMACIE"}}) << QList<EtatLigne>{Conflit}
+        << "La banque a déjà donné le numéro 2 à la ligne « PRLV EDF »";
+    QTest::newRow("autre montant, même libellé, deux jours après")
+        << mars << ofx({{"20240312", "-46.00", "2", "PRLV EDF"}}) << QList<EtatLigne>{Conflit}
+        << "La banque a déjà donné le numéro 2";
+    QTest::newRow("autre montant, même libellé, un mois après")
+        << mars << ofx({{"20240410", "-46.00", "2", "PRLV EDF"}}) << QList<EtatLigne>{Nouvelle}
+        << "La banque a réutilisé le numéro 2";
+    QTest::newRow("même numéro dans un autre compte bancaire")
+        << mars << ofx({{"20240305", "-32.40", "1", "CB GARAGE"}}, "456")
+        << QList<EtatLigne>{Nouvelle} << "";
+    QTest::newRow("numéro repris dans le fichier")
+        << ofx({{"20240301", "-3.50", "F1", "CAFE"}})
+        << ofx({{"20240305", "-3.50", "F1", "CAFE"},
+                {"20240415", "-99.00", "F1", "AUTRE"},
+                {"20240416", "-7.00", "F1", "ENCORE"}})
+        << QList<EtatLigne>{Deja, Nouvelle, Nouvelle} << "Déjà importée le ";
+}
 
-    PlanImport choisi = plan;
-    choisi.activer(1, true);
-    QCOMPARE(appliquer(choisi).ajoutees, 1);
-    QCOMPARE(dumpTable(courant(), "Date, Prix").last(), QStringLiteral("2024-04-15|-99.0"));
-    // Once taken, that line is known; the one left out is still a conflict.
-    QCOMPARE(etats(preparer(m_files->filePath("b.ofx"))), (QList<EtatLigne>{Deja, Deja, Conflit}));
+void TestPlanImport::numeroDeLaBanque() {
+    QFETCH(QByteArray, premier);
+    QFETCH(QByteArray, second);
+    QFETCH(QList<EtatLigne>, attendu);
+    QFETCH(QString, remarque);
+    appliquer(preparer(ecrire("premier.ofx", premier)));
+    const int avant = m_folder->rowCount("Courant");
+    PlanImport plan = preparer(ecrire("second.ofx", second));
+    plan.melangeAccepte = true;
+    QCOMPARE(etats(plan), attendu);
+    QVERIFY2(remarque.isEmpty() ? plan.lignes[0].remarque.isEmpty()
+                                : plan.lignes[0].remarque.startsWith(remarque),
+             qPrintable(plan.lignes[0].remarque));
+    QCOMPARE(plan.totaux().conflits, int(attendu.count(Conflit)));
+    appliquer(plan);
+    QCOMPARE(m_folder->rowCount("Courant"), avant + int(attendu.count(Nouvelle)));
+    // What came in is known the next time, under the same numbers.
+    QVERIFY(preparer(m_files->filePath("second.ofx")).totaux().ajouts == 0);
+}
+
+void TestPlanImport::conflit() {
+    m_folder->addRows("Courant", {Row{{}, QDate(2024, 3, 1), "Café du matin", "Loisirs", -3.5}});
+    appliquer(preparer(ecrire("a.ofx", ofx({{"20240301", "-3.50", "F1", "CAFE"}}))));
+    PlanImport plan = preparer(ecrire(
+        "b.ofx", ofx({{"20240301", "-4.20", "F1", "CAFE"}, {"20240302", "-8.00", "F2", "PAIN"}})));
+    QCOMPARE(etats(plan), (QList<EtatLigne>{Conflit, Nouvelle}));
+    const LignePlan& l = plan.lignes[0];
+    QVERIFY(!l.active);
+    // The operation of the account that holds the number, as the user knows it.
+    QCOMPARE(l.conflitAvec,
+             QStringLiteral("01/03/2024 Café du matin ") + TexteBancaire::texteMontant(-350));
+    QVERIFY2(l.remarque.startsWith(QStringLiteral("La banque a déjà donné le numéro F1 à la "
+                                                  "ligne « CAFE » du 01/03/2024, de -3")),
+             qPrintable(l.remarque));
+    QCOMPARE(plan.totaux().conflits, 1);
+    QCOMPARE(plan.totaux().ignorees, 1);
+
+    // Taken by the user: a new operation, known as such from then on.
+    plan.activer(0, true);
+    QCOMPARE(plan.totaux().conflits, 0);
+    QCOMPARE(appliquer(plan).ajoutees, 2);
+    QCOMPARE(dumpTable(courant(), "Date, Prix").at(1), QStringLiteral("2024-03-01|-4.2"));
+    QCOMPARE(etats(preparer(m_files->filePath("b.ofx"))), (QList<EtatLigne>{Deja, Deja}));
+}
+
+void TestPlanImport::memeChequeDeuxFormats_data() {
+    QTest::addColumn<QByteArray>("premier");
+    QTest::addColumn<QByteArray>("second");
+    QTest::addColumn<EtatLigne>("etat");
+    const QByteArray releveOfx = ofx({{"20240304", "-120.00", "A7", "Chèque n° 364963", "364963"}});
+    const auto qif = [](const char* date, const char* numero) {
+        return QStringLiteral("!Type:Bank\nD%1\nT-120.00\nN%2\n^\n").arg(date, numero).toUtf8();
+    };
+    const auto releveCsv = [](const char* date, const char* libelle) {
+        return csv({QStringLiteral("%1;\"%2\";-120,00").arg(date, libelle)});
+    };
+    QTest::newRow("OFX puis QIF") << releveOfx << qif("05/03/2024", "364963") << Deja;
+    QTest::newRow("QIF puis OFX") << qif("02/03/2024", "0364963") << releveOfx << Deja;
+    QTest::newRow("OFX puis CSV") << releveOfx << releveCsv("04/03/2024", "CHQ; 364963") << Deja;
+    QTest::newRow("CSV puis OFX") << releveCsv("06/03/2024", "CHEQUE N.364963") << releveOfx
+                                  << Deja;
+    QTest::newRow("OFX puis OFX numéroté autrement")
+        << releveOfx << ofx({{"20240305", "-120.00", "B2", "CHEQUE", "364963"}}) << Deja;
+    QTest::newRow("autre chèque du même montant")
+        << releveOfx << qif("04/03/2024", "364964") << Nouvelle;
+    QTest::newRow("même numéro, dix jours après")
+        << releveOfx << qif("14/03/2024", "364963") << Nouvelle;
+    QTest::newRow("même numéro, autre montant")
+        << releveOfx << QByteArray("!Type:Bank\nD04/03/2024\nT-12.00\nN364963\n^\n") << Nouvelle;
+}
+
+void TestPlanImport::memeChequeDeuxFormats() {
+    QFETCH(QByteArray, premier);
+    QFETCH(QByteArray, second);
+    QFETCH(EtatLigne, etat);
+    appliquer(preparer(ecrire("premier.txt", premier)));
+    const PlanImport plan = preparer(ecrire("second.txt", second));
+    QCOMPARE(plan.lignes.size(), size_t(1));
+    QCOMPARE(plan.lignes[0].etat, etat);
+    if (etat == Deja)
+        QVERIFY2(plan.lignes[0].remarque.contains(QStringLiteral("le chèque n° 364963")),
+                 qPrintable(plan.lignes[0].remarque));
+    QCOMPARE(appliquer(plan).ajoutees, etat == Nouvelle ? 1 : 0);
 }
 
 void TestPlanImport::rapprochement_data() {
@@ -368,6 +485,111 @@ void TestPlanImport::totalCarteDiffere() {
     pris.activer(0, true);
     QCOMPARE(appliquer(pris).pointees, 3);
     QCOMPARE(dumpTable(courant(), "coalesce(Val, '')"), (QStringList{"X", "X", "X", "X", ""}));
+}
+
+void TestPlanImport::carteADebitDiffere() {
+    const QString dif = TypeDiffere;
+    // The account already receives the statements of the checking account.
+    appliquer(preparer(ecrire("fevrier.ofx", ofx({{"20240220", "-5.00", "F0", "CB CAFE"}}))));
+    m_folder->addRows("Courant", {Row{{}, QDate(2024, 3, 2), "Fnac", "Loisirs", -40, dif},
+                                  Row{{}, QDate(2024, 3, 8), "Pharmacie", "Santé", -35.5, dif}});
+    const FichierReleve carte = lireReleve(fichiers::releve("carte_debit_differe.ofx"));
+    QVERIFY(ressembleACarteDifferee(carte.releves.at(0)));
+    QVERIFY(!ressembleACarteDifferee(
+        lireReleve(fichiers::releve("ofx1_windows1252.ofx")).releves.at(0)));
+    // As the bank writes it, nine purchases would be credits.
+    QCOMPARE(preparerImport(carte, 0, "Courant").lignes.at(0).banque.centimes, qint64(4000));
+
+    const PlanImport plan = preparerImport(carte, 0, "Courant", OptionsImport{true});
+    QList<EtatLigne> attendu(10, Nouvelle);
+    attendu[0] = attendu[2] = Rapprochee;
+    QCOMPARE(etats(plan), attendu);
+    qint64 somme = 0;
+    for (const LignePlan& l : plan.lignes) {
+        somme += l.banque.centimes;
+        QCOMPARE(l.type, dif);
+    }
+    QCOMPARE(somme, qint64(-28900));
+    QVERIFY(!plan.soldeBanque); // the card's balance is not the account's
+    QVERIFY(!plan.melangeComptesBanque());
+    const ResultatImport fait = appliquer(plan);
+    QCOMPARE(fait.ajoutees, 8);
+    QCOMPARE(fait.pointees, 2);
+    QCOMPARE(dumpTable(courant(), "Type").count(dif), 10);
+    QCOMPARE(preparerImport(carte, 0, "Courant", OptionsImport{true}).totaux().ajouts, 0);
+
+    // The card total on the account's statement is the month's purchases, already in.
+    const PlanImport compte = preparer(
+        ecrire("avril.ofx", ofx({{"20240405", "-289.00", "T1", "FACTURE CARTE 4970XXXXXXXX1234"},
+                                 {"20240406", "-12.00", "T2", "CB CAFE"}})));
+    const LignePlan& total = compte.lignes.at(0);
+    QCOMPARE(total.etat, Deja);
+    QCOMPARE(total.propositions.at(total.choix).operations.size(), size_t(10));
+    QVERIFY2(total.remarque.startsWith(QStringLiteral("Total de la carte : 10 débits différés de "
+                                                      "mars 2024")),
+             qPrintable(total.remarque));
+    QCOMPARE(compte.totaux().ajouts, 1);
+    appliquer(compte);
+    QCOMPARE(m_folder->rowCount("Courant"), 1 + 10 + 1);
+}
+
+void TestPlanImport::carteApresLeTotal() {
+    const QString dif = TypeDiffere;
+    m_folder->addRows("Courant", {Row{{}, QDate(2024, 3, 2), "Fnac", "Loisirs", -40, dif},
+                                  Row{{}, QDate(2024, 3, 8), "Pharmacie", "Santé", -35.5, dif}});
+    // The card total of the account's statement ticked the purchases entered by hand...
+    PlanImport total =
+        preparer(ecrire("avril.ofx", ofx({{"20240405", "-75.50", "T1", "FACTURE CARTE"}})));
+    QCOMPARE(total.lignes.at(0).etat, AVerifier);
+    total.activer(0, true);
+    QCOMPARE(appliquer(total).pointees, 2);
+    // ... the card's statement, imported after, does not bring them a second time.
+    const PlanImport carte = preparerImport(lireReleve(fichiers::releve("carte_debit_differe.ofx")),
+                                            0, "Courant", OptionsImport{true});
+    QList<EtatLigne> attendu(10, Nouvelle);
+    attendu[0] = attendu[2] = Deja;
+    QCOMPARE(etats(carte), attendu);
+    QVERIFY2(carte.lignes[0].remarque.startsWith(
+                 QStringLiteral("Déjà dans le compte, pointée avec le total de la carte : "
+                                "« 02/03/2024 Fnac")),
+             qPrintable(carte.lignes[0].remarque));
+    QCOMPARE(appliquer(carte).ajoutees, 8);
+    QCOMPARE(m_folder->rowCount("Courant"), 10);
+}
+
+void TestPlanImport::deuxComptesBancairesDansUnCompte() {
+    appliquer(preparer(ecrire("courant.ofx", ofx({{"20240301", "-3.50", "C1", "CAFE"}}, "123"))));
+    PlanImport plan =
+        preparer(ecrire("livret.ofx", ofx({{"20240302", "50.00", "L1", "VIREMENT"}}, "456")));
+    QVERIFY(plan.melangeComptesBanque());
+    QCOMPARE(
+        plan.texteMelange(),
+        QStringLiteral("Le compte « Courant » reçoit déjà les relevés du compte bancaire 123 "
+                       "(CHECKING), et ce relevé est celui du compte bancaire 456 (CHECKING) : "
+                       "les deux seraient mêlés dans le même compte."));
+    // Never without the user's leave.
+    QVERIFY_THROWS_EXCEPTION(EngineError, appliquer(plan));
+    QCOMPARE(m_folder->rowCount("Courant"), 1);
+    plan.melangeAccepte = true;
+    QCOMPARE(appliquer(plan).ajoutees, 1);
+    // Both are the account's now: neither asks again.
+    QVERIFY(!preparer(m_files->filePath("livret.ofx")).melangeComptesBanque());
+    QVERIFY(!preparer(m_files->filePath("courant.ofx")).melangeComptesBanque());
+    // A file without an account number says nothing of its bank account.
+    QVERIFY(!preparer(ecrire("r.csv", csv({"01/03/2024;CAFE;-3,50"}))).melangeComptesBanque());
+}
+
+void TestPlanImport::journalDUneVersionPrecedente() {
+    const QString path = fichiers::releve("ofx1_windows1252.ofx");
+    appliquer(preparer(path));
+    // The journal as the earlier versions made it, without the card column.
+    execOnTable(courant(), "ALTER TABLE Imports DROP COLUMN CarteDifferee");
+    QCOMPARE(etats(preparer(path)), QList<EtatLigne>(4, Deja));
+    PlanImport carte = preparerImport(lireReleve(fichiers::releve("carte_debit_differe.ofx")), 0,
+                                      "Courant", OptionsImport{true});
+    QCOMPARE(appliquer(carte).ajoutees, 10);
+    QCOMPARE(compter(courant(), "SELECT count(*) FROM Imports WHERE CarteDifferee = 1"), 1);
+    QCOMPARE(etats(preparer(path)), QList<EtatLigne>(4, Deja));
 }
 
 void TestPlanImport::choisirUneAutreOperation() {
@@ -567,12 +789,19 @@ void TestPlanImport::fichiersReels() {
     QCOMPARE(etats(preparer(juillet, "Courant", 0)), QList<EtatLigne>(61, Deja));
     QVERIFY_THROWS_EXCEPTION(EngineError, preparer(juillet, "Livret", 0));
 
-    // The earlier download reuses five FITIDs for other lines: conflicts, never guessed.
+    // The earlier download gives five of the FITIDs to other lines, days apart: new lines,
+    // each with its note.
     const PlanImport repris =
         preparer(chemin("ofxstatement-french/BPACA_OP_20220717-2.ofx"), "Courant", 0);
     QCOMPARE(repris.lignes.size(), size_t(13));
-    QCOMPARE(repris.totaux().conflits, 5);
-    QCOMPARE(repris.totaux().ajouts, 8);
+    QCOMPARE(repris.totaux().conflits, 0);
+    QCOMPARE(repris.totaux().ajouts, 13);
+    QCOMPARE(std::count_if(repris.lignes.cbegin(), repris.lignes.cend(),
+                           [](const LignePlan& l) {
+                               return l.remarque.startsWith(
+                                   QStringLiteral("La banque a réutilisé le numéro"));
+                           }),
+             5);
 
     // The next period: all new; no movement: nothing to import.
     QCOMPARE(
@@ -587,7 +816,8 @@ void TestPlanImport::fichiersReels() {
     for (const char* file : {"beancount-ce/test_csv_importer_statement.csv", "moneyguru/fortis.csv",
                              "moneyguru/chr13_line_sep.qif", "moneyguru/ddmmyyyy_with_dots.qif",
                              "bank-statement-import/meta_data_separated_credit_debit.csv"}) {
-        const PlanImport plan = preparer(chemin(file), "Livret");
+        PlanImport plan = preparer(chemin(file), "Livret");
+        plan.melangeAccepte = true; // files of other banks, into one account for the test
         QVERIFY2(plan.totaux().ajouts > 0, file);
         QVERIFY2(appliquer(plan).ajoutees == plan.totaux().ajouts, file);
         QVERIFY2(preparer(chemin(file), "Livret").totaux().ajouts == 0, file);
