@@ -36,7 +36,7 @@ bool SingleInstanceLock::tryLock() {
     QString host;
     QString program;
     if (!m_lock->getLockInfo(&pid, &host, &program)) {
-        m_message = QStringLiteral("Keskaro est déjà ouvert sur ces comptes (dossier « %1 »).\n\n"
+        m_message = QStringLiteral("Keskaro est déjà ouvert sur ces comptes (dossier « %1 »).\n\n"
                                    "Utilisez la fenêtre de Keskaro déjà ouverte, ou fermez-la "
                                    "avant de relancer Keskaro.")
                         .arg(folder);
@@ -44,15 +44,15 @@ bool SingleInstanceLock::tryLock() {
     }
     if (program.isEmpty())
         program = QStringLiteral("Keskaro");
-    m_message = QStringLiteral("Keskaro est déjà ouvert sur ces comptes (dossier « %1 ») : "
-                               "processus %2 (%3) sur l'ordinateur « %4 ».\n\n"
+    m_message = QStringLiteral("Keskaro est déjà ouvert sur ces comptes (dossier « %1 ») : "
+                               "processus %2 (%3) sur l'ordinateur « %4 ».\n\n"
                                "Utilisez la fenêtre de Keskaro déjà ouverte, ou fermez-la avant "
                                "de relancer Keskaro.")
                     .arg(folder, QString::number(pid), program, host);
     // A process of another computer cannot be checked from here.
     if (host != QSysInfo::machineHostName())
-        m_message += QStringLiteral("\nSi ce Keskaro n'est plus ouvert sur « %1 », supprimez le "
-                                    "fichier « %2 ».")
+        m_message += QStringLiteral("\nSi ce Keskaro n'est plus ouvert sur « %1 », supprimez le "
+                                    "fichier « %2 ».")
                          .arg(host, file);
     return false;
 }

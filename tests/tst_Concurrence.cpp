@@ -146,7 +146,7 @@ void TestConcurrence::oneKeskaroPerDataFolder() {
              qPrintable(second.message()));
     QVERIFY2(second.message().contains(QStringLiteral("processus %1").arg(first.processId())),
              qPrintable(second.message()));
-    QVERIFY2(second.message().contains(QStringLiteral("« %1 »").arg(QSysInfo::machineHostName())),
+    QVERIFY2(second.message().contains(QStringLiteral("« %1 »").arg(QSysInfo::machineHostName())),
              qPrintable(second.message()));
     // Veglinor's check and a backup (as keskaro-import makes) work beside it.
     QCOMPARE(runStartupCheck().outcome, VerifResult::Outcome::Picture);
