@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QLocale>
 #include <QMap>
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <algorithm>
@@ -65,8 +66,13 @@ qint64 rowCount(const QString& file) {
     }
 }
 
+// Counts as the desktop writes them: "20 000".
+QString number(qint64 n) {
+    return QLocale::system().toString(n);
+}
+
 QString plural(qint64 n, const QString& one, const QString& many) {
-    return QStringLiteral("%1 %2").arg(n).arg(n > 1 ? many : one);
+    return QStringLiteral("%1 %2").arg(number(n), n > 1 ? many : one);
 }
 
 // "3 opérations en moins, 1 en plus, 2 modifiées"
@@ -77,7 +83,7 @@ QString rowsText(const RestoreChanges::Rows& rows, const QString& one, const QSt
     QStringList parts;
     const auto add = [&](qint64 n, const QString& what) {
         if (n > 0)
-            parts << (parts.isEmpty() ? plural(n, one, many) : QString::number(n)) + u' ' + what;
+            parts << (parts.isEmpty() ? plural(n, one, many) : number(n)) + u' ' + what;
     };
     add(rows.retirees, QStringLiteral("en moins"));
     add(rows.ajoutees, QStringLiteral("en plus"));
