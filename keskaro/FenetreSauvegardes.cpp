@@ -4,6 +4,7 @@
 #include "Dialogs.h"
 #include "EngineError.h"
 #include "Guard.h"
+#include "RestoreChanges.h"
 #include "SauvegardeAuto.h"
 
 #include <QDesktopServices>
@@ -26,9 +27,11 @@ QString dateTexte(const QDateTime& date) {
     return date.isValid() ? date.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")) : QString();
 }
 
-QString etatTexte(const Sauvegarde& s) {
+QString etatTexte(const Sauvegarde& s, bool verifiee) {
     if (!s.saine())
         return QStringLiteral("abîmée : ") + s.defaut;
+    if (!verifiee)
+        return QStringLiteral("vérification en cours…");
     const QStringList illisibles = s.illisibles();
     if (illisibles.isEmpty())
         return QStringLiteral("intacte");
@@ -44,8 +47,10 @@ QString designation(const Sauvegarde& s) {
 }
 } // namespace
 
-FenetreSauvegardes::FenetreSauvegardes(Dialogs& dialogs, QWidget* parent)
-    : QDialog(parent), m_dialogs(dialogs) {
+FenetreSauvegardes::FenetreSauvegardes(Dialogs& dialogs, QWidget* parent,
+                                       std::unique_ptr<store::Autostart> autostart)
+    : QDialog(parent), m_dialogs(dialogs),
+      m_autostart(autostart ? std::move(autostart) : store::defaultAutostart()) {
     setObjectName(QStringLiteral("Sauvegardes"));
     setWindowTitle(QStringLiteral("Sauvegardes"));
 
@@ -53,8 +58,9 @@ FenetreSauvegardes::FenetreSauvegardes(Dialogs& dialogs, QWidget* parent)
         new QLabel(QStringLiteral("Keskaro sauvegarde vos comptes et vos réglages au démarrage "
                                   "(une fois par jour), à la fermeture et avant chaque "
                                   "modification importante. Chaque sauvegarde est vérifiée avant "
-                                  "d'être gardée ; les 10 dernières et la plus récente de chacun "
-                                  "des 12 derniers mois sont conservées."),
+                                  "d'être gardée ; les 10 dernières, la plus récente de chacun des "
+                                  "12 derniers mois et celles faites avant une restauration ou un "
+                                  "import depuis moins de 30 jours sont conservées."),
                    this),
         "LabelExplication");
     m_explication->setWordWrap(true);
@@ -109,6 +115,10 @@ FenetreSauvegardes::FenetreSauvegardes(Dialogs& dialogs, QWidget* parent)
     connect(m_fermer, &QPushButton::clicked, this, &QDialog::accept);
 }
 
+FenetreSauvegardes::~FenetreSauvegardes() {
+    arreterVerification();
+}
+
 int FenetreSauvegardes::ShowModal() {
     m_etat->clear();
     guarded(m_dialogs, this, [this] { actualiser(); });
@@ -117,39 +127,102 @@ int FenetreSauvegardes::ShowModal() {
 }
 
 void FenetreSauvegardes::actualiser(const QString& aSelectionner) {
+    arreterVerification();
     m_dossier->setText(QStringLiteral("Dossier des sauvegardes : ") +
                        QDir::toNativeSeparators(store::Sauvegardes::dossier()));
     m_sauvegardes = store::Sauvegardes::liste();
+    m_verifiees.clear();
     const QSignalBlocker block(m_liste);
     m_liste->clearContents();
     m_liste->setRowCount(int(m_sauvegardes.size()));
-    const QLocale locale = QLocale::system();
     int selected = m_sauvegardes.isEmpty() ? -1 : 0;
     for (int row = 0; row < m_sauvegardes.size(); ++row) {
-        const Sauvegarde& s = m_sauvegardes[row];
-        const bool manifest = !s.raison.isEmpty() || !s.fichiers.isEmpty();
-        const auto cell = [&](Colonne column, const QString& text, bool number = false) {
-            auto* item = new QTableWidgetItem(text);
-            item->setToolTip(s.saine() ? QDir::toNativeSeparators(s.dossier)
-                                       : QStringLiteral("Une sauvegarde abîmée ne peut pas être "
-                                                        "restaurée."));
-            if (number)
-                item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-            if (!s.saine())
-                item->setForeground(QColor(Qt::darkRed));
-            m_liste->setItem(row, column, item);
-        };
-        cell(Date, dateTexte(s.date).isEmpty() ? s.nom : dateTexte(s.date));
-        cell(Raison, s.raison);
-        cell(Comptes, manifest ? locale.toString(s.comptes()) : QString(), true);
-        cell(Operations, manifest ? locale.toString(s.operations()) : QString(), true);
-        cell(Etat, etatTexte(s));
-        if (s.nom == aSelectionner)
+        afficherLigne(row);
+        if (m_sauvegardes[row].nom == aSelectionner)
             selected = row;
     }
     if (selected >= 0)
         m_liste->selectRow(selected);
     selectionChangee();
+    verifierEmpreintes();
+}
+
+void FenetreSauvegardes::afficherLigne(int row) {
+    const Sauvegarde& s = m_sauvegardes[row];
+    const QLocale locale = QLocale::system();
+    const bool manifest = !s.raison.isEmpty() || !s.fichiers.isEmpty();
+    const auto cell = [&](Colonne column, const QString& text, bool number = false) {
+        auto* item = new QTableWidgetItem(text);
+        item->setToolTip(s.saine() ? QDir::toNativeSeparators(s.dossier)
+                                   : QStringLiteral("Une sauvegarde abîmée ne peut pas être "
+                                                    "restaurée."));
+        if (number)
+            item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        if (!s.saine())
+            item->setForeground(QColor(Qt::darkRed));
+        m_liste->setItem(row, column, item);
+    };
+    cell(Date, dateTexte(s.date).isEmpty() ? s.nom : dateTexte(s.date));
+    cell(Raison, s.raison);
+    cell(Comptes, manifest ? locale.toString(s.comptes()) : QString(), true);
+    cell(Operations, manifest ? locale.toString(s.operations()) : QString(), true);
+    cell(Etat, etatTexte(s, m_verifiees.contains(s.nom)));
+}
+
+// The checksums are read by a thread of their own: a large data folder backed up many
+// times takes a while to read, and the window stays usable meanwhile. Each result comes
+// back to this thread; those of an earlier listing are dropped.
+void FenetreSauvegardes::verifierEmpreintes() {
+    QList<Sauvegarde> aVerifier;
+    for (const Sauvegarde& s : std::as_const(m_sauvegardes)) {
+        if (s.saine())
+            aVerifier << s;
+    }
+    const int generation = ++m_generation;
+    m_verification.reset(QThread::create([this, aVerifier, generation] {
+        for (const Sauvegarde& s : aVerifier) {
+            if (QThread::currentThread()->isInterruptionRequested())
+                return;
+            const QString defaut = store::Sauvegardes::verifierEmpreintes(s);
+            QMetaObject::invokeMethod(
+                this,
+                [this, generation, nom = s.nom, defaut] {
+                    empreintesVerifiees(generation, nom, defaut);
+                },
+                Qt::QueuedConnection);
+        }
+        QMetaObject::invokeMethod(
+            this,
+            [this, generation] {
+                if (generation == m_generation)
+                    emit verificationTerminee();
+            },
+            Qt::QueuedConnection);
+    }));
+    m_verification->start();
+}
+
+void FenetreSauvegardes::arreterVerification() {
+    if (!m_verification)
+        return;
+    m_verification->requestInterruption();
+    m_verification->wait();
+    m_verification.reset();
+}
+
+void FenetreSauvegardes::empreintesVerifiees(int generation, const QString& nom,
+                                             const QString& defaut) {
+    if (generation != m_generation)
+        return;
+    for (int row = 0; row < m_sauvegardes.size(); ++row) {
+        if (m_sauvegardes[row].nom != nom)
+            continue;
+        m_sauvegardes[row].defaut = defaut;
+        m_verifiees.insert(nom);
+        afficherLigne(row);
+        selectionChangee();
+        return;
+    }
 }
 
 const Sauvegarde* FenetreSauvegardes::selection() const {
@@ -166,14 +239,20 @@ void FenetreSauvegardes::selectionChangee() {
 }
 
 void FenetreSauvegardes::sauvegarderMaintenant() {
-    Sauvegarde made;
+    store::Sauvegardes::Resultat result;
     {
         const SauvegardeAuto::CurseurAttente attente;
-        made = store::Sauvegardes::sauvegarder(store::Sauvegardes::RaisonDemande);
+        result = store::Sauvegardes::sauvegarderSiModifiee(store::Sauvegardes::RaisonDemande);
     }
-    actualiser(made.nom);
-    m_etat->setText(
-        QStringLiteral("Sauvegarde du %1 faite et vérifiée.").arg(dateTexte(made.date)));
+    const Sauvegarde& s = result.sauvegarde;
+    actualiser(s.nom);
+    if (result.faite)
+        m_etat->setText(
+            QStringLiteral("Sauvegarde du %1 faite et vérifiée.").arg(dateTexte(s.date)));
+    else
+        m_etat->setText(QStringLiteral("Aucun changement depuis la sauvegarde du %1 à %2.")
+                            .arg(s.date.toString(QStringLiteral("dd/MM/yyyy")),
+                                 s.date.toString(QStringLiteral("HH:mm:ss"))));
 }
 
 void FenetreSauvegardes::restaurer() {
@@ -187,12 +266,26 @@ void FenetreSauvegardes::restaurer() {
                                   .arg(s.defaut));
         return;
     }
+    QString changes;
+    try {
+        const SauvegardeAuto::CurseurAttente attente;
+        const QStringList lines = store::RestoreChanges::of(s).lignes();
+        changes = lines.isEmpty()
+                      ? QStringLiteral("Les comptes, leurs opérations, les catégories et la "
+                                       "vérification au démarrage sont les mêmes que dans cette "
+                                       "sauvegarde.")
+                      : QStringLiteral("Après la restauration, par rapport à maintenant :\n- ") +
+                            lines.join(QStringLiteral("\n- "));
+    } catch (const store::EngineError& e) {
+        changes = QStringLiteral("Les différences avec l'état actuel n'ont pas pu être lues : ") +
+                  e.message();
+    }
     if (m_dialogs.confirm(this,
                           QStringLiteral("Restaurer la sauvegarde du %1 ?\n\nVos comptes, vos "
                                          "catégories et vos réglages seront remplacés par ceux de "
-                                         "cette sauvegarde. L'état actuel sera d'abord sauvegardé "
-                                         "(« avant restauration »).")
-                              .arg(designation(s))) != Dialogs::Answer::Ok)
+                                         "cette sauvegarde.\n\n%2\n\nL'état actuel sera "
+                                         "d'abord sauvegardé (« avant restauration »).")
+                              .arg(designation(s), changes)) != Dialogs::Answer::Ok)
         return;
     bool restored = false;
     try {
@@ -216,6 +309,8 @@ void FenetreSauvegardes::restaurer() {
     m_etat->setText(QStringLiteral("La sauvegarde du %1 a été restaurée.").arg(designation(s)));
     m_dialogs.information(
         this, QStringLiteral("La sauvegarde du %1 a été restaurée.").arg(designation(s)));
+    // The log-on entry goes with the restored settings of the check.
+    SauvegardeAuto::accorderLienDemarrage(m_dialogs, this, *m_autostart);
 }
 
 void FenetreSauvegardes::ouvrirDossier() {

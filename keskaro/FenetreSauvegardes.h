@@ -1,9 +1,13 @@
 #pragma once
 
+#include "Autostart.h"
 #include "Sauvegardes.h"
 
 #include <QDialog>
 #include <QList>
+#include <QSet>
+#include <QThread>
+#include <memory>
 
 class Dialogs;
 class QLabel;
@@ -12,21 +16,33 @@ class QTableWidget;
 
 // "Sauvegardes" (menu Fichier): the backups of the data folder, newest first, with
 // their date, reason, accounts, operations and state; a backup made now, a sound one
-// restored, the folder opened. Everything it shows or does is a store::Sauvegardes
+// restored (after a box that says what the restore changes; the log-on entry then follows
+// the restored settings), the folder opened. Everything it shows or does is a store::Sauvegardes
 // operation; after a restore it says so with donneesRestaurees(), for the windows that
 // show the data to read it again.
+//
+// The list shows at once what the listing sees (files and sizes); the checksums, which read
+// every backup, are checked by a thread of the window's own while it stays usable.
 class FenetreSauvegardes : public QDialog {
     Q_OBJECT
 public:
-    FenetreSauvegardes(Dialogs& dialogs, QWidget* parent);
+    FenetreSauvegardes(Dialogs& dialogs, QWidget* parent,
+                       std::unique_ptr<store::Autostart> autostart = {});
+    ~FenetreSauvegardes() override;
 
     int ShowModal();
 
 signals:
     void donneesRestaurees();
+    // The checksums of the backups listed have all been checked.
+    void verificationTerminee();
 
 private:
     void actualiser(const QString& aSelectionner = {});
+    void afficherLigne(int row);
+    void verifierEmpreintes();
+    void arreterVerification();
+    void empreintesVerifiees(int generation, const QString& nom, const QString& defaut);
     void selectionChangee();
     const store::Sauvegardes::Sauvegarde* selection() const;
     void sauvegarderMaintenant();
@@ -34,7 +50,11 @@ private:
     void ouvrirDossier();
 
     Dialogs& m_dialogs;
+    std::unique_ptr<store::Autostart> m_autostart;
     QList<store::Sauvegardes::Sauvegarde> m_sauvegardes;
+    QSet<QString> m_verifiees; // the names whose checksums were checked
+    std::unique_ptr<QThread> m_verification;
+    int m_generation = 0;
 
     QLabel* m_explication = nullptr;
     QTableWidget* m_liste = nullptr;

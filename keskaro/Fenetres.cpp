@@ -79,11 +79,7 @@ void createWindows(TForm1& main, Dialogs& dialogs) {
     main.connectCommand("Sauvegardes1", [sauvegardes] { sauvegardes->ShowModal(); });
     // A restored backup brings other accounts, categories and descriptions.
     QObject::connect(sauvegardes, &FenetreSauvegardes::donneesRestaurees, &main, [&main, &dialogs] {
-        guarded(dialogs, &main, [&main] {
-            main.reloadAccounts();
-            main.setCategories(store::Settings::categories());
-            main.RefreshComboDes();
-        });
+        guarded(dialogs, &main, [&main] { main.donneesRemplacees(); });
     });
 
     main.connectCommand("Recherchedopration1", [recherche] { recherche->ShowModal(); });

@@ -328,6 +328,17 @@ void TForm1::setCategories(const QStringList& names) {
     selectFirst(ComboCategorie);
 }
 
+void TForm1::donneesRemplacees() {
+    const QString typed = ComboDescription->currentText();
+    const auto keepTyped = qScopeGuard([this, typed] {
+        ComboDescription->setCurrentIndex(-1);
+        ComboDescription->setEditText(typed);
+    });
+    reloadAccounts();
+    setCategories(store::Settings::categories());
+    RefreshComboDes();
+}
+
 void TForm1::RefreshComboDes() {
     QStringList items = store::Settings::allDescriptions();
     QCollator collator;

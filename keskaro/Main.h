@@ -44,6 +44,9 @@ public:
     void RefreshComboDes() override;
     void reloadAccounts() override;
     void setCategories(const QStringList& names) override;
+    // Reads again what a restore replaced: accounts, categories, descriptions. The
+    // description field keeps what was typed in it, never a remembered one put there.
+    void donneesRemplacees();
 
     // Handlers and operations.
     void FormCreate();

@@ -1,5 +1,6 @@
 #include "SauvegardeAuto.h"
 
+#include "Autostart.h"
 #include "Dialogs.h"
 #include "EngineError.h"
 #include "Guard.h"
@@ -29,7 +30,7 @@ bool avantCommande(Dialogs& dialogs, QWidget* parent, const QString& raison) {
     {
         const CurseurAttente attente;
         try {
-            store::Sauvegardes::sauvegarder(raison);
+            store::Sauvegardes::sauvegarderSiModifiee(raison);
             return true;
         } catch (const store::EngineError& e) {
             failure = e.message();
@@ -52,17 +53,31 @@ store::SauvegardeAvantImport avantImport(Dialogs& dialogs, QWidget* parent) {
     };
 }
 
+void accorderLienDemarrage(Dialogs& dialogs, QWidget* parent, store::Autostart& autostart) {
+    try {
+        store::matchLogOnEntry(autostart);
+    } catch (const store::EngineError& e) {
+        dialogs.warning(parent, QStringLiteral("Le lancement de la vérification des comptes à "
+                                               "l'ouverture de session n'a pas pu être accordé "
+                                               "aux réglages restaurés :\n%1\n\nRefaites-le par "
+                                               "Outils › « Verifier au demarrage du PC l'etat des "
+                                               "comptes ».")
+                                    .arg(e.message()));
+    }
+}
+
 void reprendreRestauration(Dialogs& dialogs, QWidget* parent) {
     using Etat = store::Sauvegardes::Reprise::Etat;
     store::Sauvegardes::Reprise reprise;
     if (!guarded(dialogs, parent, [&] { reprise = store::Sauvegardes::reprendreRestauration(); }))
         return;
-    if (reprise.etat == Etat::Terminee)
+    if (reprise.etat == Etat::Terminee) {
         dialogs.information(parent,
                             QStringLiteral("Une restauration interrompue a été terminée : les "
                                            "données sont celles de la sauvegarde « %1 ».")
                                 .arg(reprise.nom));
-    else if (reprise.etat == Etat::Annulee)
+        accorderLienDemarrage(dialogs, parent, *store::defaultAutostart());
+    } else if (reprise.etat == Etat::Annulee)
         dialogs.information(parent, QStringLiteral("Une restauration interrompue a été annulée : "
                                                    "les données sont restées telles qu'avant."));
 }

@@ -6,6 +6,9 @@
 
 class Dialogs;
 class QWidget;
+namespace store {
+class Autostart;
+}
 
 // The automatic backups as Keskaro's windows meet them: when they run, and the one French
 // box that says so when one fails. The backups themselves are store::Sauvegardes.
@@ -37,8 +40,12 @@ bool avantCommande(Dialogs& dialogs, QWidget* parent, const QString& raison);
 // backup's reason. When the user does not go on, it raises EngineError: nothing is written.
 store::SauvegardeAvantImport avantImport(Dialogs& dialogs, QWidget* parent);
 
+// After a restore: the log-on entry made or removed as the restored settings of the check
+// want it; a failure is one warning.
+void accorderLienDemarrage(Dialogs& dialogs, QWidget* parent, store::Autostart& autostart);
+
 // At Keskaro's start, before anything reads the data: finishes or undoes a restore that
-// an ended Keskaro left under way, and says which.
+// an ended Keskaro left under way, and says which (a finished one sets the log-on entry).
 void reprendreRestauration(Dialogs& dialogs, QWidget* parent);
 
 // Once the main window has read the data and written its own start-up settings: the

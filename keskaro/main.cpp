@@ -2,8 +2,10 @@
 #include "Application.h"
 #include "Dialogs.h"
 #include "Fenetres.h"
+#include "Paths.h"
 #include "Reprise.h"
 #include "SauvegardeAuto.h"
+#include "SingleInstanceLock.h"
 #include "SplashFiche.h"
 
 #include <QApplication>
@@ -15,12 +17,19 @@ int main(int argc, char* argv[]) {
     setApplicationTitle(QStringLiteral("Gerer ses comptes"));
     QApplication::setDesktopFileName(QStringLiteral("keskaro"));
 
+    QtDialogs dialogs;
+    // One Keskaro per set of accounts: a second one says who has them open, and goes.
+    store::SingleInstanceLock verrou(store::Paths::dataFolder());
+    if (!verrou.tryLock()) {
+        dialogs.error(nullptr, verrou.message());
+        return 1;
+    }
+
     TSplashForm splash;
     splash.show();
     splash.activateWindow();
     QApplication::processEvents();
 
-    QtDialogs dialogs;
     // Before anything reads the data: an interrupted restore is finished or undone.
     SauvegardeAuto::reprendreRestauration(dialogs, nullptr);
     reprendreTravauxInterrompus(dialogs, &splash);

@@ -2,6 +2,8 @@
 
 #include "EngineError.h"
 #include "FichierAtomique.h"
+#include "Paths.h"
+#include "VerificationDemarrage.h"
 
 #include <QDir>
 
@@ -100,6 +102,14 @@ void XdgAutostart::SupprimerLien() {
 
 std::unique_ptr<Autostart> defaultAutostart() {
     return std::make_unique<XdgAutostart>();
+}
+
+void matchLogOnEntry(Autostart& autostart) {
+    const QString perso = Paths::persoIni();
+    if (VerifSettings::configuredIn(perso) && VerifSettings::readFrom(perso).verif)
+        autostart.CreFicLien(Paths::program(QStringLiteral("Veglinor")));
+    else
+        autostart.SupprimerLien();
 }
 
 } // namespace store

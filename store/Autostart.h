@@ -36,4 +36,9 @@ QString desktopExecValue(const QString& program);
 
 std::unique_ptr<Autostart> defaultAutostart();
 
+// Makes or removes the log-on entry as the settings of perso.ini want it, as the check's
+// set-up window does: there when the check is set up and on, gone otherwise (after a
+// restore, the settings may be those of a time before the check was set up).
+void matchLogOnEntry(Autostart& autostart);
+
 } // namespace store

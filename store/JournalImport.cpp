@@ -100,7 +100,7 @@ QString fitted(const Connection& connection, const char* column, const QString& 
 SauvegardeAvantImport sauvegardeAvantImport() {
     return [](const QString& raison) {
         try {
-            Sauvegardes::sauvegarder(raison);
+            Sauvegardes::sauvegarderSiModifiee(raison);
         } catch (const EngineError& e) {
             throw EngineError(
                 QStringLiteral("La sauvegarde automatique a échoué, rien n'a été écrit :\n%1")

@@ -219,7 +219,7 @@ bool restaurer(const QString& nom,
         syncTree(restoreFolder());
 
         try {
-            sauvegarder(RaisonAvantRestauration, {nom});
+            sauvegarderSiModifiee(RaisonAvantRestauration, {nom});
         } catch (const EngineError& e) {
             if (!continuerSansSauvegarde || !continuerSansSauvegarde(e.message())) {
                 removeRestoreFolder();

@@ -10,15 +10,19 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMap>
+#include <QMutex>
 #include <QSet>
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <algorithm>
 #include <map>
 #include <memory>
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #ifndef KESKARO_VERSION
 #define KESKARO_VERSION ""
@@ -195,18 +199,25 @@ QString checkTable(const QString& file, const Fichier& f) {
     return {};
 }
 
+QString checkChecksum(const QString& folder, const Fichier& f) {
+    QString hash;
+    try {
+        hash = hashFile(under(folder, f.chemin));
+    } catch (const EngineError&) {
+        return QStringLiteral("fichier illisible « %1 »").arg(native(f.chemin));
+    }
+    if (hash != f.empreinte)
+        return QStringLiteral("contenu modifié « %1 »").arg(native(f.chemin));
+    return {};
+}
+
 // The contents: checksums (when asked), then tables.
 QString checkContents(const QString& folder, const QList<Fichier>& fichiers, bool checksums) {
     for (const Fichier& f : fichiers) {
         if (checksums) {
-            QString hash;
-            try {
-                hash = hashFile(under(folder, f.chemin));
-            } catch (const EngineError&) {
-                return QStringLiteral("fichier illisible « %1 »").arg(native(f.chemin));
-            }
-            if (hash != f.empreinte)
-                return QStringLiteral("contenu modifié « %1 »").arg(native(f.chemin));
+            const QString defaut = checkChecksum(folder, f);
+            if (!defaut.isEmpty())
+                return defaut;
         }
         if (f.estTable()) {
             const QString defaut = checkTable(under(folder, f.chemin), f);
@@ -377,7 +388,12 @@ QString programVersion() {
 }
 
 void prune(const QDateTime& now, const QStringList& epargner) {
-    const QList<Sauvegarde> all = liste();
+    QList<Sauvegarde> all = liste();
+    // A backup whose bytes changed is no backup to count on: it keeps no other one out.
+    for (Sauvegarde& s : all) {
+        if (s.saine())
+            s.defaut = verifierEmpreintes(s);
+    }
     for (const QString& name : aSupprimer(all, now, epargner)) {
         try {
             removeOwnFolder(under(dossier(), name));
@@ -385,6 +401,60 @@ void prune(const QDateTime& now, const QStringList& epargner) {
             // Kept for now: the next backup tries again; keeping more is never a loss.
         }
     }
+}
+
+// The checks of verifierEmpreintes() already made, by folder, with what its files were:
+// a file that is written again gets another change time.
+struct FileStamp {
+    qint64 size = 0;
+    quint64 inode = 0;
+    qint64 modified = 0; // ns
+    qint64 changed = 0;  // ns
+    bool operator==(const FileStamp&) const = default;
+};
+struct KnownCheck {
+    QList<FileStamp> stamps;
+    QString defaut;
+};
+
+std::optional<FileStamp> stampOf(const QString& path) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return std::nullopt;
+    return FileStamp{qint64(st.st_size), quint64(st.st_ino),
+                     qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
+                     qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec};
+}
+
+// The stamps of a backup's manifest and files, or nothing when one is missing.
+std::optional<QList<FileStamp>> stampsOf(const Sauvegarde& s) {
+    QStringList paths{Manifeste};
+    for (const Fichier& f : s.fichiers)
+        paths << f.chemin;
+    QList<FileStamp> stamps;
+    for (const QString& chemin : std::as_const(paths)) {
+        const std::optional<FileStamp> stamp = stampOf(under(s.dossier, chemin));
+        if (!stamp)
+            return std::nullopt;
+        stamps << *stamp;
+    }
+    return stamps;
+}
+
+QMutex knownChecksMutex;
+QHash<QString, KnownCheck>& knownChecks() {
+    static QHash<QString, KnownCheck> checks;
+    return checks;
+}
+
+bool sameFiles(const QList<Fichier>& a, const QList<Fichier>& b) {
+    const auto checksums = [](const QList<Fichier>& files) {
+        QMap<QString, QString> map;
+        for (const Fichier& f : files)
+            map.insert(f.chemin, f.empreinte);
+        return map;
+    };
+    return checksums(a) == checksums(b);
 }
 
 std::optional<Sauvegarde> newestSound() {
@@ -457,7 +527,11 @@ QList<Sauvegarde> liste() {
     return all;
 }
 
-Sauvegarde sauvegarder(const QString& raison, const QStringList& epargner) {
+namespace {
+// Makes a backup; when `pareille` is given and the copies are the same files with the same
+// checksums, they are thrown away and nothing is made.
+std::optional<Sauvegarde> makeBackup(const QString& raison, const QStringList& epargner,
+                                     const Sauvegarde* pareille) {
     const QList<Source> sources = dataFiles();
     makeFolder(dossier());
     removeLeftovers();
@@ -520,6 +594,14 @@ Sauvegarde sauvegarder(const QString& raison, const QStringList& epargner) {
         if (!defaut.isEmpty())
             throw EngineError(
                 QStringLiteral("La sauvegarde n'a pas passé sa vérification (%1).").arg(defaut));
+        if (pareille && sameFiles(manifest.fichiers, pareille->fichiers)) {
+            try {
+                removeOwnFolder(building);
+            } catch (const EngineError&) {
+                // Left hidden; removed by the next backup.
+            }
+            return std::nullopt;
+        }
         renameFile(building, under(dossier(), name));
         syncFolder(dossier());
     } catch (const EngineError& e) {
@@ -533,6 +615,61 @@ Sauvegarde sauvegarder(const QString& raison, const QStringList& epargner) {
     }
     prune(now, epargner + QStringList{name});
     return describe(under(dossier(), name));
+}
+} // namespace
+
+Sauvegarde sauvegarder(const QString& raison, const QStringList& epargner) {
+    return *makeBackup(raison, epargner, nullptr);
+}
+
+Resultat sauvegarderSiModifiee(const QString& raison, const QStringList& epargner) {
+    const QList<Sauvegarde> all = liste();
+    if (!all.isEmpty()) {
+        const Sauvegarde& newest = all.first();
+        if (newest.saine() && (!raisonProtegee(raison) || raisonProtegee(newest.raison)) &&
+            verifierEmpreintes(newest).isEmpty()) {
+            if (std::optional<Sauvegarde> made = makeBackup(raison, epargner, &newest))
+                return {*made, true};
+            return {newest, false};
+        }
+    }
+    return {sauvegarder(raison, epargner), true};
+}
+
+bool raisonProtegee(const QString& raison) {
+    return raison == RaisonAvantRestauration || raison.startsWith(RaisonAvantImport) ||
+           raison.startsWith(RaisonAvantAnnulationImport);
+}
+
+QString verifierEmpreintes(const Sauvegarde& s) {
+    if (!s.saine())
+        return s.defaut;
+    const std::optional<QList<FileStamp>> before = stampsOf(s);
+    if (before) {
+        const QMutexLocker lock(&knownChecksMutex);
+        const auto known = knownChecks().constFind(s.dossier);
+        if (known != knownChecks().cend() && known->stamps == *before)
+            return known->defaut;
+    }
+    const qint64 started = QDateTime::currentMSecsSinceEpoch();
+    QString defaut = checkLayout(s.dossier, s.fichiers);
+    for (const Fichier& f : s.fichiers) {
+        if (defaut.isEmpty())
+            defaut = checkChecksum(s.dossier, f);
+    }
+    // Remembered only when no file was written in the last moments before the check: a
+    // change made in the same tick of the file system's clock would not show in its times.
+    const std::optional<QList<FileStamp>> after = stampsOf(s);
+    const bool settled = before && after && *before == *after &&
+                         std::all_of(after->cbegin(), after->cend(), [&](const FileStamp& f) {
+                             return f.changed / 1000000 < started - 2000;
+                         });
+    const QMutexLocker lock(&knownChecksMutex);
+    if (settled)
+        knownChecks().insert(s.dossier, {*after, defaut});
+    else
+        knownChecks().remove(s.dossier);
+    return defaut;
 }
 
 QString verifier(const QString& nom) {
@@ -552,12 +689,16 @@ QStringList aSupprimer(const QList<Sauvegarde>& sauvegardes, const QDateTime& ma
     std::sort(sound.begin(), sound.end(), newerFirst);
     const QDate month(maintenant.date().year(), maintenant.date().month(), 1);
     const QDate oldestMonth = month.addMonths(-(GardeesMois - 1));
+    const QDateTime protectedSince = maintenant.addDays(-JoursProtegees);
     QSet<QString> kept(epargner.cbegin(), epargner.cend());
     QSet<QDate> monthsSeen;
+    int counted = 0;
     for (qsizetype i = 0; i < sound.size(); ++i) {
         const QDate date = sound[i].date.date();
         const QDate itsMonth(date.year(), date.month(), 1);
-        if (i < GardeesDernieres)
+        if (raisonProtegee(sound[i].raison) && sound[i].date >= protectedSince)
+            kept.insert(sound[i].nom);
+        else if (counted++ < GardeesDernieres)
             kept.insert(sound[i].nom);
         if (itsMonth >= oldestMonth && itsMonth <= month && !monthsSeen.contains(itsMonth)) {
             monthsSeen.insert(itsMonth);
@@ -601,13 +742,15 @@ std::optional<Sauvegarde> sauvegardeDemarrage() {
         return std::nullopt;
     if (!modifieeDepuisDerniere())
         return std::nullopt;
-    return sauvegarder(RaisonDemarrage);
+    const Resultat made = sauvegarderSiModifiee(RaisonDemarrage);
+    return made.faite ? std::optional(made.sauvegarde) : std::nullopt;
 }
 
 std::optional<Sauvegarde> sauvegardeFermeture() {
     if (!QFileInfo(Paths::compteFolder()).isDir() || !modifieeDepuisDerniere())
         return std::nullopt;
-    return sauvegarder(RaisonFermeture);
+    const Resultat made = sauvegarderSiModifiee(RaisonFermeture);
+    return made.faite ? std::optional(made.sauvegarde) : std::nullopt;
 }
 
 } // namespace store::Sauvegardes

@@ -24,10 +24,20 @@ inline const QString RaisonDemarrage = QStringLiteral("démarrage");
 inline const QString RaisonFermeture = QStringLiteral("fermeture");
 inline const QString RaisonDemande = QStringLiteral("à la demande");
 inline const QString RaisonAvantRestauration = QStringLiteral("avant restauration");
+// The imports' own reasons begin so: "avant l'import d'un relevé sur Courant", "avant
+// l'annulation d'un import sur Courant".
+inline const QString RaisonAvantImport = QStringLiteral("avant l'import");
+inline const QString RaisonAvantAnnulationImport = QStringLiteral("avant l'annulation d'un import");
 
-// The retention rule: the last backups, plus the newest of each of the last months.
+// The retention rule: the last backups, plus the newest of each of the last months, plus
+// every backup of the last days that holds what a restore or an import replaced.
 inline constexpr int GardeesDernieres = 10;
 inline constexpr int GardeesMois = 12;
+inline constexpr int JoursProtegees = 30;
+
+// Whether a backup of this reason holds what a restore or an import replaced: kept for
+// JoursProtegees days outside the count of the last ones.
+bool raisonProtegee(const QString& raison);
 
 // One file of a backup as its manifest names it.
 struct Fichier {
@@ -76,14 +86,34 @@ QList<Sauvegarde> liste();
 // with a French message when the backup cannot be made; the data is never changed.
 Sauvegarde sauvegarder(const QString& raison, const QStringList& epargner = {});
 
+// What sauvegarderSiModifiee() gave: the backup made, or, when the data was that of the
+// newest backup, that backup (nothing was made).
+struct Resultat {
+    Sauvegarde sauvegarde;
+    bool faite = false;
+};
+
+// sauvegarder(), unless the copies would be those of the newest backup, sound and with its
+// checksums checked: the same files with the same checksums. A backup that keeps what a
+// restore or an import replaces is made all the same when the newest one is not of such a
+// reason, so that the retention rule keeps it.
+Resultat sauvegarderSiModifiee(const QString& raison, const QStringList& epargner = {});
+
 // The full check of a backup: the listing's checks, then every file's checksum, the
 // quick check of its tables and their row counts. The reason it fails, or empty.
 QString verifier(const QString& nom);
 
+// What a restore checks before it copies anything: the listing's checks, then every file's
+// checksum against the manifest. The reason it fails, or empty. Reading a large backup
+// takes a moment: the result is remembered for the life of the process while its files
+// stay as they were. May be called from any thread.
+QString verifierEmpreintes(const Sauvegarde& sauvegarde);
+
 // The names of the sound backups that the retention rule removes, given every backup
 // listed and the present moment: all but the GardeesDernieres newest and the newest of
 // each of the GardeesMois last months (the present one included), never a damaged one
-// or one of `epargner`.
+// or one of `epargner`. The backups of a protected reason (raisonProtegee) of the last
+// JoursProtegees days are kept and do not count among the newest.
 QStringList aSupprimer(const QList<Sauvegarde>& sauvegardes, const QDateTime& maintenant,
                        const QStringList& epargner = {});
 

@@ -96,8 +96,11 @@ bool Settings::rememberDescription(const QString& text) {
 }
 
 QStringList Settings::categories() {
-    return Profile(Paths::categorieIni())
-        .readList(SectionCategorie, CountCategorie, PrefixCategorie);
+    return categoriesIn(Paths::categorieIni());
+}
+
+QStringList Settings::categoriesIn(const QString& categorieIni) {
+    return Profile(categorieIni).readList(SectionCategorie, CountCategorie, PrefixCategorie);
 }
 
 void Settings::saveCategories(const QStringList& names) {

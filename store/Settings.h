@@ -34,6 +34,8 @@ bool rememberDescription(const QString& text);
 
 // The category list of Categorie.ini.
 QStringList categories();
+// The same, from another copy of Categorie.ini (a backup's).
+QStringList categoriesIn(const QString& categorieIni);
 // Writes the list, then refreshes every category list model.
 void saveCategories(const QStringList& names);
 // The count that Categorie.ini gives for its list (0 when it gives none).

@@ -17,7 +17,15 @@
 namespace store {
 
 VerifSettings VerifSettings::read() {
-    const Profile perso(Paths::persoIni());
+    return readFrom(Paths::persoIni());
+}
+
+bool VerifSettings::configuredIn(const QString& persoIni) {
+    return Profile(persoIni).hasKey(VerifAuto::Section, VerifAuto::Verif);
+}
+
+VerifSettings VerifSettings::readFrom(const QString& persoIni) {
+    const Profile perso(persoIni);
     VerifSettings s;
     s.verif = perso.readBool(VerifAuto::Section, VerifAuto::Verif, true);
     s.ecran = perso.readBool(VerifAuto::Section, VerifAuto::Ecran, true);

@@ -27,6 +27,11 @@ struct VerifSettings {
     int date = 2;                        // 0: today, 1: tomorrow, 2: a week on
     // Reads the settings of perso.ini, defaults for the keys that are absent.
     static VerifSettings read();
+    // The same from another copy of perso.ini (a backup's).
+    static VerifSettings readFrom(const QString& persoIni);
+    // Whether the check was ever set up in that file (its switch is written there): a
+    // perso.ini without it has no check that the log-on entry would run.
+    static bool configuredIn(const QString& persoIni);
     // Writes the four settings in one replacement of perso.ini. Raises EngineError.
     void write() const;
 };

@@ -4,9 +4,12 @@
 #include "Paths.h"
 #include "Profile.h"
 #include "Reliability.h"
+#include "Sauvegardes.h"
+#include "SingleInstanceLock.h"
 #include "VerificationDemarrage.h"
 
 #include <QProcess>
+#include <QSysInfo>
 #include <QtTest>
 
 using namespace store;
@@ -19,6 +22,7 @@ private slots:
     void readerWhileAnotherProcessWrites();
     void startupCheckWhileSeriesAreWritten();
     void startupCheckWhileBackupsAreRestored();
+    void oneKeskaroPerDataFolder();
 };
 
 void TestConcurrence::readerWhileAnotherProcessWrites() {
@@ -115,6 +119,48 @@ void TestConcurrence::startupCheckWhileBackupsAreRestored() {
     QCOMPARE(reliability::checked(runStartupCheck()), etats.checks[1]); // the last restored
     qInfo("%d start-up checks read state A and %d state B while %d restores ran", reads[0],
           reads[1], restores);
+}
+
+// A second Keskaro on the same accounts is refused and told by whom they are held; what
+// a crashed Keskaro left is taken over; the other programs work beside a running Keskaro.
+void TestConcurrence::oneKeskaroPerDataFolder() {
+    TempProgramFolder folder;
+    const QString crasher = reliability::helper(QStringLiteral("keskaro_crasher"));
+    if (!QFileInfo::exists(crasher))
+        QSKIP("keskaro_crasher not built");
+    Profile(Paths::persoIni()).writeInteger(VerifAuto::Section, VerifAuto::Date, 0);
+    QProcess first;
+    first.start(crasher, {folder.path(), QStringLiteral("verrou"), QStringLiteral("1"),
+                          QStringLiteral("1")});
+    QVERIFY(first.waitForStarted());
+    QByteArray lines;
+    while (!lines.contains("verrou 1") && first.waitForReadyRead(10000))
+        lines += first.readAll();
+    QVERIFY2(lines.contains("verrou 1"), lines.constData());
+    const QString lockFile = SingleInstanceLock::fileName(Paths::dataFolder());
+    QCOMPARE(QFileInfo(lockFile).permissions() & 0x0077, QFileDevice::Permissions());
+
+    SingleInstanceLock second(Paths::dataFolder());
+    QVERIFY(!second.tryLock());
+    QVERIFY2(second.message().startsWith("Keskaro est déjà ouvert sur ces comptes"),
+             qPrintable(second.message()));
+    QVERIFY2(second.message().contains(QStringLiteral("processus %1").arg(first.processId())),
+             qPrintable(second.message()));
+    QVERIFY2(second.message().contains(QStringLiteral("« %1 »").arg(QSysInfo::machineHostName())),
+             qPrintable(second.message()));
+    // Veglinor's check and a backup (as keskaro-import makes) work beside it.
+    QCOMPARE(runStartupCheck().outcome, VerifResult::Outcome::Picture);
+    Sauvegardes::sauvegarder(Sauvegardes::RaisonDemande);
+
+    // Killed: its lock file stays, and is taken over without a question.
+    first.kill();
+    QVERIFY(first.waitForFinished());
+    QVERIFY(QFileInfo::exists(lockFile));
+    QVERIFY2(second.tryLock(), qPrintable(second.message()));
+    SingleInstanceLock third(Paths::dataFolder());
+    QVERIFY(!third.tryLock());
+    QVERIFY(third.message().contains(
+        QStringLiteral("processus %1").arg(QCoreApplication::applicationPid())));
 }
 
 QTEST_GUILESS_MAIN(TestConcurrence)

@@ -209,7 +209,8 @@ struct Checker {
         for (const Sauvegardes::Sauvegarde& s : Sauvegardes::liste()) {
             if (!s.saine())
                 continue;
-            ++sound;
+            // Those made before a restore are kept for a while outside the count.
+            sound += !Sauvegardes::raisonProtegee(s.raison);
             QVERIFY2(Sauvegardes::verifier(s.nom).isEmpty(),
                      qPrintable(s.nom + ": " + Sauvegardes::verifier(s.nom)));
         }

@@ -1,3 +1,4 @@
+#include "Autostart.h"
 #include "Conventions.h"
 #include "FenetreSauvegardes.h"
 #include "Fenetres.h"
@@ -8,6 +9,7 @@
 #include "Reliability.h"
 #include "Sauvegardes.h"
 #include "Settings.h"
+#include "VerificationDemarrage.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -42,17 +44,21 @@ namespace {
 // Keskaro's windows over a data folder with a fixed clock.
 struct Setup {
     TempProgramFolder folder;
+    QTemporaryDir config; // the desktop's settings, where the log-on entry goes
     QDateTime now{QDate(2024, 3, 9), QTime(14, 5, 7)};
     ScriptedDialogs dialogs;
     std::unique_ptr<TForm1> main;
 
     Setup() {
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
         store::Clock::setNow([this] { return now; });
         store::Clock::setToday([this] { return now.date(); });
         folder.addRows("Courant", {{{}, QDate(2003, 1, 2), "Boulangerie", "Alimentation", -4.5},
                                    {{}, QDate(2003, 1, 3), "Loyer", "Logement", -600}});
     }
     ~Setup() {
+        main.reset();
+        qunsetenv("XDG_CONFIG_HOME");
         store::Clock::setNow({});
         store::Clock::setToday({});
     }
@@ -76,6 +82,7 @@ struct Setup {
         };
         controlOf<QAction>(main, "Sauvegardes1")->trigger();
     }
+    QString logOnEntry() const { return config.path() + "/autostart/Veglinor.desktop"; }
 };
 
 QTableWidget* list(QDialog& window) {
@@ -95,27 +102,37 @@ void select(QDialog& window, int index) {
 }
 } // namespace
 
+// Every backup with its state: what the listing sees at once, then the checksums, read
+// while the window stays usable; a byte changed inside a copy is no "intacte".
 void TestFenetreSauvegardes::listShowsEveryBackup() {
     Setup s;
-    s.backup(store::Sauvegardes::RaisonDemarrage);
+    const Sauvegarde changed = s.backup(store::Sauvegardes::RaisonDemarrage);
     s.folder.createAccount("Epargne");
     const Sauvegarde damaged = s.backup("avant la suppression du compte « Epargne »");
     QVERIFY(QFile::remove(damaged.dossier + "/Compte/Epargne.DB"));
     s.backup(store::Sauvegardes::RaisonFermeture);
     QVERIFY(QDir().mkpath(store::Sauvegardes::dossier() + "/Photos"));
+    QByteArray bytes = reliability::readAll(changed.dossier + "/Compte/Courant.DB");
+    bytes[bytes.size() - 100] = char(bytes[bytes.size() - 100] ^ 0x20);
+    QVERIFY(reliability::writeAll(changed.dossier + "/Compte/Courant.DB", bytes));
 
     bool shown = false;
     s.open([&](QDialog& window) {
         shown = true;
+        QSignalSpy verified(qobject_cast<FenetreSauvegardes*>(&window),
+                            &FenetreSauvegardes::verificationTerminee);
         QCOMPARE(window.windowTitle(), QStringLiteral("Sauvegardes"));
         QCOMPARE(list(window)->rowCount(), 4);
+        QCOMPARE(row(window, 0).last(), QStringLiteral("vérification en cours…"));
+        QCOMPARE(row(window, 3), QStringList({"Photos", "", "", "", "abîmée : pas de manifeste"}));
+        QVERIFY(verified.wait(20000));
         QCOMPARE(row(window, 0),
                  QStringList({"09/03/2024 14:08:07", "fermeture", "2", "2", "intacte"}));
         QCOMPARE(row(window, 1),
                  QStringList({"09/03/2024 14:07:07", "avant la suppression du compte « Epargne »",
                               "2", "2", "abîmée : fichier manquant « Compte/Epargne.DB »"}));
-        QCOMPARE(row(window, 2),
-                 QStringList({"09/03/2024 14:06:07", "démarrage", "1", "2", "intacte"}));
+        QCOMPARE(row(window, 2), QStringList({"09/03/2024 14:06:07", "démarrage", "1", "2",
+                                              "abîmée : contenu modifié « Compte/Courant.DB »"}));
         QCOMPARE(row(window, 3), QStringList({"Photos", "", "", "", "abîmée : pas de manifeste"}));
         QVERIFY(window.findChild<QLabel*>("LabelDossier")
                     ->text()
@@ -123,11 +140,11 @@ void TestFenetreSauvegardes::listShowsEveryBackup() {
         // The newest is selected; a damaged one cannot be restored.
         QCOMPARE(list(window)->currentRow(), 0);
         QVERIFY(button(window, "BtnRestaurer")->isEnabled());
-        select(window, 1);
-        QVERIFY(!button(window, "BtnRestaurer")->isEnabled());
-        select(window, 3);
-        QVERIFY(!button(window, "BtnRestaurer")->isEnabled());
-        select(window, 2);
+        for (int damagedRow : {1, 2, 3}) {
+            select(window, damagedRow);
+            QVERIFY(!button(window, "BtnRestaurer")->isEnabled());
+        }
+        select(window, 0);
         QVERIFY(button(window, "BtnRestaurer")->isEnabled());
     });
     QVERIFY(shown);
@@ -146,6 +163,13 @@ void TestFenetreSauvegardes::backupNow() {
         QCOMPARE(list(window)->currentRow(), 0);
         QCOMPARE(window.findChild<QLabel*>("LabelEtat")->text(),
                  QStringLiteral("Sauvegarde du 09/03/2024 15:06:07 faite et vérifiée."));
+        // Nothing changed since: no second copy of the same data.
+        s.now = s.now.addSecs(60);
+        button(window, "BtnSauvegarder")->click();
+        QCOMPARE(list(window)->rowCount(), 2);
+        QCOMPARE(list(window)->currentRow(), 0);
+        QCOMPARE(window.findChild<QLabel*>("LabelEtat")->text(),
+                 QStringLiteral("Aucun changement depuis la sauvegarde du 09/03/2024 à 15:06:07."));
     });
     QCOMPARE(s.dialogs.texts("error"), QStringList());
     QCOMPARE(store::Sauvegardes::verifier(store::Sauvegardes::liste().first().nom), QString());
@@ -157,8 +181,9 @@ void TestFenetreSauvegardes::restore_data() {
     QTest::newRow("cancelled") << false;
 }
 
-// A restore asks first; once done the main window lists the restored accounts,
-// categories and descriptions.
+// A restore asks first, saying what it changes; once done the main window lists the
+// restored accounts, categories and descriptions (the description field left empty), and
+// the log-on entry follows the restored settings of the check.
 void TestFenetreSauvegardes::restore() {
     QFETCH(bool, confirmed);
     Setup s;
@@ -168,6 +193,11 @@ void TestFenetreSauvegardes::restore() {
     const Sauvegarde old = s.backup(store::Sauvegardes::RaisonDemande);
     s.folder.createAccount("Livret");
     store::Settings::saveCategories({"Voyages"});
+    // The check set up since, with its log-on entry.
+    store::Profile(store::Paths::persoIni())
+        .writeString(store::VerifAuto::Section, store::VerifAuto::Verif, "1");
+    store::defaultAutostart()->CreFicLien(store::Paths::program("Veglinor"));
+    QVERIFY(QFileInfo::exists(s.logOnEntry()));
     s.makeWindows();
     QCOMPARE(s.main->accounts(), QStringList({"Courant", "Livret"}));
     const QMap<QString, QByteArray> present = reliability::snapshot(store::Paths::compteFolder());
@@ -184,23 +214,41 @@ void TestFenetreSauvegardes::restore() {
     QCOMPARE(s.dialogs.texts("confirm"),
              QStringList{"Restaurer la sauvegarde du 09/03/2024 14:06:07 (à la demande) ?\n\nVos "
                          "comptes, vos catégories et vos réglages seront remplacés par ceux de "
-                         "cette sauvegarde. L'état actuel sera d'abord sauvegardé (« avant "
-                         "restauration »)."});
+                         "cette sauvegarde.\n\nAprès la restauration, par rapport à maintenant :\n"
+                         "- Livret : compte supprimé, sans opération\n"
+                         "- Catégorie en moins : « Voyages »\n"
+                         "- Catégories en plus : « Alimentation », « Logement »\n"
+                         "- Vérification des comptes au démarrage : désactivée\n\n"
+                         "L'état actuel sera d'abord sauvegardé (« avant restauration »)."});
     QCOMPARE(s.dialogs.texts("error"), QStringList());
     QCOMPARE(restored->count(), confirmed ? 1 : 0);
     if (!confirmed) {
         QCOMPARE(reliability::snapshot(store::Paths::compteFolder()), present);
         QCOMPARE(s.main->accounts(), QStringList({"Courant", "Livret"}));
+        QVERIFY(QFileInfo::exists(s.logOnEntry()));
         return;
     }
+    QVERIFY(!QFileInfo::exists(s.logOnEntry())); // the check was not set up then
     QCOMPARE(s.dialogs.texts("information"),
              QStringList{"La sauvegarde du 09/03/2024 14:06:07 (à la demande) a été restaurée."});
     QCOMPARE(s.main->accounts(), QStringList{"Courant"});
     QCOMPARE(s.main->categories(), QStringList({"Alimentation", "Logement"}));
     QVERIFY(controlOf<QComboBox>(s.main, "ComboDescription")->findText("Boulangerie") >= 0);
+    QCOMPARE(controlOf<QComboBox>(s.main, "ComboDescription")->currentText(), QString());
     QCOMPARE(store::Sauvegardes::liste().first().raison,
              store::Sauvegardes::RaisonAvantRestauration);
     QVERIFY(QFileInfo::exists(old.dossier));
+
+    // Undone by restoring "avant restauration": the entry is back.
+    s.dialogs.clear();
+    s.dialogs.answers.push_back(Dialogs::Answer::Ok);
+    s.open([&](QDialog& window) {
+        select(window, 0);
+        button(window, "BtnRestaurer")->click();
+    });
+    QCOMPARE(s.dialogs.texts("error"), QStringList());
+    QCOMPARE(s.main->accounts(), QStringList({"Courant", "Livret"}));
+    QVERIFY(reliability::readAll(s.logOnEntry()).contains("Veglinor"));
 }
 
 void TestFenetreSauvegardes::openFolder() {

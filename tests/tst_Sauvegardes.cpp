@@ -5,7 +5,9 @@
 #include "Paths.h"
 #include "Profile.h"
 #include "Reliability.h"
+#include "RestoreChanges.h"
 #include "Sauvegardes.h"
+#include "Settings.h"
 #include "Table.h"
 #include "TableDump.h"
 #include "VerificationDemarrage.h"
@@ -29,7 +31,10 @@ private slots:
     void retention_data();
     void retention();
     void pruningTouchesOnlyKeskarosFolders();
+    void noBackupIdenticalToTheNewest();
+    void changedBytesCountAsDamaged();
     void restoreBringsBackTheWholeFolder();
+    void whatARestoreChanges();
     void damagedTableIsKeptAsBytes();
     void restoreWhenThePresentCannotBeBackedUp_data();
     void restoreWhenThePresentCannotBeBackedUp();
@@ -111,7 +116,8 @@ QStringList names(const QList<Sauvegarde>& list) {
     return result;
 }
 
-// Listed backups, made from compact dates: "2025-06-10 10:00" (sound) or "! ..." (damaged).
+// Listed backups, made from compact dates: "2025-06-10 10:00" (sound) or "! ..." (damaged),
+// followed by "~ <reason>" when the reason matters.
 QList<Sauvegarde> listed(const QStringList& dates) {
     QList<Sauvegarde> list;
     for (QString date : dates) {
@@ -119,6 +125,10 @@ QList<Sauvegarde> listed(const QStringList& dates) {
         if (date.startsWith(u'!')) {
             s.defaut = QStringLiteral("fichier manquant");
             date = date.mid(2);
+        }
+        if (const qsizetype tilde = date.indexOf(u'~'); tilde > 0) {
+            s.raison = date.mid(tilde + 2);
+            date = date.left(tilde - 1);
         }
         s.date = QDateTime::fromString(date, "yyyy-MM-dd HH:mm");
         s.nom = s.date.toString("yyyy-MM-dd_HHmmss");
@@ -305,6 +315,17 @@ void TestSauvegardes::retention_data() {
     QTest::newRow("damaged ones are never removed, nor counted")
         << (QStringList{"! 2025-06-10 07:00", "! 2024-01-01 08:00"} + hourly("2025-06-10", 11))
         << "2025-06-10 20:00" << QStringList() << QStringList{"2025-06-10_080000"};
+    QTest::newRow("before a restore or an import, in the last 30 days: out of the count")
+        << (QStringList{"2025-06-10 07:00 ~ avant restauration",
+                        "2025-05-12 08:00 ~ avant l'import d'un relevé sur Courant",
+                        "2025-05-12 09:00 ~ avant l'annulation d'un import sur Courant",
+                        "2025-05-11 08:00 ~ avant restauration", "2025-05-11 07:00"} +
+            hourly("2025-06-10", 10))
+        << "2025-06-10 20:00" << QStringList()
+        << QStringList{"2025-05-11_070000", "2025-05-11_080000"}; // 08:00 is 30 days and 12 h old
+    QTest::newRow("older than 30 days: counted as any other")
+        << (QStringList{"2025-05-01 07:00 ~ avant restauration"} + hourly("2025-06-10", 11))
+        << "2025-06-10 20:00" << QStringList() << QStringList{"2025-06-10_080000"};
     QTest::newRow("a spared one stays")
         << hourly("2025-06-10", 12) << "2025-06-10 20:00" << QStringList{"2025-06-10_080000"}
         << QStringList{"2025-06-10_090000"};
@@ -364,6 +385,86 @@ void TestSauvegardes::pruningTouchesOnlyKeskarosFolders() {
     QCOMPARE(liste().last().nom, QStringLiteral("Photos")); // no date: listed last
 }
 
+// After a restore, backups asked for again and again without a change make one backup,
+// not ten that would push out the one made before the restore.
+void TestSauvegardes::noBackupIdenticalToTheNewest() {
+    TempProgramFolder folder;
+    Horloge horloge(QDateTime(QDate(2024, 3, 9), QTime(9, 0)));
+    fillData(folder);
+    const Sauvegarde a = sauvegarder(RaisonDemande);
+    horloge.advance(60);
+    Resultat again = sauvegarderSiModifiee(RaisonDemande);
+    QVERIFY(!again.faite);
+    QCOMPARE(again.sauvegarde.nom, a.nom);
+
+    folder.addRows("Courant", {{{}, QDate(2003, 3, 1), "Essence", "Transport", -50}});
+    horloge.advance(60);
+    QVERIFY(restaurer(a.nom, {}));
+    const QString beforeRestore = liste().first().nom;
+    QCOMPARE(liste().first().raison, RaisonAvantRestauration);
+    for (int i = 0; i < 11; ++i) {
+        horloge.advance(60);
+        again = sauvegarderSiModifiee(RaisonDemande);
+        QCOMPARE(again.faite, i == 0); // the restored state differs from "avant restauration"
+    }
+    QCOMPARE(liste().size(), 3);
+
+    // Ten real changes later, the backup made before the restore is still there.
+    for (int i = 0; i < 11; ++i) {
+        horloge.advance(60);
+        folder.addRows("Epargne", {{{}, QDate(2003, 4, 1), "Dépôt", "Épargne", 10}});
+        QVERIFY(sauvegarderSiModifiee(RaisonDemande).faite);
+    }
+    QVERIFY(!backupNamed(beforeRestore).nom.isEmpty());
+    QVERIFY(backupNamed(a.nom).nom.isEmpty());
+    // Thirty days on, it counts as any other.
+    horloge.advance(31 * 24 * 3600);
+    folder.addRows("Epargne", {{{}, QDate(2003, 4, 1), "Dépôt", "Épargne", 10}});
+    QVERIFY(sauvegarderSiModifiee(RaisonDemande).faite);
+    QVERIFY(backupNamed(beforeRestore).nom.isEmpty());
+
+    // A backup before an import is made even when the newest, of another reason, holds the
+    // same data: the retention rule keeps it for its reason. Not twice.
+    const QString avantImport = QStringLiteral("avant l'import d'un relevé sur Courant");
+    horloge.advance(60);
+    QVERIFY(sauvegarderSiModifiee(avantImport).faite);
+    horloge.advance(60);
+    QVERIFY(!sauvegarderSiModifiee(avantImport).faite);
+    QVERIFY(!sauvegarderSiModifiee(RaisonDemande).faite);
+}
+
+// A byte changed inside a backup, its size the same: the listing cannot see it, the check
+// of the checksums does; the backup is then no sound one for the retention rule (never
+// removed, not counted) nor one that a new backup may be left out for.
+void TestSauvegardes::changedBytesCountAsDamaged() {
+    TempProgramFolder folder;
+    Horloge horloge(QDateTime(QDate(2024, 3, 9), QTime(9, 0)));
+    fillData(folder);
+    const Sauvegarde changed = sauvegarder(RaisonDemande);
+    QCOMPARE(verifierEmpreintes(changed), QString());
+    const QString table = changed.dossier + "/Compte/Courant.DB";
+    QByteArray bytes = reliability::readAll(table);
+    bytes[bytes.size() - 100] = char(bytes[bytes.size() - 100] ^ 0x20);
+    QVERIFY(reliability::writeAll(table, bytes));
+    QVERIFY(backupNamed(changed.nom).saine());
+    QCOMPARE(verifierEmpreintes(backupNamed(changed.nom)),
+             QStringLiteral("contenu modifié « Compte/Courant.DB »"));
+
+    horloge.advance(60);
+    const Resultat made = sauvegarderSiModifiee(RaisonDemande);
+    QVERIFY(made.faite); // the newest was no sound copy of the data
+    for (int i = 0; i < GardeesDernieres; ++i) {
+        horloge.advance(60);
+        sauvegarder(RaisonDemande);
+    }
+    QVERIFY(QFileInfo::exists(changed.dossier));
+    QVERIFY(!QFileInfo::exists(made.sauvegarde.dossier)); // the 11th sound one
+    int sound = 0;
+    for (const Sauvegarde& s : liste())
+        sound += verifierEmpreintes(s).isEmpty();
+    QCOMPARE(sound, GardeesDernieres);
+}
+
 void TestSauvegardes::restoreBringsBackTheWholeFolder() {
     TempProgramFolder folder;
     Horloge horloge(QDateTime(QDate(2024, 3, 9), QTime(9, 0)));
@@ -413,6 +514,54 @@ void TestSauvegardes::restoreBringsBackTheWholeFolder() {
     QCOMPARE(dataState(), stateB);
     QCOMPARE(ListeComptes(Paths::compteFolder()), QStringList({"Courant", "Livret"}));
     QVERIFY(QFileInfo::exists(a.dossier)); // a restored backup is never pruned by its restore
+}
+
+// What the restore box tells before a restore: per account the operations lost, brought
+// back or put back as they were, accounts gone or back, categories, transfers between
+// categories and the log-on check; nothing when the data is that of the backup.
+void TestSauvegardes::whatARestoreChanges() {
+    TempProgramFolder folder;
+    Horloge horloge(QDateTime(QDate(2024, 3, 9), QTime(9, 0)));
+    fillData(folder);
+    Settings::saveCategories({"Alimentation", "Logement", "Salaire"});
+    const Sauvegarde a = sauvegarder(RaisonDemande);
+    QCOMPARE(RestoreChanges::of(a).lignes(), QStringList());
+
+    horloge.advance(60);
+    folder.addRows("Courant", {{{}, QDate(2003, 3, 1), "Essence", "Transport", -50},
+                               {{}, QDate(2003, 3, 2), "Péage", "Transport", -8}});
+    execOnTable(folder.file("Data/Compte/Courant.DB"), "DELETE FROM Operations WHERE rowid=1");
+    execOnTable(folder.file("Data/Compte/Courant.DB"),
+                "UPDATE Operations SET Val='X' WHERE rowid=3");
+    QVERIFY(QFile::remove(folder.file("Data/Compte/Epargne.DB")));
+    folder.createAccount("Livret");
+    folder.addRows("Livret", {{{}, QDate(2003, 3, 1), "Dépôt", "Épargne", 10}});
+    folder.createAccount("Projets");
+    execOnTable(folder.file("Data/Compte/Categorie/Categorie.DB"), "DELETE FROM Operations");
+    Settings::saveCategories({"Alimentation", "Transport"});
+    Profile(Paths::persoIni()).writeString(VerifAuto::Section, VerifAuto::Verif, "1");
+    QCOMPARE(RestoreChanges::of(a).lignes(),
+             QStringList({"Courant : 2 opérations en moins, 1 en plus, 1 modifiée",
+                          "Epargne : compte rétabli, avec 1 opération",
+                          "Livret : compte supprimé, avec 1 opération",
+                          "Projets : compte supprimé, sans opération",
+                          "Catégorie en moins : « Transport »",
+                          "Catégories en plus : « Logement », « Salaire »",
+                          "Virements entre catégories : 1 virement en plus",
+                          "Vérification des comptes au démarrage : désactivée"}));
+
+    // Both with the check on, its settings told apart.
+    Profile(Paths::persoIni()).writeString(VerifAuto::Section, VerifAuto::Seuil, "100");
+    const Sauvegarde b = sauvegarder(RaisonDemande);
+    VerifSettings settings = VerifSettings::read();
+    settings.seuil = "250,5";
+    settings.date = 0;
+    settings.ecran = false;
+    settings.write();
+    QCOMPARE(RestoreChanges::of(b).lignes(),
+             QStringList{"Vérification des comptes au démarrage : seuil « 100 » au lieu de "
+                         "« 250,5 », date « de la semaine suivante » au lieu de « du jour », "
+                         "fenêtre au démarrage : oui"});
 }
 
 // An account file that is no table any more does not stop backups: it is kept as its

@@ -56,6 +56,20 @@ if start_keskaro "$dir"; then
     fi
 fi
 
+# A second Keskaro on the same accounts says who holds them and brings nothing up.
+"$dir/Keskaro" >"$work/second.log" 2>&1 &
+second_pid=$!
+pids+=($second_pid)
+box=$(window_of '^Gerer ses comptes$')
+if [ -z "$box" ]; then
+    fail "a second Keskaro on the same folder showed no message"
+else
+    [ "$(xdotool search --onlyvisible --name '^Keskaro' 2>/dev/null | wc -l)" -le 1 ] ||
+        fail "a second Keskaro showed a main window"
+    keys "$box" Return
+    until_true 20 bash -c "! kill -0 $second_pid 2>/dev/null" || fail "the second Keskaro did not end"
+fi
+
 # 2. Every window from its menu, then Escape.
 menus=(
     "alt+o r|^Virement entre categorie"

@@ -10,6 +10,8 @@
 //   settings    rewrites a list of 200 descriptions of perso.ini, all tagged <n>
 //   sauvegarde  a backup with its check and the retention rule, the clock 3 days later
 //               each time: "sauvegarde <n> <name>"
+//   verrou      holds the data folder's single-instance lock until its standard input
+//               closes or it is killed: "verrou <n> <pid>"
 //   restauration  restores the backup whose reason is "état A" (n even) or "état B"
 //               (n odd), the clock one minute later each time: "restauration <n> A|B"
 // Lines: "ready", then "<kind> <n> [detail]" after write n is committed.
@@ -23,6 +25,7 @@
 #include "Profile.h"
 #include "Sauvegardes.h"
 #include "Settings.h"
+#include "SingleInstanceLock.h"
 #include "Table.h"
 #include "Virements.h"
 
@@ -125,6 +128,13 @@ void writeOnce(const QString& kind, int n) {
         if (name.isEmpty() || !store::Sauvegardes::restaurer(name, {}))
             throw std::runtime_error("no backup to restore");
         report(QStringLiteral("restauration %1 %2").arg(n).arg(state));
+    } else if (kind == QLatin1String("verrou")) {
+        store::SingleInstanceLock lock(store::Paths::dataFolder());
+        if (!lock.tryLock())
+            throw std::runtime_error("the lock is held");
+        report(QStringLiteral("verrou %1 %2").arg(n).arg(QCoreApplication::applicationPid()));
+        while (std::getchar() != EOF) {
+        }
     } else {
         throw std::runtime_error("unknown kind");
     }
