@@ -393,7 +393,8 @@ std::vector<Graduation> graduationsMois(const QDate& premierMois, int mois) {
         }
         return result;
     }
-    // The years under their January, every 1, 2, 5, 10... years so that twenty fit at most.
+    // The years under their January, every 1, 2, 5, 10... years so that their labels keep
+    // the width of four digits beside the legend.
     for (int pas : {1, 2, 5, 10, 20, 50, 100, 200, 500, 1000}) {
         result.clear();
         for (int m = 0; m < mois; ++m) {
@@ -401,7 +402,7 @@ std::vector<Graduation> graduationsMois(const QDate& premierMois, int mois) {
             if (month.month() == 1 && month.year() % pas == 0)
                 result.push_back({m, QString::number(month.year())});
         }
-        if (result.size() <= 20)
+        if (result.size() <= 12)
             break;
     }
     return result;

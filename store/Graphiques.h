@@ -126,10 +126,10 @@ struct Graduation {
 // Marks for the days from debut to fin, at most `maximum`: single days ("15/03/2026"),
 // the 1st and 15th, then the first of months ("mars 2026") every 1, 2, 3 or 6 months, then
 // the first of January ("2026") every 1, 2, 5, 10... years. The first choice that fits.
-std::vector<Graduation> graduationsJours(const QDate& debut, const QDate& fin, int maximum = 8);
+std::vector<Graduation> graduationsJours(const QDate& debut, const QDate& fin, int maximum = 10);
 
 // Labels under the columns of `mois` months from premierMois: every month by its name
-// when they fit, then the years under each January.
+// when they fit, then the years under January, every 1, 2, 5, 10... years, twelve at most.
 std::vector<Graduation> graduationsMois(const QDate& premierMois, int mois);
 
 // A clear range for a value axis that holds bas and haut: bounds on round steps of 1, 2

@@ -472,19 +472,19 @@ void TestGraphiques::monthLabels_data() {
         << QList<qint64>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
     QStringList years;
     QList<qint64> januaries;
-    for (int y = 2007; y <= 2025; ++y) {
+    for (int y = 2008; y <= 2025; y += 2) {
         years << QString::number(y);
         januaries << (y - 2006) * 12 - 5;
     }
-    QTest::newRow("twenty years: the years under January")
+    QTest::newRow("twenty years: every other year under January")
         << QDate(2006, 6, 1) << 235 << years << januaries;
     QStringList fifth;
     QList<qint64> fifthJanuaries;
-    for (int y = 2000; y < 2100; y += 5) {
+    for (int y = 2000; y < 2100; y += 10) {
         fifth << QString::number(y);
         fifthJanuaries << (y - 2000) * 12;
     }
-    QTest::newRow("a century: every fifth year")
+    QTest::newRow("a century: every tenth year")
         << QDate(2000, 1, 1) << 1200 << fifth << fifthJanuaries;
 }
 
