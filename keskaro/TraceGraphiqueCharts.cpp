@@ -53,6 +53,9 @@ public:
             low = std::min(low, *dessin.seuil);
             high = std::max(high, *dessin.seuil);
         }
+        // Room above a single day's point for its value.
+        if (n == 1)
+            high += std::max(1.0, (high - low) * 0.1);
         auto* y = axeValeurs(low, high);
         chart()->addAxis(y, Qt::AlignLeft);
 
