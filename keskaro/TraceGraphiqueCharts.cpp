@@ -9,14 +9,14 @@
 
 QColor couleurCategorie(int position) {
     // Hues a golden angle apart: any run of neighbours in the list is spread over the
-    // circle. The hues come close again 8, 13, 21 or 34 places further on; five shades in
-    // turn keep those apart.
+    // circle. The hues come close again 5, 8, 13, 21 or 34 places further on; six shades
+    // in turn keep those apart.
     constexpr double GoldenAngle = 137.50776;
     const int p = std::max(0, position);
     const int hue = int(std::fmod(p * GoldenAngle + 200, 360.0));
-    static constexpr int Saturation[] = {170, 220, 110, 200, 240};
-    static constexpr int Value[] = {220, 165, 240, 130, 200};
-    return QColor::fromHsv(hue, Saturation[p % 5], Value[p % 5]);
+    static constexpr int Saturation[] = {170, 225, 110, 200, 240, 130};
+    static constexpr int Value[] = {220, 160, 240, 125, 205, 185};
+    return QColor::fromHsv(hue, Saturation[p % 6], Value[p % 6]);
 }
 
 QColor couleurAutres() {
