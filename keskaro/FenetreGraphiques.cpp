@@ -33,8 +33,10 @@ namespace {
 
 const QString TousLesComptes = QStringLiteral("Tous les comptes");
 constexpr int OngletSolde = 0, OngletColonnes = 1, OngletAnneau = 2;
-// Categories drawn on their own in the columns; the others are added up in "Autres".
-constexpr int PilesMax = 12;
+// "5,4 %"
+QString pourcentage(double part) {
+    return store::localeMontants().toString(part * 100, 'f', 1) + QStringLiteral(" %");
+}
 
 QString nomCategorie(const QString& nom) {
     return nom.isEmpty() ? QStringLiteral("(sans catégorie)") : nom;
@@ -43,20 +45,6 @@ QString nomCategorie(const QString& nom) {
 QString nomMois(const QDate& month, QLocale::FormatType form) {
     return QLocale(QLocale::French).standaloneMonthName(month.month(), form) + u' ' +
            QString::number(month.year());
-}
-
-// The label under the column of a month: the month's name up to eight columns, "03/26" up
-// to three years (the drawing turns labels upright when there are many), then the year
-// under each January alone. The axis wants every label different, so the unlabelled months get as
-// many zero-width spaces as their place.
-QString etiquetteMois(const QDate& month, int index, int months) {
-    if (months <= 8)
-        return nomMois(month, QLocale::LongFormat);
-    if (months <= 36)
-        return month.toString(QStringLiteral("MM/yy"));
-    if (month.month() == 1 || index == 0)
-        return QString::number(month.year());
-    return QString(index, QChar(0x200B));
 }
 
 } // namespace
@@ -152,6 +140,7 @@ void TFormGraphiques::buildControls() {
         m_credits->setEnabled(m_onglets->currentIndex() == OngletColonnes);
         m_compte->setEnabled(m_onglets->currentIndex() == OngletSolde);
         m_survol->clear();
+        montrerMessage();
     });
     m_credits->setEnabled(false);
     connect(m_exporter, &QPushButton::clicked, this,
@@ -183,30 +172,41 @@ void TFormGraphiques::FormActivate() {
 }
 
 QString TFormGraphiques::montant(double value) const {
-    return store::formatFixed2(value, store::conventions().decimalSeparator) + QStringLiteral(" €");
+    return store::texteMontant(value);
+}
+
+// Each tab's own message; the threshold belongs to the balance alone.
+void TFormGraphiques::montrerMessage() {
+    const int onglet = std::clamp(m_onglets->currentIndex(), 0, 2);
+    m_message->setText(m_messages[onglet]);
+    m_seuil->setVisible(onglet == OngletSolde);
 }
 
 void TFormGraphiques::Actualiser() {
-    m_message->clear();
+    for (QString& message : m_messages)
+        message.clear();
     m_seuil->clear();
     m_survol->clear();
     m_soldes = {};
     m_piles.clear();
     m_parts.clear();
+    m_autresParts.clear();
     QString empty;
     if (m_fin->date() < m_debut->date())
         empty = QStringLiteral("La date de fin est avant la date de début.");
     else if (m_main.accounts().isEmpty())
         empty = QStringLiteral("Aucun compte : créez d'abord un compte.");
     if (!empty.isEmpty()) {
-        m_message->setText(empty);
+        for (QString& message : m_messages)
+            message = empty;
         for (TraceGraphique* trace :
              {m_traceSolde.get(), m_traceColonnes.get(), m_traceAnneau.get()})
             trace->vide(empty);
-        return;
+    } else {
+        traceSolde();
+        traceCategories();
     }
-    traceSolde();
-    traceCategories();
+    montrerMessage();
 }
 
 void TFormGraphiques::traceSolde() {
@@ -215,27 +215,64 @@ void TFormGraphiques::traceSolde() {
     for (const QString& account :
          compte == TousLesComptes ? m_main.accounts() : QStringList{compte})
         tables << store::tableCompte(account);
-    m_soldes = store::CalculSoldesJournaliers(tables, m_debut->date(), m_fin->date());
+    const QDate debut = m_debut->date(), fin = m_fin->date();
+    m_soldes = store::CalculSoldesJournaliers(tables, debut, fin);
 
     DessinSolde dessin;
     dessin.debut = m_soldes.debut;
     dessin.valeurs = m_soldes.soldes;
     dessin.aujourdhui = store::Clock::today();
     dessin.seuil = store::seuilVerification();
+    dessin.graduations = store::graduationsJours(debut, fin);
+    if (m_soldes.soldes.size() == 1)
+        dessin.etiquetteJour = montant(m_soldes.soldes.front());
     dessin.titre = compte == TousLesComptes ? QStringLiteral("Solde de tous les comptes")
                                             : QStringLiteral("Solde du compte %1").arg(compte);
     if (dessin.seuil) {
-        dessin.sousSeuil = store::premierJourSousSeuil(m_soldes, *dessin.seuil, dessin.aujourdhui);
-        if (dessin.sousSeuil)
+        const QDate today = dessin.aujourdhui;
+        // Today's balance tells whether the account is below already, also when the
+        // period starts later.
+        const store::EtatSeuil etat = store::etatSeuil(
+            today < debut ? store::CalculSoldesJournaliers(tables, today, fin) : m_soldes,
+            *dessin.seuil, today);
+        if (etat.jour && *etat.jour >= debut && *etat.jour <= fin)
+            dessin.sousSeuil = etat.jour;
+        if (etat.cas == store::EtatSeuil::Cas::Deja)
+            m_seuil->setText(etat.jour ? QStringLiteral("Déjà sous le seuil depuis le ") +
+                                             store::shortDateText(*etat.jour)
+                                       : QStringLiteral("Déjà sous le seuil"));
+        else if (etat.cas == store::EtatSeuil::Cas::AVenir)
             m_seuil->setText(QStringLiteral("Sous le seuil le ") +
-                             store::shortDateText(*dessin.sousSeuil));
+                             store::shortDateText(*etat.jour));
     }
     const bool flat = std::all_of(m_soldes.soldes.begin(), m_soldes.soldes.end(),
                                   [](double v) { return v == 0; });
     if (flat)
-        m_message->setText(
-            QStringLiteral("Aucune opération ne compte dans ce solde sur la période."));
+        m_messages[OngletSolde] =
+            QStringLiteral("Aucune opération ne compte dans ce solde sur la période.");
     m_traceSolde->traceSolde(dessin);
+}
+
+QString TFormGraphiques::nomAffiche(const QString& categorie, const QStringList& categories) const {
+    if (categorie == store::NomAutres && categories != QStringList{store::NomAutres})
+        return QStringLiteral("Autres (%1 catégories)").arg(categories.size());
+    return nomCategorie(categorie);
+}
+
+QColor TFormGraphiques::couleur(const QString& categorie, const QStringList& categories) const {
+    if (categorie == store::NomAutres && categories != QStringList{store::NomAutres})
+        return couleurAutres();
+    const QStringList liste = m_main.categories();
+    qsizetype position = liste.indexOf(categorie);
+    if (position < 0) {
+        // A name out of the list (no category, or one since removed): a place of its own
+        // after the list, from the name alone.
+        quint32 hash = 2166136261u;
+        for (const QChar c : categorie)
+            hash = (hash ^ c.unicode()) * 16777619u;
+        position = liste.size() + qsizetype(hash % 1009);
+    }
+    return couleurCategorie(int(position));
 }
 
 void TFormGraphiques::traceCategories() {
@@ -246,36 +283,7 @@ void TFormGraphiques::traceCategories() {
         comptes, m_virements->isChecked(), m_debut->date(), m_fin->date());
     m_premierMois = sommes.premierMois;
     const bool credits = m_credits->isChecked();
-
-    // The largest categories drawn on their own, largest first; the rest as "Autres".
-    std::vector<std::pair<double, size_t>> rang;
-    for (size_t c = 0; c < sommes.sommes.size(); ++c) {
-        double poids = 0;
-        for (const store::SommesMois& m : sommes.sommes[c])
-            poids += -m.debit + (credits ? m.credit : 0);
-        if (poids > 0)
-            rang.emplace_back(poids, c);
-    }
-    std::stable_sort(rang.begin(), rang.end(),
-                     [](const auto& a, const auto& b) { return a.first > b.first; });
-    const size_t seuls = rang.size() <= size_t(PilesMax) ? rang.size() : size_t(PilesMax - 1);
-    Pile autres{store::NomAutres, std::vector<double>(size_t(sommes.mois()), 0.0), {}};
-    for (size_t r = 0; r < rang.size(); ++r) {
-        const auto& mois = sommes.sommes[rang[r].second];
-        const QString& categorie = sommes.categories[qsizetype(rang[r].second)];
-        Pile pile{nomCategorie(categorie), {}, {categorie}};
-        for (size_t m = 0; m < mois.size(); ++m)
-            pile.valeurs.push_back(mois[m].debit + (credits ? mois[m].credit : 0));
-        if (r < seuls) {
-            m_piles.push_back(std::move(pile));
-        } else {
-            for (size_t m = 0; m < pile.valeurs.size(); ++m)
-                autres.valeurs[m] += pile.valeurs[m];
-            autres.categories << categorie;
-        }
-    }
-    if (rang.size() > seuls)
-        m_piles.push_back(std::move(autres));
+    m_piles = store::pilesParMois(sommes, credits);
 
     const QString periode =
         QStringLiteral(" du %1 au %2")
@@ -284,34 +292,32 @@ void TFormGraphiques::traceCategories() {
     colonnes.titre = (credits ? QStringLiteral("Débits et crédits par catégorie")
                               : QStringLiteral("Débits par catégorie")) +
                      periode;
-    for (int m = 0; m < sommes.mois(); ++m)
-        colonnes.mois << etiquetteMois(m_premierMois.addMonths(m), m, sommes.mois());
-    for (const Pile& pile : m_piles)
-        colonnes.piles.push_back({pile.nom, pile.valeurs});
+    colonnes.mois = sommes.mois();
+    colonnes.etiquettes = store::graduationsMois(m_premierMois, sommes.mois());
+    colonnes.etiquettesDebout = sommes.mois() > 8 && sommes.mois() <= 36;
+    for (size_t p = 0; p < m_piles.size(); ++p) {
+        const store::PileMois& pile = m_piles[p];
+        // A category's credits follow its debits under the same name and colour.
+        const bool nommee = p > 0 && m_piles[p - 1].categorie == pile.categorie &&
+                            m_piles[p - 1].categories == pile.categories;
+        colonnes.piles.push_back({nomAffiche(pile.categorie, pile.categories), pile.valeurs,
+                                  couleur(pile.categorie, pile.categories), !nommee});
+    }
     if (m_piles.empty())
         m_traceColonnes->vide(QStringLiteral("Aucune opération sur la période."));
     else
         m_traceColonnes->traceColonnes(colonnes);
 
     m_parts = store::partsDesDebits(sommes);
-    // What the ring's "Autres" gathers: every category with debits that has no part of its own.
-    m_autresParts.clear();
-    for (qsizetype c = 0; c < sommes.categories.size(); ++c) {
-        double debit = 0;
-        for (const store::SommesMois& m : sommes.sommes[size_t(c)])
-            debit += m.debit;
-        const QString& categorie = sommes.categories[c];
-        if (debit < 0 &&
-            std::none_of(m_parts.begin(), m_parts.end(), [&](const store::PartCategorie& part) {
-                return part.categorie == categorie;
-            }))
-            m_autresParts << categorie;
-    }
+    // What the ring's "Autres" gathers.
+    if (!m_parts.empty() && m_parts.back().categorie == store::NomAutres &&
+        m_parts.back().categories != QStringList{store::NomAutres})
+        m_autresParts = m_parts.back().categories;
     DessinAnneau anneau;
     anneau.titre = QStringLiteral("Répartition des débits") + periode;
     for (const store::PartCategorie& part : m_parts)
-        anneau.parts.push_back({nomCategorie(part.categorie), part.montant,
-                                texteSurvol(OngletAnneau, int(&part - m_parts.data()), -1)});
+        anneau.parts.push_back({nomAffiche(part.categorie, part.categories), part.montant,
+                                pourcentage(part.part), couleur(part.categorie, part.categories)});
     if (m_parts.empty())
         m_traceAnneau->vide(QStringLiteral("Aucun débit sur la période."));
     else
@@ -336,27 +342,31 @@ void TFormGraphiques::cliquer(int onglet, int groupe, int index) {
 }
 
 QString TFormGraphiques::texteSurvol(int onglet, int groupe, int index) const {
-    const QChar sep = store::conventions().decimalSeparator;
     switch (onglet) {
     case OngletSolde:
         if (index < 0 || size_t(index) >= m_soldes.soldes.size())
             return {};
         return store::shortDateText(m_soldes.jour(size_t(index))) + QStringLiteral(" : ") +
                montant(m_soldes.soldes[size_t(index)]);
-    case OngletColonnes:
+    case OngletColonnes: {
         if (groupe < 0 || size_t(groupe) >= m_piles.size() || index < 0 ||
             size_t(index) >= m_piles[size_t(groupe)].valeurs.size())
             return {};
-        return m_piles[size_t(groupe)].nom + QStringLiteral(", ") +
-               nomMois(m_premierMois.addMonths(index), QLocale::LongFormat) +
-               QStringLiteral(" : ") + montant(m_piles[size_t(groupe)].valeurs[size_t(index)]);
+        const store::PileMois& pile = m_piles[size_t(groupe)];
+        QString sens;
+        if (m_credits->isChecked())
+            sens = pile.credits ? QStringLiteral(", crédits") : QStringLiteral(", débits");
+        return nomAffiche(pile.categorie, pile.categories) + QStringLiteral(", ") +
+               nomMois(m_premierMois.addMonths(index), QLocale::LongFormat) + sens +
+               QStringLiteral(" : ") + montant(pile.valeurs[size_t(index)]);
+    }
     case OngletAnneau: {
         if (groupe < 0 || size_t(groupe) >= m_parts.size())
             return {};
         const store::PartCategorie& part = m_parts[size_t(groupe)];
-        return nomCategorie(part.categorie) + QStringLiteral(" : ") + montant(part.montant) +
-               QStringLiteral(" (") + QString::number(part.part * 100, 'f', 1).replace(u'.', sep) +
-               QStringLiteral(" %)");
+        return nomAffiche(part.categorie, part.categories) + QStringLiteral(" : ") +
+               montant(part.montant) + QStringLiteral(" (") + pourcentage(part.part) +
+               QStringLiteral(")");
     }
     default:
         return {};

@@ -49,6 +49,10 @@ private:
     void traceCategories();
     TraceGraphique& traceCourant() const;
     QString montant(double value) const;
+    // The name shown for a stack or a share, and its colour, the same in every chart.
+    QString nomAffiche(const QString& categorie, const QStringList& categories) const;
+    QColor couleur(const QString& categorie, const QStringList& categories) const;
+    void montrerMessage();
 
     MainContext& m_main;
     Dialogs& m_dialogs;
@@ -68,13 +72,9 @@ private:
 
     // The figures last drawn, for the texts shown on hovering.
     store::SoldesJournaliers m_soldes;
-    struct Pile {
-        QString nom;
-        std::vector<double> valeurs;
-        QStringList categories; // the names as stored; several for "Autres"
-    };
     QDate m_premierMois;
-    std::vector<Pile> m_piles;
+    std::vector<store::PileMois> m_piles;
     std::vector<store::PartCategorie> m_parts;
     QStringList m_autresParts; // the categories that the ring's "Autres" gathers
+    QString m_messages[3];     // what each tab has to say under its chart
 };

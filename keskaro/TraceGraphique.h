@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Graphiques.h"
+
 #include <QColor>
 #include <QDate>
 #include <QString>
@@ -17,19 +19,25 @@ class QWidget;
 // sees the library, so that it can be replaced without touching the window or the store.
 
 struct DessinSolde {
-    QDate debut;                    // the day of valeurs[0]
-    std::vector<double> valeurs;    // one balance per day
-    QDate aujourdhui;               // drawn plain up to this day, dashed after it
-    std::optional<double> seuil;    // a horizontal line
-    std::optional<QDate> sousSeuil; // marked on the curve
+    QDate debut;                                // the day of valeurs[0]
+    std::vector<double> valeurs;                // one balance per day
+    QDate aujourdhui;                           // drawn plain up to this day, dashed after it
+    std::optional<double> seuil;                // a horizontal line
+    std::optional<QDate> sousSeuil;             // marked on the curve
+    std::vector<store::Graduation> graduations; // under the days, by their index
+    QString etiquetteJour;                      // written beside the point of a single day
     QString titre;
 };
 
 struct DessinColonnes {
-    QStringList mois; // the labels under the columns
+    int mois = 0;                              // one column per month
+    std::vector<store::Graduation> etiquettes; // under the columns, by their index
+    bool etiquettesDebout = false;             // turned upright to fit
     struct Pile {
         QString nom;
-        std::vector<double> valeurs; // one per month; debits below zero
+        std::vector<double> valeurs; // one per month; debits below zero, credits above
+        QColor couleur;
+        bool legende = true; // false for the second stack of a category already named
     };
     std::vector<Pile> piles;
     QString titre;
@@ -39,7 +47,8 @@ struct DessinAnneau {
     struct Part {
         QString nom;
         double montant = 0;
-        QString etiquette; // written on the slice
+        QString etiquette; // written beside the slice: its share
+        QColor couleur;
     };
     std::vector<Part> parts;
     QString titre;
@@ -69,5 +78,9 @@ public:
 // The drawing made with the library in use.
 std::unique_ptr<TraceGraphique> creerTraceGraphique(QWidget* parent);
 
-// A distinct colour for each of n series, however many there are.
-QColor couleurSerie(int i, int n);
+// The colour of the category at `position` in the category list: neighbours in the list
+// differ clearly, and a category keeps its colour in every chart and from one opening to
+// the next.
+QColor couleurCategorie(int position);
+// The colour of "Autres", apart from every category's.
+QColor couleurAutres();

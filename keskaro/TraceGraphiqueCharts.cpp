@@ -7,119 +7,128 @@
 #include <QtCharts>
 #include <cmath>
 
-QColor couleurSerie(int i, int n) {
-    // Hues spread over the circle, alternating lightness so that neighbours differ even
-    // when there are many series.
-    const int hue = n > 0 ? (i * 360 / n + (i % 2) * 180 / std::max(n, 1)) % 360 : 0;
-    return QColor::fromHsv(hue, 150, i % 2 ? 170 : 220);
+QColor couleurCategorie(int position) {
+    // Hues a golden angle apart: any run of neighbours in the list is spread over the
+    // circle. The hues come close again 5, 8, 13, 21 or 34 places further on; six shades
+    // in turn keep those apart.
+    constexpr double GoldenAngle = 137.50776;
+    const int p = std::max(0, position);
+    const int hue = int(std::fmod(p * GoldenAngle + 200, 360.0));
+    static constexpr int Saturation[] = {170, 225, 110, 200, 240, 130};
+    static constexpr int Value[] = {220, 160, 240, 125, 205, 185};
+    return QColor::fromHsv(hue, Saturation[p % 6], Value[p % 6]);
+}
+
+QColor couleurAutres() {
+    return QColor(QStringLiteral("#a7a7a7"));
 }
 
 namespace {
-
-qint64 millis(const QDate& day) {
-    return day.startOfDay().toMSecsSinceEpoch();
-}
 
 class TraceCharts : public TraceGraphique {
 public:
     explicit TraceCharts(QWidget* parent) : m_view(new QChartView(parent)) {
         m_view->setObjectName(QStringLiteral("VueGraphique"));
         m_view->setRenderHint(QPainter::Antialiasing);
-        // The view's own chart is used: a chart given with setChart would release the
-        // view's first one, and nothing would delete it.
-        chart()->setAnimationOptions(QChart::NoAnimation);
+        reset(QString());
     }
 
     QWidget* widget() override { return m_view; }
 
     void traceSolde(const DessinSolde& dessin) override {
         reset(dessin.titre);
-        if (dessin.valeurs.empty())
+        const qsizetype n = qsizetype(dessin.valeurs.size());
+        if (n == 0)
             return;
-        QList<QPointF> passe, futur;
-        for (size_t i = 0; i < dessin.valeurs.size(); ++i) {
-            const QDate day = dessin.debut.addDays(qint64(i));
-            const QPointF point(qreal(millis(day)), dessin.valeurs[i]);
-            if (day <= dessin.aujourdhui)
-                passe << point;
-            if (day >= dessin.aujourdhui)
-                futur << point;
-        }
-        const QDate fin = dessin.debut.addDays(qint64(dessin.valeurs.size()) - 1);
-        auto* x = new QDateTimeAxis;
-        x->setFormat(dessin.debut.daysTo(fin) > 92 ? QStringLiteral("MM/yyyy")
-                                                   : QStringLiteral("dd/MM/yyyy"));
-        x->setTickCount(7);
-        x->setRange(dessin.debut.startOfDay(), fin.startOfDay());
-        auto* y = valueAxis();
+        auto* x = axeGradue(dessin.graduations, n);
         chart()->addAxis(x, Qt::AlignBottom);
-        chart()->addAxis(y, Qt::AlignLeft);
-
-        const QColor blue(QStringLiteral("#1f5fa8"));
-        auto addLine = [&](const QList<QPointF>& points, const QString& name, Qt::PenStyle style) {
-            if (points.isEmpty())
-                return;
-            auto* line = new QLineSeries;
-            line->setName(name);
-            line->replace(points);
-            QPen pen(blue, 2, style);
-            line->setPen(pen);
-            chart()->addSeries(line);
-            line->attachAxis(x);
-            line->attachAxis(y);
-            QObject::connect(line, &QLineSeries::hovered, m_view,
-                             [this, debut = dessin.debut](const QPointF& point, bool state) {
-                                 const qint64 days =
-                                     qRound64((point.x() - qreal(millis(debut))) / 86400000.0);
-                                 hover(state, 0, int(days));
-                             });
+        const auto attacher = [&](QAbstractSeries* series, QAbstractAxis* y) {
+            chart()->addSeries(series);
+            series->attachAxis(x);
+            series->attachAxis(y);
         };
-        addLine(passe, QStringLiteral("Solde"), Qt::SolidLine);
-        addLine(futur, QStringLiteral("Solde prévu"), Qt::DashLine);
 
         double low = *std::min_element(dessin.valeurs.begin(), dessin.valeurs.end());
         double high = *std::max_element(dessin.valeurs.begin(), dessin.valeurs.end());
         if (dessin.seuil) {
-            auto* seuil = new QLineSeries;
-            seuil->setName(QStringLiteral("Seuil"));
-            seuil->append(qreal(millis(dessin.debut)), *dessin.seuil);
-            seuil->append(qreal(millis(fin)), *dessin.seuil);
-            seuil->setPen(QPen(QColor(QStringLiteral("#c0392b")), 1.5));
-            chart()->addSeries(seuil);
-            seuil->attachAxis(x);
-            seuil->attachAxis(y);
             low = std::min(low, *dessin.seuil);
             high = std::max(high, *dessin.seuil);
         }
-        if (dessin.sousSeuil) {
-            const qint64 index = dessin.debut.daysTo(*dessin.sousSeuil);
+        // Room above a single day's point for its value.
+        if (n == 1)
+            high += std::max(1.0, (high - low) * 0.1);
+        auto* y = axeValeurs(low, high);
+        chart()->addAxis(y, Qt::AlignLeft);
+
+        const QColor blue(QStringLiteral("#1f5fa8"));
+        const qsizetype today =
+            qBound(qsizetype(-1), qsizetype(dessin.debut.daysTo(dessin.aujourdhui)), n);
+        auto addLine = [&](qsizetype from, qsizetype to, const QString& name, Qt::PenStyle style) {
+            if (to - from < 1)
+                return;
+            auto* line = new QLineSeries;
+            line->setName(name);
+            QList<QPointF> points;
+            for (qsizetype i = from; i <= to; ++i)
+                points << QPointF(qreal(i), dessin.valeurs[size_t(i)]);
+            line->replace(points);
+            line->setPen(QPen(blue, 2, style));
+            attacher(line, y);
+            QObject::connect(line, &QLineSeries::hovered, m_view,
+                             [this](const QPointF& point, bool state) {
+                                 hover(state, 0, int(qRound(point.x())));
+                             });
+        };
+        addLine(0, std::min(today, n - 1), QStringLiteral("Solde"), Qt::SolidLine);
+        addLine(std::max(today, qsizetype(0)), n - 1, QStringLiteral("Solde prévu"), Qt::DashLine);
+        if (n == 1) {
+            // A single day: its point and its value.
+            auto* point = new QScatterSeries;
+            point->setName(QStringLiteral("Solde"));
+            point->setMarkerSize(10);
+            point->setColor(blue);
+            point->append(0, dessin.valeurs.front());
+            point->setPointLabelsFormat(dessin.etiquetteJour);
+            point->setPointLabelsVisible(true);
+            point->setPointLabelsClipping(false);
+            attacher(point, y);
+            QObject::connect(point, &QScatterSeries::hovered, m_view,
+                             [this](const QPointF&, bool state) { hover(state, 0, 0); });
+        }
+        if (dessin.seuil) {
+            auto* seuil = new QLineSeries;
+            seuil->setName(QStringLiteral("Seuil"));
+            seuil->append(-0.5, *dessin.seuil);
+            seuil->append(qreal(n) - 0.5, *dessin.seuil);
+            seuil->setPen(QPen(QColor(QStringLiteral("#c0392b")), 1.5));
+            attacher(seuil, y);
+        }
+        const qint64 sous = dessin.sousSeuil ? dessin.debut.daysTo(*dessin.sousSeuil) : -1;
+        if (sous >= 0 && sous < n) {
             auto* marque = new QScatterSeries;
             marque->setName(QStringLiteral("Sous le seuil"));
             marque->setMarkerSize(11);
             marque->setColor(QColor(QStringLiteral("#c0392b")));
-            marque->append(qreal(millis(*dessin.sousSeuil)), dessin.valeurs[size_t(index)]);
-            chart()->addSeries(marque);
-            marque->attachAxis(x);
-            marque->attachAxis(y);
+            marque->append(qreal(sous), dessin.valeurs[size_t(sous)]);
+            attacher(marque, y);
         }
-        const double margin = std::max(1.0, (high - low) * 0.05);
-        y->setRange(low - margin, high + margin);
-        y->applyNiceNumbers();
     }
 
     void traceColonnes(const DessinColonnes& dessin) override {
         reset(dessin.titre);
-        if (dessin.piles.empty() || dessin.mois.isEmpty())
+        if (dessin.piles.empty() || dessin.mois <= 0)
             return;
         auto* series = new QStackedBarSeries;
-        double low = 0, high = 0;
-        std::vector<double> below(size_t(dessin.mois.size())), above(below.size());
+        series->setBarWidth(0.8);
+        // Credits and debits are stacked apart, above and below zero.
+        std::vector<double> below(size_t(dessin.mois)), above(below.size());
         for (size_t p = 0; p < dessin.piles.size(); ++p) {
             auto* set = new QBarSet(dessin.piles[p].nom);
-            set->setColor(couleurSerie(int(p), int(dessin.piles.size())));
+            set->setColor(dessin.piles[p].couleur);
             set->setBorderColor(set->color().darker(115));
-            for (size_t m = 0; m < dessin.piles[p].valeurs.size(); ++m) {
-                const double v = dessin.piles[p].valeurs[m];
+            for (size_t m = 0; m < below.size(); ++m) {
+                const double v =
+                    m < dessin.piles[p].valeurs.size() ? dessin.piles[p].valeurs[m] : 0;
                 set->append(v);
                 (v < 0 ? below : above)[m] += v;
             }
@@ -131,24 +140,22 @@ public:
                     clic(int(p), index);
             });
         }
-        for (size_t m = 0; m < below.size(); ++m) {
-            low = std::min(low, below[m]);
-            high = std::max(high, above[m]);
-        }
+        const double low = *std::min_element(below.begin(), below.end());
+        const double high = *std::max_element(above.begin(), above.end());
         chart()->addSeries(series);
-        auto* x = new QBarCategoryAxis;
-        x->append(dessin.mois);
-        // Upright labels get the chart's height instead of a narrow column's width.
-        if (dessin.mois.size() > 8)
+        auto* x = axeGradue(dessin.etiquettes, dessin.mois);
+        x->setGridLineVisible(false);
+        if (dessin.etiquettesDebout)
             x->setLabelsAngle(-90);
-        auto* y = valueAxis();
+        auto* y = axeValeurs(low, high);
         chart()->addAxis(x, Qt::AlignBottom);
         chart()->addAxis(y, Qt::AlignLeft);
         series->attachAxis(x);
         series->attachAxis(y);
-        y->setRange(low, std::max(high, low + 1));
-        y->applyNiceNumbers();
         chart()->legend()->setAlignment(Qt::AlignRight);
+        const auto markers = chart()->legend()->markers(series);
+        for (qsizetype i = 0; i < markers.size() && size_t(i) < dessin.piles.size(); ++i)
+            markers[i]->setVisible(dessin.piles[size_t(i)].legende);
     }
 
     void traceAnneau(const DessinAnneau& dessin) override {
@@ -164,7 +171,7 @@ public:
         for (size_t i = 0; i < dessin.parts.size(); ++i) {
             const DessinAnneau::Part& part = dessin.parts[i];
             auto* slice = series->append(part.nom, part.montant);
-            slice->setColor(couleurSerie(int(i), int(dessin.parts.size())));
+            slice->setColor(part.couleur);
             slice->setLabel(part.etiquette);
             slice->setLabelVisible(total > 0 && part.montant / total >= 0.03);
             QObject::connect(slice, &QPieSlice::hovered, m_view, [this, slice, i](bool state) {
@@ -199,24 +206,48 @@ public:
 private:
     QChart* chart() const { return m_view->chart(); }
 
-    static QValueAxis* valueAxis() {
+    // A value axis on round steps. Whole euros when the steps allow: no decimal
+    // separator to get wrong. The label format is read as Latin-1, so the euro sign goes
+    // in the axis title; the chart's locale groups the thousands.
+    static QValueAxis* axeValeurs(double low, double high) {
+        const store::EchelleValeurs echelle = store::echelleValeurs(low, high);
         auto* y = new QValueAxis;
-        // Whole euros: no decimal separator to get wrong on an axis. The label format is
-        // read as Latin-1, so the euro sign goes in the axis title.
-        y->setLabelFormat(QStringLiteral("%.0f"));
+        y->setRange(echelle.min, echelle.max);
+        y->setTickCount(echelle.intervalles + 1);
+        y->setLabelFormat(QStringLiteral("%.") + QString::number(echelle.decimales) +
+                          QStringLiteral("f"));
         y->setTitleText(QStringLiteral("€"));
         return y;
     }
 
+    // A horizontal axis over n places (days or months, one unit each) whose marks fall on
+    // the places given and say what they are.
+    static QCategoryAxis* axeGradue(const std::vector<store::Graduation>& marques, qsizetype n) {
+        auto* x = new QCategoryAxis;
+        x->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+        x->setStartValue(-0.5);
+        x->setRange(-0.5, qreal(n) - 0.5);
+        for (const store::Graduation& marque : marques)
+            x->append(marque.texte, qreal(marque.position));
+        return x;
+    }
+
+    // Every drawing starts on a new chart: nothing of the one before (axes, their labels,
+    // series, legend) can stay behind.
     void reset(const QString& titre) {
         QToolTip::hideText();
-        chart()->removeAllSeries();
-        for (QAbstractAxis* axis : chart()->axes()) {
-            chart()->removeAxis(axis);
-            delete axis;
-        }
-        chart()->setTitle(titre);
-        chart()->legend()->setAlignment(Qt::AlignBottom);
+        auto* chart = new QChart;
+        chart->setAnimationOptions(QChart::NoAnimation);
+        chart->setLocalizeNumbers(true);
+        chart->setLocale(store::localeMontants());
+        chart->setTitle(titre);
+        chart->legend()->setAlignment(Qt::AlignBottom);
+        QChart* old = m_view->chart();
+        m_view->setChart(chart);
+        // The view gives the old chart back to its caller; it may be the sender of the
+        // hover or click being handled.
+        if (old)
+            old->deleteLater();
     }
 
     void hover(bool state, int groupe, int index) {

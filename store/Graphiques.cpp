@@ -9,6 +9,8 @@
 #include "VerificationDemarrage.h"
 
 #include <algorithm>
+#include <cmath>
+#include <functional>
 #include <sqlite3.h>
 #include <string>
 #include <string_view>
@@ -163,6 +165,24 @@ std::optional<QDate> premierJourSousSeuil(const SoldesJournaliers& soldes, doubl
     return std::nullopt;
 }
 
+EtatSeuil etatSeuil(const SoldesJournaliers& soldes, double seuil, const QDate& aujourdhui) {
+    const qint64 today = soldes.debut.daysTo(aujourdhui);
+    if (!aujourdhui.isValid() || today < 0 || today >= qint64(soldes.soldes.size()))
+        return {};
+    if (soldes.soldes[size_t(today)] < seuil) {
+        qint64 first = today;
+        while (first > 0 && soldes.soldes[size_t(first - 1)] < seuil)
+            --first;
+        // Below from the first day given: when it went below is not known here.
+        if (first == 0)
+            return {EtatSeuil::Cas::Deja, std::nullopt};
+        return {EtatSeuil::Cas::Deja, soldes.jour(size_t(first))};
+    }
+    if (const auto day = premierJourSousSeuil(soldes, seuil, aujourdhui))
+        return {EtatSeuil::Cas::AVenir, day};
+    return {};
+}
+
 std::optional<double> seuilVerification() {
     double value = 0;
     if (!tryParseAmount(VerifSettings::read().seuil, conventions().decimalSeparator, &value))
@@ -199,41 +219,219 @@ SommesCategoriesParMois CalculSommesCategoriesParMois(const QStringList& comptes
     return result;
 }
 
+namespace {
+
+// Which categories stand on their own, largest weight first, and which make "Autres",
+// by the rule of partsDesDebits. Weights of zero are in neither list.
+struct Rangement {
+    std::vector<size_t> seules, autres;
+};
+
+Rangement ranger(const std::vector<double>& poids, double partMinimale, double resteMaximal,
+                 int maximum) {
+    Rangement result;
+    std::vector<size_t> ordre;
+    double total = 0;
+    for (size_t i = 0; i < poids.size(); ++i)
+        if (poids[i] > 0) {
+            ordre.push_back(i);
+            total += poids[i];
+        }
+    std::stable_sort(ordre.begin(), ordre.end(),
+                     [&](size_t a, size_t b) { return poids[a] > poids[b]; });
+    const size_t gardees = size_t(std::max(1, maximum - 1));
+    double reste = total;
+    for (size_t i : ordre) {
+        const bool seule = result.autres.empty() && result.seules.size() < gardees &&
+                           (poids[i] >= partMinimale * total || reste > resteMaximal * total);
+        (seule ? result.seules : result.autres).push_back(i);
+        reste -= poids[i];
+    }
+    // "Autres" standing for a single category would only hide its name.
+    if (result.autres.size() == 1) {
+        result.seules.push_back(result.autres.front());
+        result.autres.clear();
+    }
+    return result;
+}
+
+} // namespace
+
 std::vector<PartCategorie> partsDesDebits(const SommesCategoriesParMois& sommes,
-                                          double partMinimale, int maximum) {
-    std::vector<PartCategorie> parts;
+                                          double partMinimale, double resteMaximal, int maximum) {
+    std::vector<double> debits(sommes.sommes.size(), 0.0);
     double total = 0;
     for (size_t c = 0; c < sommes.sommes.size(); ++c) {
-        double debit = 0;
         for (const SommesMois& m : sommes.sommes[c])
-            debit += m.debit;
-        if (debit < 0) {
-            parts.push_back({sommes.categories[qsizetype(c)], -debit, 0});
-            total += -debit;
+            debits[c] -= m.debit;
+        total += std::max(0.0, debits[c]);
+    }
+    const Rangement rang = ranger(debits, partMinimale, resteMaximal, maximum);
+    std::vector<PartCategorie> result;
+    for (size_t c : rang.seules) {
+        const QString& name = sommes.categories[qsizetype(c)];
+        result.push_back({name, debits[c], debits[c] / total, {name}});
+    }
+    if (!rang.autres.empty()) {
+        PartCategorie autres{NomAutres, 0, 0, {}};
+        for (size_t c : rang.autres) {
+            autres.montant += debits[c];
+            autres.categories << sommes.categories[qsizetype(c)];
+        }
+        autres.part = autres.montant / total;
+        result.push_back(std::move(autres));
+    }
+    return result;
+}
+
+std::vector<PileMois> pilesParMois(const SommesCategoriesParMois& sommes, bool credits,
+                                   double partMinimale, double resteMaximal, int maximum) {
+    std::vector<double> poids(sommes.sommes.size(), 0.0);
+    for (size_t c = 0; c < sommes.sommes.size(); ++c)
+        for (const SommesMois& m : sommes.sommes[c])
+            poids[c] += -m.debit + (credits ? m.credit : 0);
+    const Rangement rang = ranger(poids, partMinimale, resteMaximal, maximum);
+    const size_t mois = size_t(sommes.mois());
+    std::vector<PileMois> result;
+    // Each category's debits, then its credits when asked; an empty stack is left out.
+    const auto ajouter = [&](const QString& name, const std::vector<size_t>& membres) {
+        for (const bool sens : {false, true}) {
+            if (sens && !credits)
+                continue;
+            PileMois pile{name, {}, sens, std::vector<double>(mois, 0.0)};
+            bool rien = true;
+            for (size_t c : membres) {
+                pile.categories << sommes.categories[qsizetype(c)];
+                for (size_t m = 0; m < mois; ++m) {
+                    const SommesMois& somme = sommes.sommes[c][m];
+                    pile.valeurs[m] += sens ? somme.credit : somme.debit;
+                    rien = rien && (sens ? somme.credit : somme.debit) == 0;
+                }
+            }
+            if (!rien)
+                result.push_back(std::move(pile));
+        }
+    };
+    for (size_t c : rang.seules)
+        ajouter(sommes.categories[qsizetype(c)], {c});
+    if (!rang.autres.empty())
+        ajouter(NomAutres, rang.autres);
+    return result;
+}
+
+QLocale localeMontants() {
+    const QChar separator = conventions().decimalSeparator;
+    QLocale locale = QLocale::system();
+    if (locale.decimalPoint() != QString(separator))
+        locale = QLocale(separator == u',' ? QLocale::French : QLocale::English);
+    locale.setNumberOptions(locale.numberOptions() & ~QLocale::OmitGroupSeparator);
+    return locale;
+}
+
+QString texteMontant(double value) {
+    // Rounded to the cent first, so that no "-0,00" is written.
+    double cents = std::round(value * 100);
+    if (cents == 0)
+        cents = 0;
+    return localeMontants().toString(cents / 100, 'f', 2) + QStringLiteral(" €");
+}
+
+namespace {
+
+QString nomMoisCourt(const QDate& day) {
+    return QLocale(QLocale::French).standaloneMonthName(day.month(), QLocale::ShortFormat) + u' ' +
+           QString::number(day.year());
+}
+
+} // namespace
+
+std::vector<Graduation> graduationsJours(const QDate& debut, const QDate& fin, int maximum) {
+    if (!debut.isValid() || !fin.isValid() || fin < debut || maximum < 1)
+        return {};
+    const auto jour = [](const QDate& d) { return d.toString(QStringLiteral("dd/MM/yyyy")); };
+    const auto annee = [](const QDate& d) { return QString::number(d.year()); };
+    // Each choice: the days that carry a mark, and what the mark says.
+    struct Choix {
+        std::function<bool(const QDate&)> marque;
+        std::function<QString(const QDate&)> texte;
+    };
+    std::vector<Choix> choix{{[](const QDate&) { return true; }, jour},
+                             {[&](const QDate& d) { return debut.daysTo(d) % 2 == 0; }, jour},
+                             {[](const QDate& d) { return d.dayOfWeek() == Qt::Monday; }, jour},
+                             {[](const QDate& d) { return d.day() == 1 || d.day() == 16; }, jour}};
+    for (int pas : {1, 2, 3, 6})
+        choix.push_back(
+            {[pas](const QDate& d) { return d.day() == 1 && (d.month() - 1) % pas == 0; },
+             nomMoisCourt});
+    for (int pas : {1, 2, 5, 10, 20, 50, 100, 200, 500, 1000})
+        choix.push_back(
+            {[pas](const QDate& d) { return d.dayOfYear() == 1 && d.year() % pas == 0; }, annee});
+    for (const Choix& c : choix) {
+        std::vector<Graduation> marques;
+        for (QDate d = debut; d <= fin && int(marques.size()) <= maximum; d = d.addDays(1))
+            if (c.marque(d))
+                marques.push_back({debut.daysTo(d), c.texte(d)});
+        if (!marques.empty() && int(marques.size()) <= maximum)
+            return marques;
+    }
+    return {};
+}
+
+std::vector<Graduation> graduationsMois(const QDate& premierMois, int mois) {
+    std::vector<Graduation> result;
+    if (mois <= 0 || !premierMois.isValid())
+        return result;
+    const QDate first(premierMois.year(), premierMois.month(), 1);
+    if (mois <= 36) {
+        for (int m = 0; m < mois; ++m) {
+            const QDate month = first.addMonths(m);
+            result.push_back(
+                {m, mois <= 6 ? QLocale(QLocale::French)
+                                        .standaloneMonthName(month.month(), QLocale::LongFormat) +
+                                    u' ' + QString::number(month.year())
+                              : nomMoisCourt(month)});
+        }
+        return result;
+    }
+    // The years under their January, every 1, 2, 5, 10... years so that their labels keep
+    // the width of four digits beside the legend.
+    for (int pas : {1, 2, 5, 10, 20, 50, 100, 200, 500, 1000}) {
+        result.clear();
+        for (int m = 0; m < mois; ++m) {
+            const QDate month = first.addMonths(m);
+            if (month.month() == 1 && month.year() % pas == 0)
+                result.push_back({m, QString::number(month.year())});
+        }
+        if (result.size() <= 12)
+            break;
+    }
+    return result;
+}
+
+EchelleValeurs echelleValeurs(double bas, double haut, int intervallesMax) {
+    if (bas > haut)
+        std::swap(bas, haut);
+    intervallesMax = std::max(1, intervallesMax);
+    if (bas == 0 && haut == 0)
+        return {0, 1, 1, 0};
+    if (haut - bas < 1e-9) {
+        bas -= 1;
+        haut += 1;
+    }
+    const double brut = std::max(0.01, (haut - bas) / intervallesMax);
+    const double puissance = std::pow(10.0, std::floor(std::log10(brut)));
+    for (double facteur : {1.0, 2.0, 5.0, 10.0, 20.0}) {
+        const double pas = facteur * puissance;
+        const double min = std::floor(bas / pas + 1e-9) * pas;
+        const double max = std::ceil(haut / pas - 1e-9) * pas;
+        const int intervalles = int(std::lround((max - min) / pas));
+        if (intervalles <= intervallesMax) {
+            const int decimales =
+                pas >= 1 ? 0 : std::min(2, int(std::ceil(-std::log10(pas) - 1e-9)));
+            return {min, max, std::max(1, intervalles), decimales};
         }
     }
-    if (parts.empty())
-        return parts;
-    std::stable_sort(
-        parts.begin(), parts.end(),
-        [](const PartCategorie& a, const PartCategorie& b) { return a.montant > b.montant; });
-    std::vector<PartCategorie> result, autres;
-    const size_t kept = size_t(std::max(1, maximum - 1));
-    for (const PartCategorie& part : parts)
-        (part.montant / total < partMinimale || result.size() >= kept ? autres : result)
-            .push_back(part);
-    // "Autres" standing for a single category would only hide its name.
-    if (autres.size() == 1)
-        result.push_back(autres.front());
-    else if (!autres.empty()) {
-        PartCategorie sum{NomAutres, 0, 0};
-        for (const PartCategorie& part : autres)
-            sum.montant += part.montant;
-        result.push_back(sum);
-    }
-    for (PartCategorie& p : result)
-        p.part = p.montant / total;
-    return result;
+    return {bas, haut, intervallesMax, 0};
 }
 
 } // namespace store

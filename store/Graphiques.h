@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDate>
+#include <QLocale>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -29,6 +30,18 @@ SoldesJournaliers CalculSoldesJournaliers(const QStringList& tables, const QDate
 // The first day after `apres` whose balance is below `seuil`, if any.
 std::optional<QDate> premierJourSousSeuil(const SoldesJournaliers& soldes, double seuil,
                                           const QDate& apres);
+
+// Where the balance stands against the threshold, seen from today. `jour` is, when already
+// below, the day it went below if that day is among the days given (the balance above it
+// the day before); when below later, the first day to come below.
+struct EtatSeuil {
+    enum class Cas { Jamais, Deja, AVenir };
+    Cas cas = Cas::Jamais;
+    std::optional<QDate> jour;
+};
+
+// Today must be among the days for anything to be said: otherwise Jamais.
+EtatSeuil etatSeuil(const SoldesJournaliers& soldes, double seuil, const QDate& aujourdhui);
 
 // The threshold of the start-up check, as perso.ini holds it; nullopt when the text is no
 // amount.
@@ -63,15 +76,69 @@ SommesCategoriesParMois CalculSommesCategoriesParMois(const QStringList& comptes
 struct PartCategorie {
     QString categorie;
     double montant = 0;
-    double part = 0; // 0 to 1
+    double part = 0;        // 0 to 1
+    QStringList categories; // the names as stored that it adds up: one, or those of "Autres"
 };
 
 inline const QString NomAutres = QStringLiteral("Autres");
 
-// The debits of each category summed over the months, largest first; the categories that
-// weigh less than `partMinimale` of the whole, or come after the `maximum - 1` largest,
-// are gathered into one "Autres" share at the end. Categories without debit are left out.
+// At most this many shares or stacks of a sign, "Autres" included.
+constexpr int PartsMax = 20;
+
+// The debits of each category summed over the months, largest first. Categories are
+// kept on their own, largest first, while they weigh `partMinimale` of the whole or more,
+// or while the rest would still weigh more than `resteMaximal`, up to `maximum - 1`; the
+// others are gathered into one "Autres" share at the end, never for a single category.
+// Categories without debit are left out.
 std::vector<PartCategorie> partsDesDebits(const SommesCategoriesParMois& sommes,
-                                          double partMinimale = 0.03, int maximum = 10);
+                                          double partMinimale = 0.03, double resteMaximal = 0.2,
+                                          int maximum = PartsMax);
+
+// One stack of the monthly columns: a category's (or "Autres"'s) debits, below zero, or
+// credits, above zero, month by month.
+struct PileMois {
+    QString categorie;      // the name as stored, or NomAutres
+    QStringList categories; // the names as stored that it adds up
+    bool credits = false;
+    std::vector<double> valeurs; // one per month; debits negative, credits positive
+};
+
+// The categories ranked by their debits (and credits when asked) over the period, by the
+// rule of partsDesDebits; each kept category gives a debit stack and, when asked, a
+// credit stack, each left out when it is nothing over the whole period.
+std::vector<PileMois> pilesParMois(const SommesCategoriesParMois& sommes, bool credits,
+                                   double partMinimale = 0.03, double resteMaximal = 0.2,
+                                   int maximum = PartsMax);
+
+// Amounts in the charts: the desktop's decimal separator and thousands grouping.
+QLocale localeMontants();
+// "-1 400 303,81 €"
+QString texteMontant(double value);
+
+// A mark on a time axis: its place (days after the first day, or the month's index) and
+// what it says.
+struct Graduation {
+    qint64 position = 0;
+    QString texte;
+    bool operator==(const Graduation&) const = default;
+};
+
+// Marks for the days from debut to fin, at most `maximum`: single days ("15/03/2026"),
+// the 1st and 15th, then the first of months ("mars 2026") every 1, 2, 3 or 6 months, then
+// the first of January ("2026") every 1, 2, 5, 10... years. The first choice that fits.
+std::vector<Graduation> graduationsJours(const QDate& debut, const QDate& fin, int maximum = 10);
+
+// Labels under the columns of `mois` months from premierMois: every month by its name
+// when they fit, then the years under January, every 1, 2, 5, 10... years, twelve at most.
+std::vector<Graduation> graduationsMois(const QDate& premierMois, int mois);
+
+// A clear range for a value axis that holds bas and haut: bounds on round steps of 1, 2
+// or 5 times a power of ten, at most `intervallesMax` of them; 0 to 1 when both are zero.
+struct EchelleValeurs {
+    double min = 0, max = 1;
+    int intervalles = 1;
+    int decimales = 0; // what the labels need to tell the steps apart
+};
+EchelleValeurs echelleValeurs(double bas, double haut, int intervallesMax = 8);
 
 } // namespace store

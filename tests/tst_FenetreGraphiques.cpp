@@ -3,6 +3,7 @@
 #include "Conventions.h"
 #include "FenetreGraphiques.h"
 #include "Fixture.h"
+#include "Graphiques.h"
 #include "MainContext.h"
 #include "Money.h"
 #include "Paths.h"
@@ -13,6 +14,8 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
+#include <QGraphicsTextItem>
+#include <QGraphicsView>
 #include <QImage>
 #include <QLabel>
 #include <QPrinter>
@@ -69,6 +72,10 @@ private slots:
     void balanceThresholdAndHover_data();
     void balanceThresholdAndHover();
     void categoriesAndShares();
+    void creditsAboveDebitsBelow();
+    void messagesBelongToTheirTab();
+    void axesStartClean_data();
+    void axesStartClean();
     void clickAsksForTheSearch();
     void badInput_data();
     void badInput();
@@ -87,9 +94,12 @@ void TestFenetreGraphiques::balanceThresholdAndHover_data() {
     QTest::newRow("point, threshold with decimals")
         << QChar(u'.') << QStringLiteral("-299.99") << "Sous le seuil le 01/03/2026"
         << "01/03/2026 : -300.00 €";
-    // Below on 10/01 already, but that day is past: only the days after today count.
-    QTest::newRow("below in the past only")
-        << QChar(u',') << QStringLiteral("-150") << "Sous le seuil le 21/02/2026"
+    // Today's balance is below already: never "below tomorrow".
+    QTest::newRow("already below, since a day of the period")
+        << QChar(u',') << QStringLiteral("-150") << "Déjà sous le seuil depuis le 10/01/2026"
+        << "01/03/2026 : -300,00 €";
+    QTest::newRow("already below from the period's start")
+        << QChar(u',') << QStringLiteral("150") << "Déjà sous le seuil"
         << "01/03/2026 : -300,00 €";
     QTest::newRow("never below") << QChar(u',') << QStringLiteral("-1000") << QString()
                                  << "01/03/2026 : -300,00 €";
@@ -130,14 +140,128 @@ void TestFenetreGraphiques::categoriesAndShares() {
     QCOMPARE(setup.window.texteSurvol(1, 1, 2), QStringLiteral("Divers, mars 2026 : -100,00 €"));
     QVERIFY(setup.window.texteSurvol(1, 2, 0).isEmpty());
     setup.child<QCheckBox>("CheckCredits")->setChecked(true);
+    // Thousands grouped as the desktop does.
+    const QString group = store::localeMontants().groupSeparator();
     QCOMPARE(setup.window.texteSurvol(1, 0, 0),
-             QStringLiteral("(sans catégorie), janvier 2026 : 1000,00 €"));
-    QCOMPARE(setup.window.texteSurvol(1, 1, 2), QStringLiteral("Salaire, mars 2026 : 500,00 €"));
+             QStringLiteral("(sans catégorie), janvier 2026, crédits : 1") + group +
+                 QStringLiteral("000,00 €"));
+    QCOMPARE(setup.window.texteSurvol(1, 1, 2),
+             QStringLiteral("Salaire, mars 2026, crédits : 500,00 €"));
 
     QCOMPARE(setup.window.texteSurvol(2, 0, -1), QStringLiteral("Loyer : 300,00 € (75,0 %)"));
     QCOMPARE(setup.window.texteSurvol(2, 1, -1), QStringLiteral("Divers : 100,00 € (25,0 %)"));
     QVERIFY(setup.window.texteSurvol(2, 2, -1).isEmpty());
     QCOMPARE(setup.child<QTabWidget>("Onglets")->tabText(1), QStringLiteral("Catégories par mois"));
+}
+
+// A month with a salary and a refund beside its debits: each category stacks its credits
+// above zero and its debits below, with their own signs, not one net figure.
+void TestFenetreGraphiques::creditsAboveDebitsBelow() {
+    ScopedConventions conventions(u',');
+    Setup setup;
+    setup.folder.addRows(
+        QStringLiteral("Courant"),
+        {{QString(), QDate(2026, 1, 20), QStringLiteral("Paie"), QStringLiteral("Salaire"), 2500},
+         {QString(), QDate(2026, 1, 21), QStringLiteral("Remboursement"), QStringLiteral("Loyer"),
+          40},
+         {QString(), QDate(2026, 1, 22), QStringLiteral("Courses"), QStringLiteral("Alimentation"),
+          -1340.42}});
+    setup.child<QCheckBox>("CheckCredits")->setChecked(true);
+    QStringList january;
+    for (int pile = 0; !setup.window.texteSurvol(1, pile, 0).isEmpty(); ++pile)
+        january << setup.window.texteSurvol(1, pile, 0);
+    const QString group = store::localeMontants().groupSeparator();
+    for (const QString& expected :
+         {QStringLiteral("Salaire, janvier 2026, crédits : 2") + group + QStringLiteral("600,00 €"),
+          QStringLiteral("Alimentation, janvier 2026, débits : -1") + group +
+              QStringLiteral("340,42 €"),
+          QStringLiteral("Loyer, janvier 2026, débits : -300,00 €"),
+          QStringLiteral("Loyer, janvier 2026, crédits : 40,00 €")})
+        QVERIFY2(january.contains(expected), qPrintable(january.join(u'\n')));
+}
+
+// The balance's message about an account without operation is said on its tab only, and
+// so is the threshold.
+void TestFenetreGraphiques::messagesBelongToTheirTab() {
+    Setup setup(QStringLiteral("0"));
+    setup.folder.createAccount(QStringLiteral("Vide"));
+    setup.main.setComptes({QStringLiteral("Courant"), QStringLiteral("Vide")});
+    setup.window.FormActivate();
+    setup.child<QComboBox>("ComboCompte")->setCurrentText(QStringLiteral("Vide"));
+    auto* onglets = setup.child<QTabWidget>("Onglets");
+    QCOMPARE(setup.text("LabelMessage"),
+             QStringLiteral("Aucune opération ne compte dans ce solde sur la période."));
+    onglets->setCurrentIndex(1);
+    QCOMPARE(setup.text("LabelMessage"), QString());
+    onglets->setCurrentIndex(2);
+    QCOMPARE(setup.text("LabelMessage"), QString());
+    onglets->setCurrentIndex(0);
+    QCOMPARE(setup.text("LabelMessage"),
+             QStringLiteral("Aucune opération ne compte dans ce solde sur la période."));
+
+    setup.child<QComboBox>("ComboCompte")->setCurrentText(QStringLiteral("Courant"));
+    QCOMPARE(setup.text("LabelSeuil"), QStringLiteral("Déjà sous le seuil depuis le 10/01/2026"));
+    QVERIFY(!setup.child<QLabel>("LabelSeuil")->isHidden());
+    onglets->setCurrentIndex(1);
+    QVERIFY(setup.child<QLabel>("LabelSeuil")->isHidden());
+}
+
+namespace {
+// The texts drawn in a chart as it is laid out for a picture, axis labels included.
+QStringList textsDrawn(Setup& setup, int onglet) {
+    setup.child<QTabWidget>("Onglets")->setCurrentIndex(onglet);
+    QTemporaryDir dir;
+    setup.dialogs.saveNames = {dir.filePath(QStringLiteral("vue.png"))};
+    setup.child<QPushButton>("BtnExporter")->click();
+    auto* view = qobject_cast<QGraphicsView*>(setup.child<QTabWidget>("Onglets")->widget(onglet));
+    QStringList texts;
+    for (QGraphicsItem* item : view->scene()->items())
+        if (auto* text = dynamic_cast<QGraphicsTextItem*>(item);
+            text && text->isVisible() && !text->toPlainText().isEmpty())
+            texts << text->toPlainText();
+    return texts;
+}
+} // namespace
+
+// Whatever was drawn before, a chart shows one set of axes with each label once: an empty
+// chart from 0 to 1, then the same account with operations, a one-month period, one day.
+void TestFenetreGraphiques::axesStartClean_data() {
+    QTest::addColumn<QDate>("debut");
+    QTest::addColumn<QDate>("fin");
+    QTest::addColumn<QStringList>("marks");
+    QTest::newRow("one month") << QDate(2026, 3, 1) << QDate(2026, 3, 31)
+                               << QStringList{"02/03/2026", "09/03/2026", "30/03/2026"};
+    QTest::newRow("one day") << QDate(2026, 2, 20) << QDate(2026, 2, 20)
+                             << QStringList{"20/02/2026"};
+    QTest::newRow("a year") << QDate(2026, 1, 1) << QDate(2026, 12, 31)
+                            << QStringList{"janv. 2026", "mars 2026", "nov. 2026"};
+}
+
+void TestFenetreGraphiques::axesStartClean() {
+    QFETCH(QDate, debut);
+    QFETCH(QDate, fin);
+    QFETCH(QStringList, marks);
+    Setup setup(QStringLiteral("abc"));
+    setup.folder.createAccount(QStringLiteral("Vide"));
+    setup.main.setComptes({QStringLiteral("Vide")});
+    setup.window.FormActivate();
+    QStringList empty = textsDrawn(setup, 0);
+    QVERIFY2(empty.contains(QStringLiteral("0")) && empty.contains(QStringLiteral("1")),
+             qPrintable(empty.join(u'|')));
+    QCOMPARE(empty.removeDuplicates(), 0);
+    QVERIFY(!empty.contains(QStringLiteral("-1")));
+
+    setup.main.setComptes({QStringLiteral("Courant"), QStringLiteral("Vide")});
+    setup.window.FormActivate();
+    setup.child<QComboBox>("ComboCompte")->setCurrentText(QStringLiteral("Courant"));
+    setup.setPeriod(debut, fin);
+    for (int onglet : {0, 1}) {
+        QStringList drawn = textsDrawn(setup, onglet);
+        QVERIFY2(drawn.removeDuplicates() == 0, qPrintable(drawn.join(u'|')));
+        if (onglet == 0)
+            for (const QString& mark : marks)
+                QVERIFY2(drawn.contains(mark), qPrintable(drawn.join(u'|')));
+    }
 }
 
 // A column asks for its category over its month, within the period; a slice for its

@@ -98,8 +98,16 @@ private slots:
     void monthlySumsFollowTheAccountStateRule();
     void shares_data();
     void shares();
+    void stacksKeepEachSign();
     void emptyAndBadPeriods();
     void thresholdAndFirstDayBelow();
+    void amountsAreGrouped();
+    void dayMarks_data();
+    void dayMarks();
+    void monthLabels_data();
+    void monthLabels();
+    void valueScale_data();
+    void valueScale();
 };
 
 // Every day's figure equals the statement's balance at that day, for one account and for
@@ -193,7 +201,7 @@ void TestGraphiques::monthlySumsFollowTheAccountStateRule() {
 }
 
 // Shares of the debits: largest first, small ones and those past the maximum gathered
-// in "Autres", which never stands for a single category.
+// in "Autres", which never stands for a single category and names what it gathers.
 void TestGraphiques::shares_data() {
     QTest::addColumn<QList<double>>("debits"); // one category per figure, in name order
     QTest::addColumn<int>("maximum");
@@ -211,6 +219,20 @@ void TestGraphiques::shares_data() {
     QTest::newRow("credits and empty categories left out")
         << QList<double>{0, -25, 0} << 10 << QStringList{"C1"} << QList<double>{25};
     QTest::newRow("no debit") << QList<double>{0, 0} << 10 << QStringList{} << QList<double>{};
+    // Many small categories: more are shown until "Autres" weighs a fifth at most.
+    QList<double> many;
+    QStringList kept;
+    QList<double> keptAmounts;
+    for (int i = 0; i < 25; ++i) {
+        many << -(25 - i);
+        if (i < 16) {
+            kept << QStringLiteral("C%1").arg(i);
+            keptAmounts << 25 - i;
+        }
+    }
+    kept << QStringLiteral("Autres");
+    keptAmounts << 45;
+    QTest::newRow("Autres stays small") << many << 20 << kept << keptAmounts;
 }
 
 void TestGraphiques::shares() {
@@ -225,19 +247,73 @@ void TestGraphiques::shares() {
         // Split over two months, with a credit that must not count.
         sums.sommes.push_back({{debits[i] / 2, 100}, {debits[i] / 2, 0}});
     }
-    const auto parts = store::partsDesDebits(sums, 0.03, maximum);
-    QStringList gotNames;
+    const auto parts = store::partsDesDebits(sums, 0.03, 0.2, maximum);
+    QStringList gotNames, gathered;
     QList<double> gotAmounts;
     double total = 0;
     for (const store::PartCategorie& p : parts) {
         gotNames << p.categorie;
         gotAmounts << p.montant;
         total += p.part;
+        if (p.categorie != store::NomAutres)
+            QCOMPARE(p.categories, QStringList{p.categorie});
+        gathered << p.categories;
     }
     QCOMPARE(gotNames, names);
     QCOMPARE(gotAmounts, amounts);
     if (!parts.empty())
         QVERIFY(qAbs(total - 1) < 1e-12);
+    // Every category with debits is in exactly one share, "Autres" holding the rest.
+    QStringList withDebits;
+    for (qsizetype i = 0; i < debits.size(); ++i)
+        if (debits[i] < 0)
+            withDebits << sums.categories[i];
+    gathered.sort();
+    withDebits.sort();
+    QCOMPARE(gathered, withDebits);
+    if (!parts.empty() && parts.back().categorie == store::NomAutres) {
+        double sum = 0;
+        for (const QString& name : parts.back().categories)
+            sum -= debits[sums.categories.indexOf(name)];
+        QCOMPARE(sum, parts.back().montant);
+    }
+}
+
+// Credits above zero and debits below, each category with its own stack of each sign,
+// never a net figure; credits only when asked.
+void TestGraphiques::stacksKeepEachSign() {
+    store::SommesCategoriesParMois sums;
+    sums.premierMois = QDate(2026, 11, 1);
+    sums.categories = {QStringLiteral("Alimentation"), QStringLiteral("Remboursements"),
+                       QStringLiteral("Salaire")};
+    sums.sommes = {{{-1340.42, 0}, {-200, 0}}, {{-100, 40}, {0, 0}}, {{0, 2500}, {0, 2500}}};
+
+    const auto debits = store::pilesParMois(sums, false);
+    QCOMPARE(debits.size(), size_t(2));
+    QCOMPARE(debits[0].categorie, QStringLiteral("Alimentation"));
+    QCOMPARE(debits[0].valeurs, (std::vector<double>{-1340.42, -200}));
+    QCOMPARE(debits[1].valeurs, (std::vector<double>{-100, 0}));
+    QVERIFY(!debits[0].credits && !debits[1].credits);
+
+    const auto both = store::pilesParMois(sums, true);
+    QStringList order;
+    for (const store::PileMois& pile : both)
+        order << pile.categorie + (pile.credits ? u'+' : u'-');
+    QCOMPARE(order,
+             (QStringList{"Salaire+", "Alimentation-", "Remboursements-", "Remboursements+"}));
+    QCOMPARE(both[0].valeurs, (std::vector<double>{2500, 2500}));
+    QCOMPARE(both[1].valeurs, (std::vector<double>{-1340.42, -200}));
+    QCOMPARE(both[2].valeurs, (std::vector<double>{-100, 0}));
+    QCOMPARE(both[3].valeurs, (std::vector<double>{40, 0}));
+
+    // Past the maximum: "Autres" of each sign, with the categories it adds up.
+    const auto gathered = store::pilesParMois(sums, true, 0.03, 0.2, 2);
+    QCOMPARE(gathered.size(), size_t(3));
+    QCOMPARE(gathered[1].categorie, store::NomAutres);
+    QCOMPARE(gathered[1].categories, (QStringList{"Alimentation", "Remboursements"}));
+    QCOMPARE(gathered[1].valeurs, (std::vector<double>{-1440.42, -200}));
+    QCOMPARE(gathered[2].valeurs, (std::vector<double>{40, 0}));
+    QVERIFY(gathered[2].credits);
 }
 
 void TestGraphiques::emptyAndBadPeriods() {
@@ -294,6 +370,173 @@ void TestGraphiques::thresholdAndFirstDayBelow() {
     QCOMPARE(store::premierJourSousSeuil(days, -150, QDate(2025, 12, 31)), QDate(2026, 1, 10));
     QCOMPARE(store::premierJourSousSeuil(days, -250, QDate(2026, 2, 20)), QDate(2026, 3, 1));
     QCOMPARE(store::premierJourSousSeuil(days, -300, QDate(2026, 1, 1)), std::nullopt);
+
+    // Seen from today: already below (since a day of the period when it is known), below
+    // later, or never; nothing said when today is not among the days.
+    using Cas = store::EtatSeuil::Cas;
+    const auto etat = [&](double seuil, const QDate& today) {
+        const store::EtatSeuil e = store::etatSeuil(days, seuil, today);
+        return std::pair(e.cas, e.jour);
+    };
+    QCOMPARE(etat(0, QDate(2026, 2, 15)), std::pair(Cas::Deja, std::optional(QDate(2026, 1, 10))));
+    QCOMPARE(etat(50, QDate(2026, 1, 3)), std::pair(Cas::Deja, std::optional<QDate>()));
+    QCOMPARE(etat(0, QDate(2026, 1, 2)), std::pair(Cas::AVenir, std::optional(QDate(2026, 1, 10))));
+    QCOMPARE(etat(-250, QDate(2026, 2, 20)),
+             std::pair(Cas::AVenir, std::optional(QDate(2026, 3, 1))));
+    QCOMPARE(etat(-1000, QDate(2026, 2, 20)), std::pair(Cas::Jamais, std::optional<QDate>()));
+    QCOMPARE(etat(0, QDate(2026, 5, 10)), std::pair(Cas::Jamais, std::optional<QDate>()));
+    QCOMPARE(etat(0, QDate(2025, 12, 31)), std::pair(Cas::Jamais, std::optional<QDate>()));
+}
+
+// Amounts as the charts write them: two decimals, the separator in use, the thousands
+// grouped by a mark that cannot be taken for it.
+void TestGraphiques::amountsAreGrouped() {
+    for (const QChar separator : {QChar(u','), QChar(u'.')}) {
+        ScopedConventions conventions(separator);
+        const QString group = store::localeMontants().groupSeparator();
+        QVERIFY(!group.isEmpty() && group != QString(separator));
+        QCOMPARE(store::texteMontant(1400303.81),
+                 QStringLiteral("1") + group + QStringLiteral("400") + group +
+                     QStringLiteral("303") + separator + QStringLiteral("81 €"));
+        QCOMPARE(store::texteMontant(-999.5), store::localeMontants().negativeSign() +
+                                                  QStringLiteral("999") + separator +
+                                                  QStringLiteral("50 €"));
+        QCOMPARE(store::texteMontant(-0.004),
+                 QStringLiteral("0") + separator + QStringLiteral("00 €"));
+    }
+}
+
+// Marks of the balance's time axis: on days for short periods, then on the first of
+// months, then of years, never more than asked, each saying the day it stands on.
+void TestGraphiques::dayMarks_data() {
+    QTest::addColumn<QDate>("debut");
+    QTest::addColumn<QDate>("fin");
+    QTest::addColumn<QStringList>("texts");
+    QTest::addColumn<QList<qint64>>("positions");
+    QTest::newRow("one day") << QDate(2026, 12, 15) << QDate(2026, 12, 15)
+                             << QStringList{"15/12/2026"} << QList<qint64>{0};
+    QTest::newRow("a week") << QDate(2026, 12, 29) << QDate(2027, 1, 2)
+                            << QStringList{"29/12/2026", "30/12/2026", "31/12/2026", "01/01/2027",
+                                           "02/01/2027"}
+                            << QList<qint64>{0, 1, 2, 3, 4};
+    QTest::newRow("one month: Mondays")
+        << QDate(2026, 3, 1) << QDate(2026, 3, 31)
+        << QStringList{"02/03/2026", "09/03/2026", "16/03/2026", "23/03/2026", "30/03/2026"}
+        << QList<qint64>{1, 8, 15, 22, 29};
+    QTest::newRow("three months: 1st and 16th")
+        << QDate(2026, 1, 10) << QDate(2026, 4, 10)
+        << QStringList{"16/01/2026", "01/02/2026", "16/02/2026",
+                       "01/03/2026", "16/03/2026", "01/04/2026"}
+        << QList<qint64>{6, 22, 37, 50, 65, 81};
+    QTest::newRow("eighteen months: every other month")
+        << QDate(2025, 12, 15) << QDate(2027, 6, 15)
+        << QStringList{"janv. 2026", "mars 2026",  "mai 2026",  "juil. 2026", "sept. 2026",
+                       "nov. 2026",  "janv. 2027", "mars 2027", "mai 2027"}
+        << QList<qint64>{17, 76, 137, 198, 260, 321, 382, 441, 502};
+    QTest::newRow("twenty years: every other year")
+        << QDate(2006, 1, 1) << QDate(2025, 12, 31)
+        << QStringList{"2006", "2008", "2010", "2012", "2014",
+                       "2016", "2018", "2020", "2022", "2024"}
+        << QList<qint64>{0, 730, 1461, 2191, 2922, 3652, 4383, 5113, 5844, 6574};
+}
+
+void TestGraphiques::dayMarks() {
+    QFETCH(QDate, debut);
+    QFETCH(QDate, fin);
+    QFETCH(QStringList, texts);
+    QFETCH(QList<qint64>, positions);
+    QStringList gotTexts;
+    QList<qint64> gotPositions;
+    for (const store::Graduation& mark : store::graduationsJours(debut, fin, 10)) {
+        gotTexts << mark.texte;
+        gotPositions << mark.position;
+    }
+    QCOMPARE(gotTexts, texts);
+    QCOMPARE(gotPositions, positions);
+    QVERIFY(store::graduationsJours(fin, debut.addDays(-1)).empty());
+}
+
+void TestGraphiques::monthLabels_data() {
+    QTest::addColumn<QDate>("premierMois");
+    QTest::addColumn<int>("mois");
+    QTest::addColumn<QStringList>("texts");
+    QTest::addColumn<QList<qint64>>("positions");
+    QTest::newRow("a quarter: full names")
+        << QDate(2026, 11, 1) << 3 << QStringList{"novembre 2026", "décembre 2026", "janvier 2027"}
+        << QList<qint64>{0, 1, 2};
+    QTest::newRow("a year: short names")
+        << QDate(2026, 1, 1) << 12
+        << QStringList{"janv. 2026", "févr. 2026", "mars 2026",  "avr. 2026",
+                       "mai 2026",   "juin 2026",  "juil. 2026", "août 2026",
+                       "sept. 2026", "oct. 2026",  "nov. 2026",  "déc. 2026"}
+        << QList<qint64>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
+    QStringList years;
+    QList<qint64> januaries;
+    for (int y = 2008; y <= 2025; y += 2) {
+        years << QString::number(y);
+        januaries << (y - 2006) * 12 - 5;
+    }
+    QTest::newRow("twenty years: every other year under January")
+        << QDate(2006, 6, 1) << 235 << years << januaries;
+    QStringList fifth;
+    QList<qint64> fifthJanuaries;
+    for (int y = 2000; y < 2100; y += 10) {
+        fifth << QString::number(y);
+        fifthJanuaries << (y - 2000) * 12;
+    }
+    QTest::newRow("a century: every tenth year")
+        << QDate(2000, 1, 1) << 1200 << fifth << fifthJanuaries;
+}
+
+void TestGraphiques::monthLabels() {
+    QFETCH(QDate, premierMois);
+    QFETCH(int, mois);
+    QFETCH(QStringList, texts);
+    QFETCH(QList<qint64>, positions);
+    QStringList gotTexts;
+    QList<qint64> gotPositions;
+    for (const store::Graduation& mark : store::graduationsMois(premierMois, mois)) {
+        gotTexts << mark.texte;
+        gotPositions << mark.position;
+    }
+    QCOMPARE(gotTexts, texts);
+    QCOMPARE(gotPositions, positions);
+}
+
+// Round bounds that hold the values, a few steps, and decimals only where the steps need
+// them: no label written twice, no "1, 1, 0, -1, -1" for an empty chart.
+void TestGraphiques::valueScale_data() {
+    QTest::addColumn<double>("bas");
+    QTest::addColumn<double>("haut");
+    QTest::addColumn<double>("min");
+    QTest::addColumn<double>("max");
+    QTest::addColumn<int>("intervalles");
+    QTest::addColumn<int>("decimales");
+    QTest::newRow("nothing") << 0.0 << 0.0 << 0.0 << 1.0 << 1 << 0;
+    QTest::newRow("a single small value") << -4.2 << -4.2 << -5.5 << -3.0 << 5 << 1;
+    QTest::newRow("large") << 0.0 << 1400303.81 << 0.0 << 1600000.0 << 8 << 0;
+    QTest::newRow("both signs") << -3748.13 << 2500.0 << -4000.0 << 3000.0 << 7 << 0;
+    QTest::newRow("one cent apart") << 10.0 << 10.01 << 10.0 << 10.01 << 1 << 2;
+}
+
+void TestGraphiques::valueScale() {
+    QFETCH(double, bas);
+    QFETCH(double, haut);
+    QFETCH(double, min);
+    QFETCH(double, max);
+    QFETCH(int, intervalles);
+    QFETCH(int, decimales);
+    const store::EchelleValeurs scale = store::echelleValeurs(bas, haut);
+    QVERIFY(qAbs(scale.min - min) < 1e-9);
+    QVERIFY(qAbs(scale.max - max) < 1e-9);
+    QCOMPARE(scale.intervalles, intervalles);
+    QCOMPARE(scale.decimales, decimales);
+    QVERIFY(scale.min <= bas && scale.max >= haut);
+    QStringList labels;
+    for (int i = 0; i <= scale.intervalles; ++i)
+        labels << QString::number(scale.min + (scale.max - scale.min) * i / scale.intervalles, 'f',
+                                  scale.decimales);
+    QCOMPARE(labels.removeDuplicates(), 0);
 }
 
 QTEST_MAIN(TestGraphiques)
