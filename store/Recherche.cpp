@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <SQLiteCpp/SQLiteCpp.h>
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -182,6 +183,13 @@ qint64 cents(double euros) {
     return std::llround(std::fabs(euros) * 100.0);
 }
 
+qint64 signedCents(double euros) {
+    return std::llround(euros * 100.0);
+}
+
+// Below every amount a file can hold, for a signed maximum given alone.
+constexpr qint64 SansMinimum = -(qint64(1) << 62);
+
 // Rows of one slice: a range of row ids, so that each call reads a bounded part of a file.
 constexpr qint64 Tranche = 8192;
 
@@ -219,24 +227,91 @@ QString refusCriteres(const CriteresRecherche& c) {
         if (montant && std::fabs(*montant) > 1e15)
             return QStringLiteral("Le montant est trop grand.");
     }
-    if (c.montantMin && c.montantMax && cents(*c.montantMax) < cents(*c.montantMin))
+    if (c.montantMin && c.montantMax &&
+        (c.montantsSignes ? signedCents(*c.montantMax) < signedCents(*c.montantMin)
+                          : cents(*c.montantMax) < cents(*c.montantMin)))
         return QStringLiteral("Le montant maximal est plus petit que le montant minimal.");
+    return {};
+}
+
+QString lireMontantSaisi(const QString& text, MontantSaisi* montant) {
+    const QString typed = text.trimmed();
+    const QString refus = QStringLiteral("Le montant « %1 » n'est pas un nombre.").arg(typed);
+    qsizetype i = 0;
+    const qsizetype n = typed.size();
+    bool negative = false;
+    bool sign = false;
+    if (i < n && (typed[i] == u'-' || typed[i] == u'+' || typed[i] == QChar(0x2212))) {
+        negative = typed[i] != u'+';
+        sign = true;
+        ++i;
+    }
+    // Digits, grouped or not by blanks; then the decimals.
+    qint64 units = 0;
+    int integerDigits = 0;
+    int decimals = 0;
+    qint64 decimalValue = 0;
+    bool mark = false;
+    bool digitBefore = false; // a blank only stands between two digits
+    for (; i < n; ++i) {
+        const QChar ch = typed[i];
+        if (ch.unicode() >= u'0' && ch.unicode() <= u'9') {
+            const int digit = ch.unicode() - u'0';
+            if (mark) {
+                if (++decimals <= 2)
+                    decimalValue = decimalValue * 10 + digit;
+            } else {
+                if (integerDigits >= 15)
+                    return QStringLiteral("Le montant est trop grand.");
+                units = units * 10 + digit;
+                if (units != 0 || integerDigits > 0)
+                    ++integerDigits;
+            }
+            digitBefore = true;
+        } else if ((ch == u',' || ch == u'.') && !mark) {
+            mark = true;
+            digitBefore = false;
+        } else if ((ch == u' ' || ch == QChar(0x00A0) || ch == QChar(0x202F)) && !mark &&
+                   digitBefore && i + 1 < n && typed[i + 1].isDigit()) {
+            digitBefore = false;
+        } else {
+            return refus;
+        }
+    }
+    const bool anyDigit = std::any_of(typed.cbegin(), typed.cend(), [](QChar ch) {
+        return ch.unicode() >= u'0' && ch.unicode() <= u'9';
+    });
+    if (!anyDigit)
+        return refus;
+    if (decimals > 2)
+        return QStringLiteral("Le montant « %1 » a plus de deux décimales : un montant se donne "
+                              "au centime près.")
+            .arg(typed);
+    qint64 centimes = units * 100 + decimalValue * (decimals == 1 ? 10 : 1);
+    if (negative)
+        centimes = -centimes;
+    montant->euros = static_cast<double>(centimes) / 100.0;
+    montant->signe = sign;
     return {};
 }
 
 QString resumeCriteres(const CriteresRecherche& c, QChar sep) {
     const auto day = [](const QDate& d) { return d.toString(QStringLiteral("dd/MM/yyyy")); };
     const auto euros = [&](double v) {
-        return formatFixed2(std::fabs(v), sep) + QStringLiteral(" €");
+        return formatFixed2(c.montantsSignes ? v : std::fabs(v), sep) + QStringLiteral(" €");
     };
     QStringList parts;
     if (!c.texte.trimmed().isEmpty())
         parts << QStringLiteral("description contenant « %1 »").arg(c.texte.trimmed());
     if (c.montantMin && !c.montantMax)
         parts << QStringLiteral("montant de %1").arg(euros(*c.montantMin));
+    else if (c.montantMax && !c.montantMin && c.montantsSignes)
+        parts << QStringLiteral("montant jusqu'à %1").arg(euros(*c.montantMax));
     else if (c.montantMax)
         parts << QStringLiteral("montant de %1 à %2")
                      .arg(euros(c.montantMin.value_or(0)), euros(*c.montantMax));
+    if ((c.montantMin || c.montantMax) && !c.montantsSignes)
+        parts.last() += QStringLiteral(" (débit ou crédit)");
     if (c.sens == CriteresRecherche::Sens::Debits)
         parts << QStringLiteral("débits seulement");
     else if (c.sens == CriteresRecherche::Sens::Credits)
@@ -247,6 +322,8 @@ QString resumeCriteres(const CriteresRecherche& c, QChar sep) {
         parts << QStringLiteral("depuis le %1").arg(day(*c.debut));
     else if (c.fin)
         parts << QStringLiteral("jusqu'au %1").arg(day(*c.fin));
+    if ((c.debut || c.fin) && c.jour == CriteresRecherche::Jour::Effet)
+        parts.last() += QStringLiteral(" (mois où l'opération compte)");
     parts << (c.comptes.isEmpty()
                   ? QStringLiteral("tous les comptes")
                   : QStringLiteral("comptes : %1").arg(c.comptes.join(QStringLiteral(", "))));
@@ -260,6 +337,8 @@ QString resumeCriteres(const CriteresRecherche& c, QChar sep) {
         parts << QStringLiteral("débit « %1 »").arg(c.typeDebit);
     if (c.seriesSeulement)
         parts << QStringLiteral("virements automatiques seulement");
+    if (c.virementsInternes)
+        parts << QStringLiteral("virements internes compris");
     QString text = parts.join(QStringLiteral(" ; "));
     text[0] = text[0].toUpper();
     return text + u'.';
@@ -274,7 +353,8 @@ struct RechercheOperations::Motif {
 struct RechercheOperations::Fichier {
     QString compte;
     QString chemin;
-    QString erreur; // set when the file cannot be read
+    bool interne = false; // the internal transfers between categories
+    QString erreur;       // set when the file cannot be read
     std::shared_ptr<Connection> connection;
     std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> requete{nullptr, sqlite3_finalize};
     qint64 suivant = 0; // the last row id read
@@ -302,6 +382,18 @@ RechercheOperations::RechercheOperations(const CriteresRecherche& criteres)
         try {
             fichier->chemin = resolveTableFile(folder, tableCompte(compte));
             // Taken now, so that the files of the previous search are still open.
+            fichier->connection = Connection::acquire(fichier->chemin);
+        } catch (const EngineError& e) {
+            fichier->erreur = e.message();
+        }
+        m_fichiers.push_back(std::move(fichier));
+    }
+    if (criteres.virementsInternes) {
+        auto fichier = std::make_unique<Fichier>();
+        fichier->compte = CompteVirementInterne;
+        fichier->interne = true;
+        try {
+            fichier->chemin = resolveTableFile(folder, TableVirementsInternes);
             fichier->connection = Connection::acquire(fichier->chemin);
         } catch (const EngineError& e) {
             fichier->erreur = e.message();
@@ -347,23 +439,45 @@ void RechercheOperations::ouvrir(Fichier& f) {
                   column("Description") + u',' + column("Categorie") + u',' + prix + u',' + type +
                   QStringLiteral(" FROM Operations WHERE rowid > :depuis AND rowid <= :jusque");
     const CriteresRecherche& c = m_criteres;
-    if (c.montantMin || c.montantMax)
+    if ((c.montantMin || c.montantMax) && c.montantsSignes)
+        sql += QStringLiteral(" AND round(") + prix +
+               QStringLiteral(" * 100) BETWEEN :centimesMin AND :centimesMax");
+    else if (c.montantMin || c.montantMax)
         sql += QStringLiteral(" AND round(abs(") + prix +
                QStringLiteral(") * 100) BETWEEN :centimesMin AND :centimesMax");
     if (c.sens == CriteresRecherche::Sens::Debits)
         sql += QStringLiteral(" AND ") + prix + QStringLiteral(" < 0");
     else if (c.sens == CriteresRecherche::Sens::Credits)
         sql += QStringLiteral(" AND ") + prix + QStringLiteral(" >= 0");
-    if (c.debut)
-        sql += QStringLiteral(" AND ") + column("Date") + QStringLiteral(" >= :debut");
-    if (c.fin)
-        sql += QStringLiteral(" AND ") + column("Date") + QStringLiteral(" <= :fin");
+    // A deferred debit counts from the first day of the month after its date: by that
+    // day, it is within the dates when its own date is within those bounds.
+    const bool effet = c.jour == CriteresRecherche::Jour::Effet;
+    QStringList jours, differes;
+    if (c.debut) {
+        jours << column("Date") + QStringLiteral(" >= :debut");
+        differes << column("Date") + QStringLiteral(" >= :debutDiffere");
+    }
+    if (c.fin) {
+        jours << column("Date") + QStringLiteral(" <= :fin");
+        differes << column("Date") + QStringLiteral(" < :finDiffere");
+    }
+    if (!jours.isEmpty() && effet)
+        sql += QStringLiteral(" AND (CASE WHEN ") + type + QStringLiteral(" = :differe THEN ") +
+               differes.join(QStringLiteral(" AND ")) + QStringLiteral(" ELSE ") +
+               jours.join(QStringLiteral(" AND ")) + QStringLiteral(" END)");
+    else if (!jours.isEmpty())
+        sql += QStringLiteral(" AND ") + jours.join(QStringLiteral(" AND "));
     if (!c.categories.isEmpty()) {
         QStringList marks;
         for (qsizetype i = 0; i < c.categories.size(); ++i)
             marks << QStringLiteral(":categorie%1").arg(i);
-        sql += QStringLiteral(" AND ") + column("Categorie") + QStringLiteral(" IN (") +
-               marks.join(u',') + u')';
+        // A row without category is of the empty category, as in the sums by category.
+        const QString categorie =
+            c.categories.contains(QString())
+                ? QStringLiteral("ifnull(") + column("Categorie") + QStringLiteral(", '')")
+                : column("Categorie");
+        sql +=
+            QStringLiteral(" AND ") + categorie + QStringLiteral(" IN (") + marks.join(u',') + u')';
     }
     if (c.validation == CriteresRecherche::Validation::Validees)
         sql += QStringLiteral(" AND ") + val + QStringLiteral(" = :marque");
@@ -390,7 +504,11 @@ void RechercheOperations::ouvrir(Fichier& f) {
               sqlite3_bind_text(raw, sqlite3_bind_parameter_index(raw, name.toUtf8().constData()),
                                 utf8.constData(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT));
     };
-    if (c.montantMin || c.montantMax) {
+    if ((c.montantMin || c.montantMax) && c.montantsSignes) {
+        bindInt(":centimesMin", c.montantMin ? signedCents(*c.montantMin) : SansMinimum);
+        bindInt(":centimesMax",
+                signedCents(c.montantMax ? *c.montantMax : c.montantMin.value_or(0)));
+    } else if (c.montantMin || c.montantMax) {
         bindInt(":centimesMin", c.montantMin ? cents(*c.montantMin) : 0);
         bindInt(":centimesMax", c.montantMax   ? cents(*c.montantMax)
                                 : c.montantMin ? cents(*c.montantMin)
@@ -400,6 +518,16 @@ void RechercheOperations::ouvrir(Fichier& f) {
         bindText(QStringLiteral(":debut"), isoDate(*c.debut));
     if (c.fin)
         bindText(QStringLiteral(":fin"), isoDate(*c.fin));
+    if (effet && (c.debut || c.fin))
+        bindText(QStringLiteral(":differe"), TypeDiffere);
+    if (effet && c.debut) {
+        // The first month whose deferred debits count from a day not before the start.
+        const QDate month(c.debut->year(), c.debut->month(), 1);
+        bindText(QStringLiteral(":debutDiffere"),
+                 isoDate((c.debut->day() == 1 ? month : month.addMonths(1)).addMonths(-1)));
+    }
+    if (effet && c.fin)
+        bindText(QStringLiteral(":finDiffere"), isoDate(QDate(c.fin->year(), c.fin->month(), 1)));
     for (qsizetype i = 0; i < c.categories.size(); ++i)
         bindText(QStringLiteral(":categorie%1").arg(i), c.categories[i]);
     if (c.validation != CriteresRecherche::Validation::Toutes)
@@ -446,6 +574,7 @@ std::vector<OperationTrouvee> RechercheOperations::suite() {
             while ((step = sqlite3_step(q)) == SQLITE_ROW) {
                 OperationTrouvee op;
                 op.compte = f.compte;
+                op.virementInterne = f.interne;
                 op.rowId = sqlite3_column_int64(q, 0);
                 op.val = text(1);
                 if (sqlite3_column_type(q, 2) != SQLITE_NULL)
