@@ -92,7 +92,9 @@ struct CompteIllisible {
 // new criteria replace. The criteria become bound values of one fixed statement per file;
 // the text is matched by a function of ours inside SQLite. An account that cannot be read
 // is set aside with its message and the search goes on with the others. The files stay
-// open while the object lives, so that the next search finds their pages in memory.
+// open while the object lives, so that the next search finds their pages in memory; the
+// folded descriptions of each file stay in memory while the file does not change, so that
+// a text is looked for there and only the rows that hold it are read.
 class RechercheOperations {
 public:
     // Raises EngineError with refusCriteres() when the criteria cannot be searched.
@@ -120,6 +122,10 @@ private:
     std::unique_ptr<Motif> m_motif;
     CriteresRecherche m_criteres;
 };
+
+// Lets go of the folded descriptions that the searches keep in memory between them, each
+// file's as long as the file does not change.
+void oublierDescriptions();
 
 // The whole search at once.
 std::vector<OperationTrouvee> rechercher(const CriteresRecherche& criteres,

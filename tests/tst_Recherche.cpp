@@ -47,6 +47,7 @@ private slots:
     void texteTresLong();
     void comptesAbimes();
     void parTranches();
+    void descriptionsGardees();
     void operationTrouvee();
     void resultats();
 };
@@ -328,27 +329,80 @@ void TestRecherche::parTranches() {
         db.exec("INSERT INTO Operations (rowid, Date, Description, Categorie, Prix, Type) "
                 "VALUES (90000, '2002-01-01', 'Cible lointaine', 'Divers', 1, 'immédiat')");
     }
-    CriteresRecherche criteres;
-    criteres.texte = "cible";
-    store::RechercheOperations recherche(criteres);
-    QCOMPARE(recherche.comptesTotal(), 2);
-    // The first account's rows come before the other files are read.
-    std::vector<OperationTrouvee> found;
-    bool earlyRows = false;
-    int slices = 0;
-    while (!recherche.terminee()) {
-        auto part = recherche.suite();
-        ++slices;
-        if (!part.empty() && recherche.comptesLus() == 0)
-            earlyRows = true;
-        found.insert(found.end(), part.begin(), part.end());
+    // A text in few rows (read one by one) and one in most rows (read slice by slice).
+    for (const char* texte : {"cible", "autre"}) {
+        CriteresRecherche criteres;
+        criteres.texte = texte;
+        store::RechercheOperations recherche(criteres);
+        QCOMPARE(recherche.comptesTotal(), 2);
+        // The first account's rows come before the other files are read.
+        std::vector<OperationTrouvee> found;
+        bool earlyRows = false;
+        int slices = 0;
+        while (!recherche.terminee()) {
+            auto part = recherche.suite();
+            ++slices;
+            if (!part.empty() && recherche.comptesLus() == 0)
+                earlyRows = true;
+            found.insert(found.end(), part.begin(), part.end());
+        }
+        QVERIFY(earlyRows);
+        QCOMPARE(found.front().compte, QStringLiteral("Anciens"));
+        if (QByteArray(texte) == "autre") {
+            QVERIFY(slices > 2);
+            QCOMPARE(found.size(), size_t(9990));
+            continue;
+        }
+        QCOMPARE(found.size(), size_t(21));
+        QCOMPARE(found.back().description, QStringLiteral("Cible lointaine"));
+        QCOMPARE(found.back().rowId, qint64(90000));
     }
-    QVERIFY(earlyRows);
-    QVERIFY(slices > 2);
-    QCOMPARE(found.size(), size_t(21));
-    QCOMPARE(found.back().description, QStringLiteral("Cible lointaine"));
-    QCOMPARE(found.back().rowId, qint64(90000));
-    QCOMPARE(found.front().compte, QStringLiteral("Anciens"));
+}
+
+// The descriptions kept in memory between two searches follow every change of a file,
+// made through the program's own connection or through another one.
+void TestRecherche::descriptionsGardees() {
+    TempProgramFolder folder;
+    QList<Row> rows;
+    for (int i = 0; i < 400; ++i)
+        rows << Row{"", QDate(2001, 1, 1).addDays(i), i % 100 == 0 ? "Péage A7" : "Boulangerie",
+                    "Divers", -1.0 - i};
+    folder.addRows("Courant", rows);
+    CriteresRecherche criteres;
+    criteres.texte = "peage";
+    // As the window does: the search before lets its files go once the next one has them.
+    std::unique_ptr<store::RechercheOperations> before;
+    const auto found = [&]() {
+        auto search = std::make_unique<store::RechercheOperations>(criteres);
+        before = std::move(search);
+        std::vector<OperationTrouvee> all;
+        while (!before->terminee()) {
+            auto part = before->suite();
+            all.insert(all.end(), part.begin(), part.end());
+        }
+        return descriptions(all);
+    };
+    QCOMPARE(found(), QStringList(4, "Péage A7"));
+    QCOMPARE(found(), QStringList(4, "Péage A7"));
+    // Another connection adds a row, then changes a description into one that holds the text.
+    folder.addRows("Courant", {{"", {2002, 1, 1}, "PEAGE A8", "Divers", -3}});
+    QCOMPARE(found().size(), 5);
+    {
+        SQLite::Database db(QDir(folder.compte()).filePath("Courant.DB").toStdString(),
+                            SQLite::OPEN_READWRITE);
+        db.exec("UPDATE Operations SET Description = 'Péage A9' WHERE rowid = 2");
+    }
+    QCOMPARE(found().size(), 6);
+    // The program's own connection: a new row and a changed one.
+    const QString table = store::tableCompte("Courant");
+    store::addOperation(table, {"Péage A10", -4, "immédiat", "Divers", {2002, 1, 2}});
+    QCOMPARE(found().size(), 7);
+    store::updateOperation(table, 3, {"péage A11", -5, "immédiat", "Divers", {2001, 1, 3}});
+    QStringList now = found();
+    QCOMPARE(now.size(), 8);
+    QVERIFY(now.contains("péage A11"));
+    store::oublierDescriptions();
+    QCOMPARE(found(), now);
 }
 
 void TestRecherche::operationTrouvee() {
