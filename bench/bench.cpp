@@ -415,9 +415,19 @@ int runBench(const QString& folder, int runs, const QString& tsv, const QStringL
                   .sample = timed([&] { searchToTheEnd(montants); })});
     registry.add({.key = QStringLiteral("search-cold"),
                   .label = QStringLiteral("the text search, files opened afresh"),
+                  .target = 40,
                   .floor = Floor::AllAccounts,
                   .sample = timed([&] {
                       previousSearch.reset();
+                      searchToTheEnd(texte);
+                  })});
+    // The first search since the program started: no file's descriptions in memory yet.
+    registry.add({.key = QStringLiteral("search-unread"),
+                  .label = QStringLiteral("the text search, nothing kept in memory"),
+                  .floor = Floor::AllAccounts,
+                  .sample = timed([&] {
+                      previousSearch.reset();
+                      store::oublierDescriptions();
                       searchToTheEnd(texte);
                   })});
     // A whole account written as CSV, as the account list editor exports it.

@@ -1,6 +1,7 @@
 #include "FenetreGraphiques.h"
 
 #include "Accounts.h"
+#include "ChartSearch.h"
 #include "Conventions.h"
 #include "DatePicker.h"
 #include "Dialogs.h"
@@ -325,19 +326,25 @@ void TFormGraphiques::traceCategories() {
 }
 
 void TFormGraphiques::cliquer(int onglet, int groupe, int index) {
+    // The search lists the rows that make the figure: by the month they count in, the
+    // internal transfers too when the figures add them.
+    const bool virements = m_virements->isChecked();
     if (onglet == OngletColonnes && groupe >= 0 && size_t(groupe) < m_piles.size() && index >= 0 &&
         size_t(index) < m_piles[size_t(groupe)].valeurs.size()) {
-        // The month clicked, within the period drawn.
-        const QDate mois = m_premierMois.addMonths(index);
-        const QDate debut = std::max(mois, m_debut->date());
-        const QDate fin = std::min(mois.addMonths(1).addDays(-1), m_fin->date());
-        emit rechercheDemandee(m_piles[size_t(groupe)].categories, debut, fin,
-                               !m_credits->isChecked());
+        emit rechercheDemandee(store::rechercheDesMois(
+            m_piles[size_t(groupe)].categories, m_premierMois, index, index,
+            m_piles[size_t(groupe)].credits ? store::CriteresRecherche::Sens::Credits
+                                            : store::CriteresRecherche::Sens::Debits,
+            virements));
     } else if (onglet == OngletAnneau && groupe >= 0 && size_t(groupe) < m_parts.size()) {
         const QString& categorie = m_parts[size_t(groupe)].categorie;
         const bool autres = categorie == store::NomAutres && !m_autresParts.isEmpty();
-        emit rechercheDemandee(autres ? m_autresParts : QStringList{categorie}, m_debut->date(),
-                               m_fin->date(), true);
+        const QDate fin = m_fin->date();
+        const int dernier =
+            (fin.year() - m_premierMois.year()) * 12 + fin.month() - m_premierMois.month();
+        emit rechercheDemandee(
+            store::rechercheDesMois(autres ? m_autresParts : QStringList{categorie}, m_premierMois,
+                                    0, dernier, store::CriteresRecherche::Sens::Debits, virements));
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Graphiques.h"
+#include "Recherche.h"
 
 #include <QDialog>
 #include <memory>
@@ -39,9 +40,8 @@ public:
     void cliquer(int onglet, int groupe, int index);
 
 signals:
-    // The operations of these categories between two days, debits only or not.
-    void rechercheDemandee(const QStringList& categories, const QDate& debut, const QDate& fin,
-                           bool debitsSeulement);
+    // The search that lists the rows behind the figure clicked.
+    void rechercheDemandee(const store::CriteresRecherche& criteres);
 
 private:
     void buildControls();

@@ -107,8 +107,7 @@ void createWindows(TForm1& main, Dialogs& dialogs) {
 
     main.connectCommand("Graphiques1", [graphiques] { graphiques->ShowModal(); });
     QObject::connect(graphiques, &TFormGraphiques::rechercheDemandee, recherche,
-                     [recherche](const QStringList& categories, const QDate& debut,
-                                 const QDate& fin, bool debitsSeulement) {
-                         recherche->ShowModalSur(categories, debut, fin, debitsSeulement);
+                     [recherche](const store::CriteresRecherche& criteres) {
+                         recherche->ShowModalSur(criteres);
                      });
 }

@@ -30,6 +30,7 @@
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <cmath>
 
 namespace {
 // How long one turn of the event loop may read before the window is drawn again.
@@ -61,6 +62,26 @@ QStringList checked(const QListWidget* list) {
             names << nomDe(list->item(i));
     }
     return names;
+}
+
+// Ticks exactly these names; those that the list does not have are added, ticked, when
+// asked (categories that rows have but the list does not name).
+void cocher(QListWidget* list, const QStringList& names, bool ajouter) {
+    QStringList absents = names;
+    for (int i = 0; i < list->count(); ++i) {
+        QListWidgetItem* item = list->item(i);
+        const bool coche = absents.removeAll(nomDe(item)) > 0;
+        item->setCheckState(coche ? Qt::Checked : Qt::Unchecked);
+    }
+    if (!ajouter)
+        return;
+    for (const QString& nom : absents) {
+        auto* item =
+            new QListWidgetItem(nom.isEmpty() ? QStringLiteral("(sans catégorie)") : nom, list);
+        item->setData(Qt::UserRole, nom);
+        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
+        item->setCheckState(Qt::Checked);
+    }
 }
 
 // Refills a list of check boxes, keeping the names ticked before.
@@ -125,14 +146,23 @@ void RechercheDoperation::buildControls() {
                          QStringLiteral("Crédits seulement")});
     for (AmountField* field : {EditMontantMin, EditMontantMax}) {
         field->setMaximumWidth(110);
-        field->setToolTip(
-            QStringLiteral("Le montant seul cherche ce montant au centime près, débit ou crédit ; "
-                           "avec le second, tous les montants entre les deux."));
+        field->setToolTip(QStringLiteral(
+            "Le montant seul cherche ce montant au centime près ; avec le second, tous les "
+            "montants entre les deux. Sans signe, débits et crédits sont trouvés ; avec un "
+            "signe « - », le signe compte : de -50 à 50, tous les montants entre les deux."));
+        // Every character reaches the field: what is no amount is then told in words
+        // instead of disappearing.
+        field->setKeyFilter([](QChar key) {
+            const QChar passed = keskaroAmountKey(key);
+            return passed.isNull() ? key : passed;
+        });
     }
+    LabelSigne = label(this, "LabelSigne", QString());
     auto* amounts = new QHBoxLayout;
     amounts->addWidget(EditMontantMin);
     amounts->addWidget(LabelMontantA);
     amounts->addWidget(EditMontantMax);
+    amounts->addWidget(LabelSigne);
     amounts->addWidget(ComboSens);
     amounts->addStretch();
     criteria->addWidget(LabelMontant, row, 0);
@@ -143,10 +173,17 @@ void RechercheDoperation::buildControls() {
     DateTimeDebut = named(new DatePicker(this), "DateTimeDebut");
     LabelDateA = label(this, "LabelDateA", QStringLiteral("et le"));
     DateTimeFin = named(new DatePicker(this), "DateTimeFin");
+    CheckMoisEffet =
+        named(new QCheckBox(QStringLiteral("Mois où l'opération compte"), this), "CheckMoisEffet");
+    CheckMoisEffet->setToolTip(
+        QStringLiteral("Un débit différé compte à partir du premier jour du mois qui suit sa "
+                       "date, comme dans les soldes et les graphiques."));
     auto* dates = new QHBoxLayout;
     dates->addWidget(DateTimeDebut);
     dates->addWidget(LabelDateA);
     dates->addWidget(DateTimeFin);
+    dates->addSpacing(12);
+    dates->addWidget(CheckMoisEffet);
     dates->addStretch();
     criteria->addWidget(CheckDates, row, 0);
     criteria->addLayout(dates, row, 1, 1, 4);
@@ -167,6 +204,13 @@ void RechercheDoperation::buildControls() {
     kinds->addWidget(ComboDebit);
     kinds->addSpacing(12);
     kinds->addWidget(CheckSerie);
+    CheckVirementsInternes =
+        named(new QCheckBox(QStringLiteral("Virements internes"), this), "CheckVirementsInternes");
+    CheckVirementsInternes->setToolTip(
+        QStringLiteral("Les virements entre catégories aussi, sur des lignes à part : ils ne "
+                       "touchent aucun compte."));
+    kinds->addSpacing(12);
+    kinds->addWidget(CheckVirementsInternes);
     kinds->addStretch();
     criteria->addWidget(LabelValidation, row, 0);
     criteria->addLayout(kinds, row, 1, 1, 4);
@@ -264,10 +308,12 @@ void RechercheDoperation::buildControls() {
     QWidget::setTabOrder(ComboSens, CheckDates);
     QWidget::setTabOrder(CheckDates, DateTimeDebut);
     QWidget::setTabOrder(DateTimeDebut, DateTimeFin);
-    QWidget::setTabOrder(DateTimeFin, ComboValidation);
+    QWidget::setTabOrder(DateTimeFin, CheckMoisEffet);
+    QWidget::setTabOrder(CheckMoisEffet, ComboValidation);
     QWidget::setTabOrder(ComboValidation, ComboDebit);
     QWidget::setTabOrder(ComboDebit, CheckSerie);
-    QWidget::setTabOrder(CheckSerie, ListeComptes);
+    QWidget::setTabOrder(CheckSerie, CheckVirementsInternes);
+    QWidget::setTabOrder(CheckVirementsInternes, ListeComptes);
     QWidget::setTabOrder(ListeComptes, ListeCategories);
     QWidget::setTabOrder(ListeCategories, GridResultats);
     QWidget::setTabOrder(GridResultats, BtnEffacer);
@@ -296,15 +342,16 @@ void RechercheDoperation::buildControls() {
     for (QDateEdit* picker : {DateTimeDebut, DateTimeFin})
         connect(picker, &QDateEdit::dateChanged, this, &RechercheDoperation::programmer);
     connect(CheckDates, &QCheckBox::toggled, this, [this](bool on) {
-        DateTimeDebut->setEnabled(on);
-        DateTimeFin->setEnabled(on);
-        LabelDateA->setEnabled(on);
+        for (QWidget* w : std::initializer_list<QWidget*>{DateTimeDebut, LabelDateA, DateTimeFin,
+                                                          CheckMoisEffet})
+            w->setEnabled(on);
         programmer();
     });
-    DateTimeDebut->setEnabled(false);
-    DateTimeFin->setEnabled(false);
-    LabelDateA->setEnabled(false);
-    connect(CheckSerie, &QCheckBox::toggled, this, &RechercheDoperation::programmer);
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{DateTimeDebut, LabelDateA, DateTimeFin, CheckMoisEffet})
+        w->setEnabled(false);
+    for (QCheckBox* check : {CheckSerie, CheckMoisEffet, CheckVirementsInternes})
+        connect(check, &QCheckBox::toggled, this, &RechercheDoperation::programmer);
     for (QListWidget* list : {ListeComptes, ListeCategories})
         connect(list, &QListWidget::itemChanged, this, [this]() {
             majEtiquettesListes();
@@ -314,8 +361,9 @@ void RechercheDoperation::buildControls() {
     connect(GridResultats, &QTableView::doubleClicked, this, &RechercheDoperation::ouvrirReleve);
     connect(GridResultats, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         const int row = ligneCourante();
-        OuvrirReleve1->setEnabled(row >= 0);
-        ModifierOperation1->setEnabled(row >= 0 &&
+        const bool compte = row >= 0 && !m_resultats->operation(row).virementInterne;
+        OuvrirReleve1->setEnabled(compte);
+        ModifierOperation1->setEnabled(compte &&
                                        !store::isSeriesType(m_resultats->operation(row).type));
         PopupResultats->popup(GridResultats->viewport()->mapToGlobal(at));
     });
@@ -344,34 +392,41 @@ int RechercheDoperation::ShowModal() {
     return m_dialogs.exec(*this);
 }
 
-int RechercheDoperation::ShowModalSur(const QStringList& categories, const QDate& debut,
-                                      const QDate& fin, bool debitsSeulement) {
+int RechercheDoperation::ShowModalSur(const store::CriteresRecherche& c) {
     remplirListes();
     effacerCriteres();
     {
-        const QSignalBlocker b1(ComboSens), b2(CheckDates), b3(DateTimeDebut), b4(DateTimeFin),
-            b5(ListeCategories);
-        ComboSens->setCurrentIndex(int(debitsSeulement ? store::CriteresRecherche::Sens::Debits
-                                                       : store::CriteresRecherche::Sens::Tous));
-        CheckDates->setChecked(true);
-        for (QWidget* w : std::initializer_list<QWidget*>{DateTimeDebut, LabelDateA, DateTimeFin})
-            w->setEnabled(true);
-        DateTimeDebut->setDate(debut);
-        DateTimeFin->setDate(fin);
-        QStringList absentes = categories;
-        for (int i = 0; i < ListeCategories->count(); ++i) {
-            QListWidgetItem* item = ListeCategories->item(i);
-            const bool cochee = absentes.removeAll(nomDe(item)) > 0;
-            item->setCheckState(cochee ? Qt::Checked : Qt::Unchecked);
-        }
-        // Categories that rows have but the list does not name are added, ticked.
-        for (const QString& nom : absentes) {
-            auto* item = new QListWidgetItem(
-                nom.isEmpty() ? QStringLiteral("(sans catégorie)") : nom, ListeCategories);
-            item->setData(Qt::UserRole, nom);
-            item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
-            item->setCheckState(Qt::Checked);
-        }
+        const QSignalBlocker b1(EditTexte), b2(EditMontantMin), b3(EditMontantMax), b4(ComboSens),
+            b5(CheckDates), b6(DateTimeDebut), b7(DateTimeFin), b8(CheckMoisEffet),
+            b9(ComboValidation), b10(ComboDebit), b11(CheckSerie), b12(CheckVirementsInternes),
+            b13(ListeComptes), b14(ListeCategories);
+        const QChar sep = store::conventions().decimalSeparator;
+        const auto amount = [&](const std::optional<double>& euros) {
+            if (!euros)
+                return QString();
+            const QString text =
+                store::formatFixed2(c.montantsSignes ? *euros : std::fabs(*euros), sep);
+            return c.montantsSignes && *euros >= 0 ? u'+' + text : text;
+        };
+        EditTexte->setText(c.texte);
+        EditMontantMin->setText(amount(c.montantMin));
+        EditMontantMax->setText(amount(c.montantMax));
+        ComboSens->setCurrentIndex(int(c.sens));
+        const bool dates = c.debut || c.fin;
+        CheckDates->setChecked(dates);
+        for (QWidget* w : std::initializer_list<QWidget*>{DateTimeDebut, LabelDateA, DateTimeFin,
+                                                          CheckMoisEffet})
+            w->setEnabled(dates);
+        // A side left open takes the widest day the field allows.
+        DateTimeDebut->setDate(c.debut.value_or(DateTimeDebut->minimumDate()));
+        DateTimeFin->setDate(c.fin.value_or(DateTimeFin->maximumDate()));
+        CheckMoisEffet->setChecked(c.jour == store::CriteresRecherche::Jour::Effet);
+        ComboValidation->setCurrentIndex(int(c.validation));
+        ComboDebit->setCurrentIndex(std::max(0, ComboDebit->findText(c.typeDebit)));
+        CheckSerie->setChecked(c.seriesSeulement);
+        CheckVirementsInternes->setChecked(c.virementsInternes);
+        cocher(ListeComptes, c.comptes, false);
+        cocher(ListeCategories, c.categories, true);
         majEtiquettesListes();
     }
     setWindowFlag(Qt::WindowStaysOnTopHint, m_main.alwaysOnTop());
@@ -410,19 +465,20 @@ void RechercheDoperation::majEtiquettesListes() {
 store::CriteresRecherche RechercheDoperation::criteres(QString* refus) const {
     store::CriteresRecherche c;
     c.texte = EditTexte->text();
-    const QChar sep = store::conventions().decimalSeparator;
     QString problem;
     const auto amount = [&](const AmountField* field) -> std::optional<double> {
         const QString text = field->text().trimmed();
         if (text.isEmpty())
             return std::nullopt;
-        double value = 0;
-        if (!store::tryParseAmount(text, sep, &value)) {
+        store::MontantSaisi montant;
+        const QString refus = store::lireMontantSaisi(text, &montant);
+        if (!refus.isEmpty()) {
             if (problem.isEmpty())
-                problem = QStringLiteral("Le montant « %1 » n'est pas un nombre.").arg(text);
+                problem = refus;
             return std::nullopt;
         }
-        return value;
+        c.montantsSignes = c.montantsSignes || montant.signe;
+        return montant.euros;
     };
     c.montantMin = amount(EditMontantMin);
     c.montantMax = amount(EditMontantMax);
@@ -430,6 +486,8 @@ store::CriteresRecherche RechercheDoperation::criteres(QString* refus) const {
     if (CheckDates->isChecked()) {
         c.debut = DateTimeDebut->date();
         c.fin = DateTimeFin->date();
+        if (CheckMoisEffet->isChecked())
+            c.jour = store::CriteresRecherche::Jour::Effet;
     }
     // Every box ticked is the same as none: every account, every category.
     c.comptes = checked(ListeComptes);
@@ -443,11 +501,21 @@ store::CriteresRecherche RechercheDoperation::criteres(QString* refus) const {
     if (ComboDebit->currentIndex() > 0)
         c.typeDebit = ComboDebit->currentText();
     c.seriesSeulement = CheckSerie->isChecked();
+    c.virementsInternes = CheckVirementsInternes->isChecked();
     if (problem.isEmpty())
         problem = store::refusCriteres(c);
     if (refus)
         *refus = problem;
     return c;
+}
+
+void RechercheDoperation::majEtiquetteSigne(const store::CriteresRecherche& c) {
+    if (!c.montantMin && !c.montantMax)
+        LabelSigne->clear();
+    else if (c.montantsSignes)
+        LabelSigne->setText(QStringLiteral("avec le signe"));
+    else
+        LabelSigne->setText(QStringLiteral("sans signe : débits et crédits"));
 }
 
 void RechercheDoperation::programmer() {
@@ -459,6 +527,7 @@ void RechercheDoperation::lancer() {
     m_suite->stop();
     QString refus;
     const store::CriteresRecherche c = criteres(&refus);
+    majEtiquetteSigne(c);
     m_resultats->vider();
     // The files of the search before stay open until this one has taken them.
     std::unique_ptr<store::RechercheOperations> previous = std::move(m_recherche);
@@ -575,17 +644,20 @@ void RechercheDoperation::afficherMessages(const QString& refus) {
 void RechercheDoperation::effacerCriteres() {
     const QSignalBlocker b1(EditTexte), b2(EditMontantMin), b3(EditMontantMax), b4(ComboSens),
         b5(CheckDates), b6(ComboValidation), b7(ComboDebit), b8(CheckSerie), b9(ListeComptes),
-        b10(ListeCategories);
+        b10(ListeCategories), b11(CheckMoisEffet), b12(CheckVirementsInternes);
     EditTexte->clear();
     EditMontantMin->clear();
     EditMontantMax->clear();
     ComboSens->setCurrentIndex(0);
     CheckDates->setChecked(false);
-    for (QWidget* w : std::initializer_list<QWidget*>{DateTimeDebut, LabelDateA, DateTimeFin})
+    CheckMoisEffet->setChecked(false);
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{DateTimeDebut, LabelDateA, DateTimeFin, CheckMoisEffet})
         w->setEnabled(false);
     ComboValidation->setCurrentIndex(0);
     ComboDebit->setCurrentIndex(0);
     CheckSerie->setChecked(false);
+    CheckVirementsInternes->setChecked(false);
     for (QListWidget* list : {ListeComptes, ListeCategories}) {
         for (int i = 0; i < list->count(); ++i)
             list->item(i)->setCheckState(Qt::Unchecked);
@@ -609,7 +681,7 @@ void RechercheDoperation::apresUneFenetre(const store::OperationTrouvee& op) {
 
 void RechercheDoperation::ouvrirReleve() {
     const int row = ligneCourante();
-    if (row < 0)
+    if (row < 0 || m_resultats->operation(row).virementInterne)
         return;
     const store::OperationTrouvee op = m_resultats->operation(row);
     emit releveDemande(op.compte, op.date, op.rowId);
@@ -618,7 +690,8 @@ void RechercheDoperation::ouvrirReleve() {
 
 void RechercheDoperation::modifierOperation() {
     const int row = ligneCourante();
-    if (row < 0 || store::isSeriesType(m_resultats->operation(row).type))
+    if (row < 0 || m_resultats->operation(row).virementInterne ||
+        store::isSeriesType(m_resultats->operation(row).type))
         return;
     const store::OperationTrouvee op = m_resultats->operation(row);
     emit modificationDemandee(op.compte, op.rowId);

@@ -35,10 +35,8 @@ public:
     ~RechercheDoperation() override;
 
     int ShowModal();
-    // Shown on the operations of these categories between two days (debits only or not),
-    // every other criterion cleared.
-    int ShowModalSur(const QStringList& categories, const QDate& debut, const QDate& fin,
-                     bool debitsSeulement);
+    // Shown on these criteria, those typed before cleared.
+    int ShowModalSur(const store::CriteresRecherche& criteres);
 
     // The criteria that the controls give; refus gets why they cannot be searched.
     store::CriteresRecherche criteres(QString* refus) const;
@@ -71,6 +69,7 @@ private:
     void afficherMessages(const QString& refus);
     void effacerCriteres();
     void majEtiquettesListes();
+    void majEtiquetteSigne(const store::CriteresRecherche& c);
     int ligneCourante() const;
     void ouvrirReleve();
     void modifierOperation();
@@ -94,16 +93,19 @@ private:
     AmountField* EditMontantMin = nullptr;
     QLabel* LabelMontantA = nullptr;
     AmountField* EditMontantMax = nullptr;
+    QLabel* LabelSigne = nullptr;
     QComboBox* ComboSens = nullptr;
     QCheckBox* CheckDates = nullptr;
     QDateEdit* DateTimeDebut = nullptr;
     QLabel* LabelDateA = nullptr;
     QDateEdit* DateTimeFin = nullptr;
+    QCheckBox* CheckMoisEffet = nullptr;
     QLabel* LabelValidation = nullptr;
     QComboBox* ComboValidation = nullptr;
     QLabel* LabelDebit = nullptr;
     QComboBox* ComboDebit = nullptr;
     QCheckBox* CheckSerie = nullptr;
+    QCheckBox* CheckVirementsInternes = nullptr;
     QLabel* LabelComptes = nullptr;
     QListWidget* ListeComptes = nullptr;
     QLabel* LabelCategories = nullptr;

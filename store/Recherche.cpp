@@ -8,13 +8,18 @@
 #include "Table.h"
 
 #include <QDir>
+#include <QFile>
 #include <SQLiteCpp/SQLiteCpp.h>
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <limits>
+#include <map>
 #include <sqlite3.h>
 #include <string>
 #include <string_view>
+#include <sys/stat.h>
 
 namespace store {
 
@@ -182,6 +187,13 @@ qint64 cents(double euros) {
     return std::llround(std::fabs(euros) * 100.0);
 }
 
+qint64 signedCents(double euros) {
+    return std::llround(euros * 100.0);
+}
+
+// Below every amount a file can hold, for a signed maximum given alone.
+constexpr qint64 SansMinimum = -(qint64(1) << 62);
+
 // Rows of one slice: a range of row ids, so that each call reads a bounded part of a file.
 constexpr qint64 Tranche = 8192;
 
@@ -191,11 +203,174 @@ void check(sqlite3* db, int result) {
         throw SQLite::Exception(db, result);
 }
 
-QDate storedDate(const QString& t) {
+// A stored date: "yyyy-MM-dd" read at once, any other form by the slower rules.
+QDate storedDate(const char* text, int size) {
+    const auto digits = [&](int from, int count) {
+        int value = 0;
+        for (int i = from; i < from + count; ++i) {
+            if (text[i] < '0' || text[i] > '9')
+                return -1;
+            value = value * 10 + (text[i] - '0');
+        }
+        return value;
+    };
+    if (size >= 10 && text[4] == '-' && text[7] == '-' &&
+        (size == 10 || text[10] == 'T' || text[10] == ' ')) {
+        const QDate d(digits(0, 4), digits(5, 2), digits(8, 2));
+        if (d.isValid())
+            return d;
+    }
+    const QString t = QString::fromUtf8(text, size);
     QDate d = QDate::fromString(t.left(10), Qt::ISODate);
     if (!d.isValid())
         d = parseShortDate(t);
     return d;
+}
+
+// ---- The folded descriptions kept between searches -----------------------------------
+
+// What tells that a file has not changed since its descriptions were read: its identity,
+// size and time, its last row id and the change counter of its header, which every commit
+// raises when the file has a rollback journal.
+struct Empreinte {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    qint64 mtime = 0;
+    quint32 counter = 0;
+    qint64 lastRow = 0;
+    bool operator==(const Empreinte&) const = default;
+};
+
+// Reads the stamp of an open file, its header under the read lock of a statement that
+// is still running; nothing when the file keeps its changes in a write-ahead log, whose
+// commits leave the header as it is.
+std::optional<Empreinte> empreinte(Connection& connection, const QString& path) {
+    sqlite3* db = connection.db().getHandle();
+    {
+        SQLite::Statement mode(connection.db(), "PRAGMA journal_mode");
+        if (!mode.executeStep() ||
+            QString::fromUtf8(mode.getColumn(0).getText())
+                    .compare(QStringLiteral("wal"), Qt::CaseInsensitive) == 0)
+            return std::nullopt;
+    }
+    sqlite3_stmt* raw = nullptr;
+    check(db, sqlite3_prepare_v2(db, "SELECT max(rowid) FROM Operations", -1, &raw, nullptr));
+    const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> statement(raw, sqlite3_finalize);
+    const int step = sqlite3_step(raw);
+    if (step != SQLITE_ROW)
+        check(db, step == SQLITE_DONE ? SQLITE_ERROR : step);
+    Empreinte e;
+    e.lastRow = sqlite3_column_int64(raw, 0);
+    sqlite3_file* file = nullptr;
+    unsigned char header[4] = {};
+    if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file ||
+        !file->pMethods || file->pMethods->xRead(file, header, 4, 24) != SQLITE_OK)
+        return std::nullopt;
+    e.counter = quint32(header[0]) << 24 | quint32(header[1]) << 16 | quint32(header[2]) << 8 |
+                quint32(header[3]);
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return std::nullopt;
+    e.device = info.st_dev;
+    e.inode = info.st_ino;
+    e.size = info.st_size;
+    e.mtime = qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+    return e;
+}
+
+// The descriptions of a file folded as the search compares them, one after the other,
+// each followed by a zero byte, with the row id and the start of each.
+struct Descriptions {
+    Empreinte empreinte;
+    std::vector<qint64> rowIds;
+    std::vector<quint32> debuts;
+    std::string textes;
+    bool complet = true; // false when memory ran out while reading
+};
+
+class FoldVisitor : public RowVisitor {
+public:
+    explicit FoldVisitor(Descriptions& d) : m_d(d) {}
+    void visit(int, sqlite3_value** values) noexcept override {
+        if (!m_d.complet)
+            return;
+        try {
+            m_d.rowIds.push_back(sqlite3_value_int64(values[0]));
+            m_d.debuts.push_back(quint32(m_d.textes.size()));
+            if (sqlite3_value_type(values[1]) != SQLITE_NULL)
+                fold(sqlite3_value_text(values[1]), size_t(sqlite3_value_bytes(values[1])),
+                     m_d.textes);
+            m_d.textes.push_back('\0');
+            if (m_d.textes.size() > std::numeric_limits<quint32>::max() / 2)
+                m_d.complet = false;
+        } catch (const std::bad_alloc&) {
+            m_d.complet = false;
+        }
+    }
+
+private:
+    Descriptions& m_d;
+};
+
+// The files' descriptions as last read, by path; a file whose stamp has changed is read
+// again. Only the thread of the windows searches.
+std::map<QString, std::shared_ptr<const Descriptions>>& descriptionsGardees() {
+    static std::map<QString, std::shared_ptr<const Descriptions>> kept;
+    return kept;
+}
+
+// The folded descriptions of a file as it is now, read again only when it has changed;
+// nothing when the file gives no reliable stamp.
+std::shared_ptr<const Descriptions> descriptionsDe(Connection& connection, const QString& path,
+                                                   const QString& description) {
+    const std::optional<Empreinte> now = empreinte(connection, path);
+    auto& kept = descriptionsGardees();
+    if (!now) {
+        kept.erase(path);
+        return nullptr;
+    }
+    if (const auto found = kept.find(path); found != kept.end() && found->second->empreinte == *now)
+        return found->second;
+    auto read = std::make_shared<Descriptions>();
+    read->empreinte = *now;
+    FoldVisitor visitor(*read);
+    visitRows(connection,
+              ("SELECT keskaro_visit(?1, rowid, " + description + ") FROM Operations NOT INDEXED")
+                  .toUtf8()
+                  .constData(),
+              visitor);
+    if (!read->complet) {
+        kept.erase(path);
+        return nullptr;
+    }
+    kept[path] = read;
+    return read;
+}
+
+// The row ids, in order, whose folded description holds the folded text.
+std::vector<qint64> lignesContenant(const Descriptions& d, const std::string& wanted) {
+    std::vector<qint64> rows;
+    const char* all = d.textes.data();
+    const size_t size = d.textes.size();
+    size_t from = 0;
+    while (from < size) {
+        const void* hit = memmem(all + from, size - from, wanted.data(), wanted.size());
+        if (!hit)
+            break;
+        const size_t at = size_t(static_cast<const char*>(hit) - all);
+        const size_t row = size_t(std::upper_bound(d.debuts.begin(), d.debuts.end(), quint32(at)) -
+                                  d.debuts.begin()) -
+                           1;
+        const size_t end = (row + 1 < d.debuts.size() ? d.debuts[row + 1] : size) - 1;
+        if (at + wanted.size() <= end) {
+            rows.push_back(d.rowIds[row]);
+            from = end + 1;
+        } else {
+            from = at + 1;
+        }
+    }
+    return rows;
 }
 
 } // namespace
@@ -219,24 +394,91 @@ QString refusCriteres(const CriteresRecherche& c) {
         if (montant && std::fabs(*montant) > 1e15)
             return QStringLiteral("Le montant est trop grand.");
     }
-    if (c.montantMin && c.montantMax && cents(*c.montantMax) < cents(*c.montantMin))
+    if (c.montantMin && c.montantMax &&
+        (c.montantsSignes ? signedCents(*c.montantMax) < signedCents(*c.montantMin)
+                          : cents(*c.montantMax) < cents(*c.montantMin)))
         return QStringLiteral("Le montant maximal est plus petit que le montant minimal.");
+    return {};
+}
+
+QString lireMontantSaisi(const QString& text, MontantSaisi* montant) {
+    const QString typed = text.trimmed();
+    const QString refus = QStringLiteral("Le montant « %1 » n'est pas un nombre.").arg(typed);
+    qsizetype i = 0;
+    const qsizetype n = typed.size();
+    bool negative = false;
+    bool sign = false;
+    if (i < n && (typed[i] == u'-' || typed[i] == u'+' || typed[i] == QChar(0x2212))) {
+        negative = typed[i] != u'+';
+        sign = true;
+        ++i;
+    }
+    // Digits, grouped or not by blanks; then the decimals.
+    qint64 units = 0;
+    int integerDigits = 0;
+    int decimals = 0;
+    qint64 decimalValue = 0;
+    bool mark = false;
+    bool digitBefore = false; // a blank only stands between two digits
+    for (; i < n; ++i) {
+        const QChar ch = typed[i];
+        if (ch.unicode() >= u'0' && ch.unicode() <= u'9') {
+            const int digit = ch.unicode() - u'0';
+            if (mark) {
+                if (++decimals <= 2)
+                    decimalValue = decimalValue * 10 + digit;
+            } else {
+                if (integerDigits >= 15)
+                    return QStringLiteral("Le montant est trop grand.");
+                units = units * 10 + digit;
+                if (units != 0 || integerDigits > 0)
+                    ++integerDigits;
+            }
+            digitBefore = true;
+        } else if ((ch == u',' || ch == u'.') && !mark) {
+            mark = true;
+            digitBefore = false;
+        } else if ((ch == u' ' || ch == QChar(0x00A0) || ch == QChar(0x202F)) && !mark &&
+                   digitBefore && i + 1 < n && typed[i + 1].isDigit()) {
+            digitBefore = false;
+        } else {
+            return refus;
+        }
+    }
+    const bool anyDigit = std::any_of(typed.cbegin(), typed.cend(), [](QChar ch) {
+        return ch.unicode() >= u'0' && ch.unicode() <= u'9';
+    });
+    if (!anyDigit)
+        return refus;
+    if (decimals > 2)
+        return QStringLiteral("Le montant « %1 » a plus de deux décimales : un montant se donne "
+                              "au centime près.")
+            .arg(typed);
+    qint64 centimes = units * 100 + decimalValue * (decimals == 1 ? 10 : 1);
+    if (negative)
+        centimes = -centimes;
+    montant->euros = static_cast<double>(centimes) / 100.0;
+    montant->signe = sign;
     return {};
 }
 
 QString resumeCriteres(const CriteresRecherche& c, QChar sep) {
     const auto day = [](const QDate& d) { return d.toString(QStringLiteral("dd/MM/yyyy")); };
     const auto euros = [&](double v) {
-        return formatFixed2(std::fabs(v), sep) + QStringLiteral(" €");
+        return formatFixed2(c.montantsSignes ? v : std::fabs(v), sep) + QStringLiteral(" €");
     };
     QStringList parts;
     if (!c.texte.trimmed().isEmpty())
         parts << QStringLiteral("description contenant « %1 »").arg(c.texte.trimmed());
     if (c.montantMin && !c.montantMax)
         parts << QStringLiteral("montant de %1").arg(euros(*c.montantMin));
+    else if (c.montantMax && !c.montantMin && c.montantsSignes)
+        parts << QStringLiteral("montant jusqu'à %1").arg(euros(*c.montantMax));
     else if (c.montantMax)
         parts << QStringLiteral("montant de %1 à %2")
                      .arg(euros(c.montantMin.value_or(0)), euros(*c.montantMax));
+    if ((c.montantMin || c.montantMax) && !c.montantsSignes)
+        parts.last() += QStringLiteral(" (débit ou crédit)");
     if (c.sens == CriteresRecherche::Sens::Debits)
         parts << QStringLiteral("débits seulement");
     else if (c.sens == CriteresRecherche::Sens::Credits)
@@ -247,6 +489,8 @@ QString resumeCriteres(const CriteresRecherche& c, QChar sep) {
         parts << QStringLiteral("depuis le %1").arg(day(*c.debut));
     else if (c.fin)
         parts << QStringLiteral("jusqu'au %1").arg(day(*c.fin));
+    if ((c.debut || c.fin) && c.jour == CriteresRecherche::Jour::Effet)
+        parts.last() += QStringLiteral(" (mois où l'opération compte)");
     parts << (c.comptes.isEmpty()
                   ? QStringLiteral("tous les comptes")
                   : QStringLiteral("comptes : %1").arg(c.comptes.join(QStringLiteral(", "))));
@@ -260,6 +504,8 @@ QString resumeCriteres(const CriteresRecherche& c, QChar sep) {
         parts << QStringLiteral("débit « %1 »").arg(c.typeDebit);
     if (c.seriesSeulement)
         parts << QStringLiteral("virements automatiques seulement");
+    if (c.virementsInternes)
+        parts << QStringLiteral("virements internes compris");
     QString text = parts.join(QStringLiteral(" ; "));
     text[0] = text[0].toUpper();
     return text + u'.';
@@ -274,14 +520,26 @@ struct RechercheOperations::Motif {
 struct RechercheOperations::Fichier {
     QString compte;
     QString chemin;
-    QString erreur; // set when the file cannot be read
+    bool interne = false; // the internal transfers between categories
+    QString erreur;       // set when the file cannot be read
     std::shared_ptr<Connection> connection;
     std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> requete{nullptr, sqlite3_finalize};
     qint64 suivant = 0; // the last row id read
     qint64 dernier = -1;
+    // The rows whose description holds the text, known from the descriptions kept in
+    // memory: they are read one by one instead of the file slice by slice.
+    bool parLigne = false;
+    std::vector<qint64> lignes;
+    size_t prochaine = 0;
+    // Stepped once and left running, it holds one read lock over a slice of rows read one
+    // by one, which would each take and drop it with their system calls.
+    std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> verrou{nullptr, sqlite3_finalize};
     bool ouvert = false;
     bool fini = false;
-    ~Fichier() { requete.reset(); } // before the connection
+    ~Fichier() { // before the connection
+        requete.reset();
+        verrou.reset();
+    }
 };
 
 RechercheOperations::RechercheOperations(const CriteresRecherche& criteres)
@@ -302,6 +560,18 @@ RechercheOperations::RechercheOperations(const CriteresRecherche& criteres)
         try {
             fichier->chemin = resolveTableFile(folder, tableCompte(compte));
             // Taken now, so that the files of the previous search are still open.
+            fichier->connection = Connection::acquire(fichier->chemin);
+        } catch (const EngineError& e) {
+            fichier->erreur = e.message();
+        }
+        m_fichiers.push_back(std::move(fichier));
+    }
+    if (criteres.virementsInternes) {
+        auto fichier = std::make_unique<Fichier>();
+        fichier->compte = CompteVirementInterne;
+        fichier->interne = true;
+        try {
+            fichier->chemin = resolveTableFile(folder, TableVirementsInternes);
             fichier->connection = Connection::acquire(fichier->chemin);
         } catch (const EngineError& e) {
             fichier->erreur = e.message();
@@ -340,30 +610,75 @@ void RechercheOperations::ouvrir(Fichier& f) {
         const FieldDef* field = connection.field(QString::fromLatin1(name));
         return field ? quoted(field->name) : QStringLiteral("NULL");
     };
+    const CriteresRecherche& c = m_criteres;
+    // A text is first looked for in the descriptions kept in memory; when it is in few rows
+    // of the file, those rows alone are read.
+    if (!c.texte.isEmpty()) {
+        if (const auto descriptions = descriptionsDe(connection, f.chemin, column("Description"))) {
+            f.lignes = lignesContenant(*descriptions, m_motif->plie.first);
+            f.parLigne = f.lignes.size() * 8 < descriptions->rowIds.size();
+            if (f.parLigne) {
+                sqlite3_stmt* raw = nullptr;
+                check(db, sqlite3_prepare_v2(db, "SELECT max(rowid) FROM Operations", -1, &raw,
+                                             nullptr));
+                f.verrou.reset(raw);
+            }
+            if (!f.parLigne && !f.lignes.empty()) {
+                f.suivant = f.lignes.front() - 1;
+                f.dernier = std::min(f.dernier, f.lignes.back());
+            } else if (f.lignes.empty()) {
+                f.dernier = 0;
+            }
+        }
+    }
     const QString val = column("Val");
     const QString prix = column("Prix");
     const QString type = column("Type");
-    QString sql = QStringLiteral("SELECT rowid, ") + val + u',' + column("Date") + u',' +
-                  column("Description") + u',' + column("Categorie") + u',' + prix + u',' + type +
-                  QStringLiteral(" FROM Operations WHERE rowid > :depuis AND rowid <= :jusque");
-    const CriteresRecherche& c = m_criteres;
-    if (c.montantMin || c.montantMax)
+    QString sql =
+        QStringLiteral("SELECT rowid, ") + val + u',' + column("Date") + u',' +
+        column("Description") + u',' + column("Categorie") + u',' + prix + u',' + type +
+        (f.parLigne ? QStringLiteral(" FROM Operations WHERE rowid = :ligne")
+                    : QStringLiteral(" FROM Operations WHERE rowid > :depuis AND rowid <= "
+                                     ":jusque"));
+    if ((c.montantMin || c.montantMax) && c.montantsSignes)
+        sql += QStringLiteral(" AND round(") + prix +
+               QStringLiteral(" * 100) BETWEEN :centimesMin AND :centimesMax");
+    else if (c.montantMin || c.montantMax)
         sql += QStringLiteral(" AND round(abs(") + prix +
                QStringLiteral(") * 100) BETWEEN :centimesMin AND :centimesMax");
     if (c.sens == CriteresRecherche::Sens::Debits)
         sql += QStringLiteral(" AND ") + prix + QStringLiteral(" < 0");
     else if (c.sens == CriteresRecherche::Sens::Credits)
         sql += QStringLiteral(" AND ") + prix + QStringLiteral(" >= 0");
-    if (c.debut)
-        sql += QStringLiteral(" AND ") + column("Date") + QStringLiteral(" >= :debut");
-    if (c.fin)
-        sql += QStringLiteral(" AND ") + column("Date") + QStringLiteral(" <= :fin");
+    // A deferred debit counts from the first day of the month after its date: by that
+    // day, it is within the dates when its own date is within those bounds.
+    const bool effet = c.jour == CriteresRecherche::Jour::Effet;
+    QStringList jours, differes;
+    if (c.debut) {
+        jours << column("Date") + QStringLiteral(" >= :debut");
+        differes << column("Date") + QStringLiteral(" >= :debutDiffere");
+    }
+    if (c.fin) {
+        jours << column("Date") + QStringLiteral(" <= :fin");
+        differes << column("Date") + QStringLiteral(" < :finDiffere");
+    }
+    if (!jours.isEmpty() && effet)
+        sql += QStringLiteral(" AND (CASE WHEN ") + type + QStringLiteral(" = :differe THEN ") +
+               differes.join(QStringLiteral(" AND ")) + QStringLiteral(" ELSE ") +
+               jours.join(QStringLiteral(" AND ")) + QStringLiteral(" END)");
+    else if (!jours.isEmpty())
+        sql += QStringLiteral(" AND ") + jours.join(QStringLiteral(" AND "));
     if (!c.categories.isEmpty()) {
         QStringList marks;
         for (qsizetype i = 0; i < c.categories.size(); ++i)
             marks << QStringLiteral(":categorie%1").arg(i);
-        sql += QStringLiteral(" AND ") + column("Categorie") + QStringLiteral(" IN (") +
-               marks.join(u',') + u')';
+        // A row without category is of the empty category, as in the sums by category.
+        const QString categorie =
+            c.categories.contains(QString())
+                ? QStringLiteral("ifnull(") + column("Categorie") + QStringLiteral(", '')")
+                : column("Categorie");
+        sql +=
+            QStringLiteral(" AND ") + categorie + QStringLiteral(" IN (") + marks.join(u',') + u')';
     }
     if (c.validation == CriteresRecherche::Validation::Validees)
         sql += QStringLiteral(" AND ") + val + QStringLiteral(" = :marque");
@@ -390,7 +705,11 @@ void RechercheOperations::ouvrir(Fichier& f) {
               sqlite3_bind_text(raw, sqlite3_bind_parameter_index(raw, name.toUtf8().constData()),
                                 utf8.constData(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT));
     };
-    if (c.montantMin || c.montantMax) {
+    if ((c.montantMin || c.montantMax) && c.montantsSignes) {
+        bindInt(":centimesMin", c.montantMin ? signedCents(*c.montantMin) : SansMinimum);
+        bindInt(":centimesMax",
+                signedCents(c.montantMax ? *c.montantMax : c.montantMin.value_or(0)));
+    } else if (c.montantMin || c.montantMax) {
         bindInt(":centimesMin", c.montantMin ? cents(*c.montantMin) : 0);
         bindInt(":centimesMax", c.montantMax   ? cents(*c.montantMax)
                                 : c.montantMin ? cents(*c.montantMin)
@@ -400,6 +719,16 @@ void RechercheOperations::ouvrir(Fichier& f) {
         bindText(QStringLiteral(":debut"), isoDate(*c.debut));
     if (c.fin)
         bindText(QStringLiteral(":fin"), isoDate(*c.fin));
+    if (effet && (c.debut || c.fin))
+        bindText(QStringLiteral(":differe"), TypeDiffere);
+    if (effet && c.debut) {
+        // The first month whose deferred debits count from a day not before the start.
+        const QDate month(c.debut->year(), c.debut->month(), 1);
+        bindText(QStringLiteral(":debutDiffere"),
+                 isoDate((c.debut->day() == 1 ? month : month.addMonths(1)).addMonths(-1)));
+    }
+    if (effet && c.fin)
+        bindText(QStringLiteral(":finDiffere"), isoDate(QDate(c.fin->year(), c.fin->month(), 1)));
     for (qsizetype i = 0; i < c.categories.size(); ++i)
         bindText(QStringLiteral(":categorie%1").arg(i), c.categories[i]);
     if (c.validation != CriteresRecherche::Validation::Toutes)
@@ -428,37 +757,62 @@ std::vector<OperationTrouvee> RechercheOperations::suite() {
         try {
             if (!f.ouvert)
                 ouvrir(f);
-            if (f.suivant >= f.dernier) {
-                f.fini = true;
-                continue;
-            }
             sqlite3_stmt* q = f.requete.get();
             sqlite3* db = f.connection->db().getHandle();
-            check(db, sqlite3_bind_int64(q, sqlite3_bind_parameter_index(q, ":depuis"), f.suivant));
-            check(db, sqlite3_bind_int64(q, sqlite3_bind_parameter_index(q, ":jusque"),
-                                         f.suivant + Tranche));
             const auto text = [q](int column) {
                 return QString::fromUtf8(
                     reinterpret_cast<const char*>(sqlite3_column_text(q, column)),
                     sqlite3_column_bytes(q, column));
             };
-            int step = SQLITE_ROW;
-            while ((step = sqlite3_step(q)) == SQLITE_ROW) {
-                OperationTrouvee op;
-                op.compte = f.compte;
-                op.rowId = sqlite3_column_int64(q, 0);
-                op.val = text(1);
-                if (sqlite3_column_type(q, 2) != SQLITE_NULL)
-                    op.date = storedDate(text(2));
-                op.description = text(3);
-                op.categorie = text(4);
-                if (sqlite3_column_type(q, 5) != SQLITE_NULL)
-                    op.prix = sqlite3_column_double(q, 5);
-                op.type = text(6);
-                found.push_back(std::move(op));
+            // Steps the statement bound and keeps its rows.
+            const auto lire = [&]() {
+                int step = SQLITE_ROW;
+                while ((step = sqlite3_step(q)) == SQLITE_ROW) {
+                    OperationTrouvee op;
+                    op.compte = f.compte;
+                    op.virementInterne = f.interne;
+                    op.rowId = sqlite3_column_int64(q, 0);
+                    op.val = text(1);
+                    if (sqlite3_column_type(q, 2) != SQLITE_NULL)
+                        op.date =
+                            storedDate(reinterpret_cast<const char*>(sqlite3_column_text(q, 2)),
+                                       sqlite3_column_bytes(q, 2));
+                    op.description = text(3);
+                    op.categorie = text(4);
+                    if (sqlite3_column_type(q, 5) != SQLITE_NULL)
+                        op.prix = sqlite3_column_double(q, 5);
+                    op.type = text(6);
+                    found.push_back(std::move(op));
+                }
+                sqlite3_reset(q);
+                check(db, step == SQLITE_DONE ? SQLITE_OK : step);
+            };
+            if (f.parLigne) {
+                const int ligne = sqlite3_bind_parameter_index(q, ":ligne");
+                const size_t fin = std::min(f.lignes.size(), f.prochaine + size_t(Tranche / 4));
+                sqlite3_stmt* verrou = f.verrou.get();
+                const int pris = sqlite3_step(verrou);
+                const struct Relache {
+                    sqlite3_stmt* statement;
+                    ~Relache() { sqlite3_reset(statement); }
+                } relache{verrou};
+                check(db, pris == SQLITE_ROW || pris == SQLITE_DONE ? SQLITE_OK : pris);
+                for (; f.prochaine < fin; ++f.prochaine) {
+                    check(db, sqlite3_bind_int64(q, ligne, f.lignes[f.prochaine]));
+                    lire();
+                }
+                if (f.prochaine >= f.lignes.size())
+                    f.fini = true;
+                return found;
             }
-            sqlite3_reset(q);
-            check(db, step == SQLITE_DONE ? SQLITE_OK : step);
+            if (f.suivant >= f.dernier) {
+                f.fini = true;
+                continue;
+            }
+            check(db, sqlite3_bind_int64(q, sqlite3_bind_parameter_index(q, ":depuis"), f.suivant));
+            check(db, sqlite3_bind_int64(q, sqlite3_bind_parameter_index(q, ":jusque"),
+                                         f.suivant + Tranche));
+            lire();
             f.suivant += Tranche;
             if (f.suivant >= f.dernier)
                 f.fini = true;
@@ -485,6 +839,10 @@ std::vector<OperationTrouvee> rechercher(const CriteresRecherche& criteres,
     if (illisibles)
         *illisibles = recherche.comptesIllisibles();
     return all;
+}
+
+void oublierDescriptions() {
+    descriptionsGardees().clear();
 }
 
 int ligneDeOperation(const Table& table, qint64 rowId) {

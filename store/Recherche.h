@@ -21,18 +21,28 @@ struct CriteresRecherche {
     // Found in the description without regard to case or accents; every character
     // stands for itself.
     QString texte;
-    // Amounts in euros, compared without their sign, to the cent. The minimum alone asks
-    // for that very amount; the maximum alone for every amount up to it.
+    // Amounts in euros, to the cent. Without a sign typed they are compared without their
+    // sign, debits and credits alike: the minimum alone asks for that very amount, the
+    // maximum alone for every amount from zero up to it. With a sign typed in either field
+    // they keep their signs: -50 to 50 is every amount between them, the maximum alone every
+    // amount below it.
     std::optional<double> montantMin;
     std::optional<double> montantMax;
+    bool montantsSignes = false;
     Sens sens = Sens::Tous;     // zero counts as a credit
     std::optional<QDate> debut; // both days included
     std::optional<QDate> fin;
+    // Which day of a row the dates hold: its own date, or the day it starts to count in
+    // balances, a deferred debit counting from the first day of the month after its date.
+    enum class Jour { Operation, Effet };
+    Jour jour = Jour::Operation;
     QStringList categories;                     // exact names; empty: every category
     QStringList comptes;                        // account names; empty: every account of the folder
     Validation validation = Validation::Toutes; // validated: the mark "X"
     QString typeDebit;                          // exact Type text; empty: every kind
     bool seriesSeulement = false;               // rows of automatic-transfer series only
+    // The internal transfers between categories too, which belong to no account.
+    bool virementsInternes = false;
 
     // Whether a criterion narrows the rows at all.
     bool restreint() const;
@@ -40,6 +50,15 @@ struct CriteresRecherche {
 
 // Why criteria cannot be searched, as a French message; empty when they can.
 QString refusCriteres(const CriteresRecherche& criteres);
+
+// An amount typed in a search field: a sign ("-", "+" or "−") or none, digits that blanks
+// may group, at most one decimal mark ("," or ".") and at most two decimals.
+struct MontantSaisi {
+    double euros = 0;
+    bool signe = false; // a sign was typed
+};
+// Reads it into montant; gives the French refusal, or an empty text when it reads.
+QString lireMontantSaisi(const QString& text, MontantSaisi* montant);
 
 // The criteria in a French sentence, for the heading of what is exported.
 QString resumeCriteres(const CriteresRecherche& criteres, QChar decimalSeparator);
@@ -54,9 +73,13 @@ struct OperationTrouvee {
     QString categorie;
     std::optional<double> prix;
     QString type;
+    bool virementInterne = false; // a row of the internal transfers, in no account
 
     bool validee() const { return val == QStringLiteral("X"); }
 };
+
+// What the account column shows for an internal transfer between categories.
+inline const QString CompteVirementInterne = QStringLiteral("Virement interne");
 
 // An account that could not be read, and why.
 struct CompteIllisible {
@@ -69,7 +92,9 @@ struct CompteIllisible {
 // new criteria replace. The criteria become bound values of one fixed statement per file;
 // the text is matched by a function of ours inside SQLite. An account that cannot be read
 // is set aside with its message and the search goes on with the others. The files stay
-// open while the object lives, so that the next search finds their pages in memory.
+// open while the object lives, so that the next search finds their pages in memory; the
+// folded descriptions of each file stay in memory while the file does not change, so that
+// a text is looked for there and only the rows that hold it are read.
 class RechercheOperations {
 public:
     // Raises EngineError with refusCriteres() when the criteria cannot be searched.
@@ -97,6 +122,10 @@ private:
     std::unique_ptr<Motif> m_motif;
     CriteresRecherche m_criteres;
 };
+
+// Lets go of the folded descriptions that the searches keep in memory between them, each
+// file's as long as the file does not change.
+void oublierDescriptions();
 
 // The whole search at once.
 std::vector<OperationTrouvee> rechercher(const CriteresRecherche& criteres,

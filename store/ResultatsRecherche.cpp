@@ -63,6 +63,9 @@ QVariant ResultatsRecherche::data(const QModelIndex& index, int role) const {
             return int(Qt::AlignCenter);
         return {};
     }
+    // The internal transfers stand apart: they move money between categories, in no account.
+    if (role == Qt::ToolTipRole && op.virementInterne && index.column() == Compte)
+        return QStringLiteral("Virement entre catégories : il ne touche aucun compte.");
     if (role != Qt::DisplayRole && role != Qt::ToolTipRole)
         return {};
     switch (index.column()) {

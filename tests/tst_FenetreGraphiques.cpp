@@ -8,7 +8,10 @@
 #include "Money.h"
 #include "Paths.h"
 #include "Profile.h"
+#include "Recherche.h"
+#include "ResultatsRecherche.h"
 #include "VerificationDemarrage.h"
+#include "generate.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -20,6 +23,7 @@
 #include <QLabel>
 #include <QPrinter>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTest>
@@ -77,6 +81,8 @@ private slots:
     void axesStartClean_data();
     void axesStartClean();
     void clickAsksForTheSearch();
+    void clickSearchesTheFigure_data();
+    void clickSearchesTheFigure();
     void badInput_data();
     void badInput();
     void exportPngAndPdf();
@@ -264,26 +270,124 @@ void TestFenetreGraphiques::axesStartClean() {
     }
 }
 
-// A column asks for its category over its month, within the period; a slice for its
-// category over the period, debits only; a click beside the chart asks for nothing.
+// A column asks for its category over its month, a slice for its category over the
+// period's months, debits only, each row by the month it counts in and the internal
+// transfers with them; a click beside the chart asks for nothing.
 void TestFenetreGraphiques::clickAsksForTheSearch() {
     Setup setup;
     setup.setPeriod(QDate(2026, 1, 15), QDate(2026, 4, 30));
-    QSignalSpy asked(&setup.window, &TFormGraphiques::rechercheDemandee);
+    std::vector<store::CriteresRecherche> asked;
+    connect(&setup.window, &TFormGraphiques::rechercheDemandee,
+            [&](const store::CriteresRecherche& c) { asked.push_back(c); });
     setup.window.cliquer(1, 1, 2);  // Divers, March
     setup.window.cliquer(2, 0, -1); // Loyer over the period
     setup.child<QCheckBox>("CheckCredits")->setChecked(true);
-    setup.window.cliquer(1, 0, 0); // no category, January: from the period's start
+    setup.child<QCheckBox>("CheckVirements")->setChecked(false);
+    setup.window.cliquer(1, 0, 0); // no category, January: the whole month, as drawn
     setup.window.cliquer(1, 7, 0);
     setup.window.cliquer(2, 5, -1);
     setup.window.cliquer(0, 0, 3);
-    QCOMPARE(asked.size(), 3);
-    const QList<QVariantList> expected{
-        {QStringList{"Divers"}, QDate(2026, 3, 1), QDate(2026, 3, 31), true},
-        {QStringList{"Loyer"}, QDate(2026, 1, 15), QDate(2026, 4, 30), true},
-        {QStringList{""}, QDate(2026, 1, 15), QDate(2026, 1, 31), false}};
-    for (int i = 0; i < expected.size(); ++i)
-        QCOMPARE(asked[i], expected[i]);
+    QCOMPARE(asked.size(), size_t(3));
+    using Sens = store::CriteresRecherche::Sens;
+    const struct {
+        QStringList categories;
+        QDate debut, fin;
+        Sens sens;
+        bool virements;
+    } expected[] = {{{"Divers"}, {2026, 3, 1}, {2026, 3, 31}, Sens::Debits, true},
+                    {{"Loyer"}, {2026, 1, 1}, {2026, 4, 30}, Sens::Debits, true},
+                    {{""}, {2026, 1, 1}, {2026, 1, 31}, Sens::Tous, false}};
+    for (size_t i = 0; i < asked.size(); ++i) {
+        QCOMPARE(asked[i].categories, expected[i].categories);
+        QCOMPARE(asked[i].debut, std::optional<QDate>(expected[i].debut));
+        QCOMPARE(asked[i].fin, std::optional<QDate>(expected[i].fin));
+        QCOMPARE(asked[i].sens, expected[i].sens);
+        QCOMPARE(asked[i].virementsInternes, expected[i].virements);
+        QCOMPARE(asked[i].jour, store::CriteresRecherche::Jour::Effet);
+        QVERIFY(asked[i].comptes.isEmpty());
+    }
+}
+
+// On generated data, every column, slice and "Autres" clicked opens a search whose total is
+// the figure shown for it, to the cent.
+void TestFenetreGraphiques::clickSearchesTheFigure_data() {
+    QTest::addColumn<bool>("credits");
+    QTest::addColumn<bool>("virements");
+    QTest::newRow("debits, internal transfers") << false << true;
+    QTest::newRow("debits and credits, no internal transfer") << true << false;
+}
+
+void TestFenetreGraphiques::clickSearchesTheFigure() {
+    QFETCH(bool, credits);
+    QFETCH(bool, virements);
+    ScopedConventions conventions(u',');
+    TempProgramFolder folder(false);
+    bench::GenerateOptions options;
+    options.operations = 3000;
+    options.transfers = 200;
+    const bench::GeneratedData data = bench::generate(folder.path(), options);
+    FakeMain main;
+    main.setComptes(data.accounts);
+    ScriptedDialogs dialogs;
+    TFormGraphiques window(main, dialogs);
+    window.FormActivate();
+    window.findChild<QCheckBox*>(QStringLiteral("CheckCredits"))->setChecked(credits);
+    window.findChild<QCheckBox*>(QStringLiteral("CheckVirements"))->setChecked(virements);
+    window.findChild<QDateEdit*>(QStringLiteral("DateDebut"))->setDate(QDate(2023, 5, 17));
+    window.findChild<QDateEdit*>(QStringLiteral("DateFin"))->setDate(QDate(2025, 2, 9));
+
+    std::optional<store::CriteresRecherche> asked;
+    connect(&window, &TFormGraphiques::rechercheDemandee,
+            [&](const store::CriteresRecherche& c) { asked = c; });
+    // The amount of a hover text, whatever grouping of digits it shows.
+    const auto figure = [](const QString& text) {
+        static const QRegularExpression amount(
+            QStringLiteral(" : (-?[0-9 \\x{A0}\\x{202F}]+),([0-9]{2}) €"));
+        const QRegularExpressionMatch match = amount.match(text);
+        if (!match.hasMatch())
+            return std::optional<long long>();
+        QString units = match.captured(1);
+        units.remove(QRegularExpression(QStringLiteral("[ \\x{A0}\\x{202F}]")));
+        const long long whole = units.toLongLong();
+        const long long cents = match.captured(2).toLongLong();
+        return std::optional<long long>(whole * 100 + (units.startsWith(u'-') ? -cents : cents));
+    };
+    const auto searched = [&]() {
+        store::ResultatsRecherche model;
+        model.ajouter(store::rechercher(*asked));
+        return std::llround(model.total() * 100);
+    };
+
+    int columns = 0;
+    bool autres = false;
+    for (int groupe = 0;; ++groupe) {
+        const QString first = window.texteSurvol(1, groupe, 0);
+        if (first.isEmpty())
+            break;
+        autres = autres || first.startsWith(QStringLiteral("Autres,"));
+        for (int mois = groupe % 4; !window.texteSurvol(1, groupe, mois).isEmpty(); mois += 5) {
+            const QString text = window.texteSurvol(1, groupe, mois);
+            asked.reset();
+            window.cliquer(1, groupe, mois);
+            QVERIFY2(asked && figure(text), qPrintable(text));
+            QCOMPARE(searched(), *figure(text));
+            ++columns;
+        }
+    }
+    QVERIFY(columns > 20);
+    QVERIFY(autres);
+    int slices = 0;
+    for (int groupe = 0; !window.texteSurvol(2, groupe, -1).isEmpty(); ++groupe) {
+        const QString text = window.texteSurvol(2, groupe, -1);
+        asked.reset();
+        window.cliquer(2, groupe, -1);
+        QVERIFY2(asked && figure(text), qPrintable(text));
+        // A share is shown as a positive amount of debits.
+        QCOMPARE(-searched(), *figure(text));
+        ++slices;
+    }
+    QVERIFY(slices > 3);
+    QVERIFY(window.texteSurvol(2, slices - 1, -1).startsWith(QStringLiteral("Autres :")));
 }
 
 void TestFenetreGraphiques::badInput_data() {

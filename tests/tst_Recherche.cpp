@@ -1,13 +1,19 @@
 #include "Accounts.h"
+#include "ChartSearch.h"
+#include "EtatCategories.h"
 #include "Fixture.h"
+#include "Graphiques.h"
+#include "Money.h"
 #include "Operations.h"
 #include "Recherche.h"
 #include "ResultatsRecherche.h"
 #include "Table.h"
+#include "Virements.h"
 
 #include "Conventions.h"
 #include "EngineError.h"
 #include "Paths.h"
+#include "generate.h"
 
 #include <QAbstractItemModelTester>
 #include <QDir>
@@ -33,9 +39,15 @@ private slots:
     void criteres();
     void criteresRefuses_data();
     void criteresRefuses();
+    void montantsSaisis_data();
+    void montantsSaisis();
+    void virementsInternes();
+    void chiffresDesGraphiques_data();
+    void chiffresDesGraphiques();
     void texteTresLong();
     void comptesAbimes();
     void parTranches();
+    void descriptionsGardees();
     void operationTrouvee();
     void resultats();
 };
@@ -138,6 +150,30 @@ void TestRecherche::criteres_data() {
                        "Versement épargne"};
     QTest::newRow("maximum alone") << with([](auto& c) { c.montantMax = 5; })
                                    << QStringList{"Café l’Étoile", "Chemin C:\\banque"};
+    QTest::newRow("signed range: every amount between, debits and credits") << with([](auto& c) {
+        c.montantMin = -50;
+        c.montantMax = 50;
+        c.montantsSignes = true;
+    }) << QStringList{"Café l’Étoile",    "Chemin C:\\banque", "Intérêts",
+                      "PRELEVEMENT gaz",  "Prélèvement EDF",   "Remise 100% _promo_",
+                      "Versement épargne"};
+    QTest::newRow("signed amount alone: only that sign") << with([](auto& c) {
+        c.montantMin = -45.3;
+        c.montantsSignes = true;
+    }) << QStringList{"Prélèvement EDF"};
+    QTest::newRow("signed credit alone") << with([](auto& c) {
+        c.montantMin = 45.3;
+        c.montantsSignes = true;
+    }) << QStringList{"Remise 100% _promo_", "Versement épargne"};
+    QTest::newRow("signed maximum alone: every amount below it") << with([](auto& c) {
+        c.montantMax = -40;
+        c.montantsSignes = true;
+    }) << QStringList{"Loyer", "Prélèvement EDF", "Œuvre d'art"};
+    QTest::newRow("signed range of debits") << with([](auto& c) {
+        c.montantMin = -130;
+        c.montantMax = -30;
+        c.montantsSignes = true;
+    }) << QStringList{"PRELEVEMENT gaz", "Prélèvement EDF", "Œuvre d'art"};
     QTest::newRow("credits: zero is a credit") << with([](auto& c) {
         c.sens = CriteresRecherche::Sens::Credits;
         c.comptes = {"Courant"};
@@ -148,6 +184,32 @@ void TestRecherche::criteres_data() {
     }) << QStringList{"Loyer", "PRELEVEMENT gaz", "Salaire"};
     QTest::newRow("start date alone") << with([](auto& c) { c.debut = QDate(2001, 10, 4); })
                                       << QStringList{"Café l’Étoile", "Intérêts"};
+    // The deferred debit of 05/09 counts from 01/10.
+    QTest::newRow("month it counts in: the deferred debit moves out of its month")
+        << with([](auto& c) {
+               c.debut = QDate(2001, 9, 1);
+               c.fin = QDate(2001, 9, 30);
+               c.jour = CriteresRecherche::Jour::Effet;
+           })
+        << QStringList{"Loyer", "Prélèvement EDF", "Salaire", "Versement épargne"};
+    QTest::newRow("month it counts in: into the next month") << with([](auto& c) {
+        c.debut = QDate(2001, 10, 1);
+        c.fin = QDate(2001, 10, 2);
+        c.jour = CriteresRecherche::Jour::Effet;
+    }) << QStringList{"Chemin C:\\banque", "PRELEVEMENT gaz", "Remise 100% _promo_"};
+    QTest::newRow("month it counts in: a start after the first day of the month")
+        << with([](auto& c) {
+               c.debut = QDate(2001, 9, 2);
+               c.fin = QDate(2001, 10, 1);
+               c.jour = CriteresRecherche::Jour::Effet;
+           })
+        << QStringList{"Loyer", "PRELEVEMENT gaz", "Remise 100% _promo_", "Salaire"};
+    QTest::newRow("month it counts in: start alone, end alone") << with([](auto& c) {
+        c.fin = QDate(2001, 9, 30);
+        c.jour = CriteresRecherche::Jour::Effet;
+        c.comptes = {"Courant"};
+        c.sens = CriteresRecherche::Sens::Debits;
+    }) << QStringList{"Loyer", "Prélèvement EDF"};
     QTest::newRow("categories, exact names") << with([](auto& c) {
         c.categories = {"Loisirs", "epargne"};
     }) << QStringList{"Café l’Étoile", "Œuvre d'art"};
@@ -267,27 +329,80 @@ void TestRecherche::parTranches() {
         db.exec("INSERT INTO Operations (rowid, Date, Description, Categorie, Prix, Type) "
                 "VALUES (90000, '2002-01-01', 'Cible lointaine', 'Divers', 1, 'immédiat')");
     }
-    CriteresRecherche criteres;
-    criteres.texte = "cible";
-    store::RechercheOperations recherche(criteres);
-    QCOMPARE(recherche.comptesTotal(), 2);
-    // The first account's rows come before the other files are read.
-    std::vector<OperationTrouvee> found;
-    bool earlyRows = false;
-    int slices = 0;
-    while (!recherche.terminee()) {
-        auto part = recherche.suite();
-        ++slices;
-        if (!part.empty() && recherche.comptesLus() == 0)
-            earlyRows = true;
-        found.insert(found.end(), part.begin(), part.end());
+    // A text in few rows (read one by one) and one in most rows (read slice by slice).
+    for (const char* texte : {"cible", "autre"}) {
+        CriteresRecherche criteres;
+        criteres.texte = texte;
+        store::RechercheOperations recherche(criteres);
+        QCOMPARE(recherche.comptesTotal(), 2);
+        // The first account's rows come before the other files are read.
+        std::vector<OperationTrouvee> found;
+        bool earlyRows = false;
+        int slices = 0;
+        while (!recherche.terminee()) {
+            auto part = recherche.suite();
+            ++slices;
+            if (!part.empty() && recherche.comptesLus() == 0)
+                earlyRows = true;
+            found.insert(found.end(), part.begin(), part.end());
+        }
+        QVERIFY(earlyRows);
+        QCOMPARE(found.front().compte, QStringLiteral("Anciens"));
+        if (QByteArray(texte) == "autre") {
+            QVERIFY(slices > 2);
+            QCOMPARE(found.size(), size_t(9990));
+            continue;
+        }
+        QCOMPARE(found.size(), size_t(21));
+        QCOMPARE(found.back().description, QStringLiteral("Cible lointaine"));
+        QCOMPARE(found.back().rowId, qint64(90000));
     }
-    QVERIFY(earlyRows);
-    QVERIFY(slices > 2);
-    QCOMPARE(found.size(), size_t(21));
-    QCOMPARE(found.back().description, QStringLiteral("Cible lointaine"));
-    QCOMPARE(found.back().rowId, qint64(90000));
-    QCOMPARE(found.front().compte, QStringLiteral("Anciens"));
+}
+
+// The descriptions kept in memory between two searches follow every change of a file,
+// made through the program's own connection or through another one.
+void TestRecherche::descriptionsGardees() {
+    TempProgramFolder folder;
+    QList<Row> rows;
+    for (int i = 0; i < 400; ++i)
+        rows << Row{"", QDate(2001, 1, 1).addDays(i), i % 100 == 0 ? "Péage A7" : "Boulangerie",
+                    "Divers", -1.0 - i};
+    folder.addRows("Courant", rows);
+    CriteresRecherche criteres;
+    criteres.texte = "peage";
+    // As the window does: the search before lets its files go once the next one has them.
+    std::unique_ptr<store::RechercheOperations> before;
+    const auto found = [&]() {
+        auto search = std::make_unique<store::RechercheOperations>(criteres);
+        before = std::move(search);
+        std::vector<OperationTrouvee> all;
+        while (!before->terminee()) {
+            auto part = before->suite();
+            all.insert(all.end(), part.begin(), part.end());
+        }
+        return descriptions(all);
+    };
+    QCOMPARE(found(), QStringList(4, "Péage A7"));
+    QCOMPARE(found(), QStringList(4, "Péage A7"));
+    // Another connection adds a row, then changes a description into one that holds the text.
+    folder.addRows("Courant", {{"", {2002, 1, 1}, "PEAGE A8", "Divers", -3}});
+    QCOMPARE(found().size(), 5);
+    {
+        SQLite::Database db(QDir(folder.compte()).filePath("Courant.DB").toStdString(),
+                            SQLite::OPEN_READWRITE);
+        db.exec("UPDATE Operations SET Description = 'Péage A9' WHERE rowid = 2");
+    }
+    QCOMPARE(found().size(), 6);
+    // The program's own connection: a new row and a changed one.
+    const QString table = store::tableCompte("Courant");
+    store::addOperation(table, {"Péage A10", -4, "immédiat", "Divers", {2002, 1, 2}});
+    QCOMPARE(found().size(), 7);
+    store::updateOperation(table, 3, {"péage A11", -5, "immédiat", "Divers", {2001, 1, 3}});
+    QStringList now = found();
+    QCOMPARE(now.size(), 8);
+    QVERIFY(now.contains("péage A11"));
+    store::oublierDescriptions();
+    QCOMPARE(found(), now);
 }
 
 void TestRecherche::operationTrouvee() {
@@ -356,6 +471,170 @@ void TestRecherche::resultats() {
     model.vider();
     QCOMPARE(model.rowCount(), 0);
     QCOMPARE(model.total(), 0.0);
+}
+
+// An amount as typed: a sign counts, letters and a third decimal are refused in words.
+void TestRecherche::montantsSaisis_data() {
+    QTest::addColumn<QString>("texte");
+    QTest::addColumn<double>("euros");
+    QTest::addColumn<bool>("signe");
+    QTest::addColumn<QString>("refus");
+    const QString nombre = QStringLiteral("Le montant « %1 » n'est pas un nombre.");
+    QTest::newRow("plain") << "45,3" << 45.3 << false << QString();
+    QTest::newRow("point as the mark") << "10.98" << 10.98 << false << QString();
+    QTest::newRow("minus") << "-10,98" << -10.98 << true << QString();
+    QTest::newRow("typographic minus") << "−10,98" << -10.98 << true << QString();
+    QTest::newRow("plus") << "+5" << 5.0 << true << QString();
+    QTest::newRow("grouped by blanks") << "1 000,50" << 1000.5 << false << QString();
+    QTest::newRow("mark without decimals") << "10," << 10.0 << false << QString();
+    QTest::newRow("decimals without units") << ",5" << 0.5 << false << QString();
+    QTest::newRow("two decimals, zeros") << "45,00" << 45.0 << false << QString();
+    QTest::newRow("exponent") << "1e3" << 0.0 << false << nombre.arg("1e3");
+    QTest::newRow("letter") << "12a" << 0.0 << false << nombre.arg("12a");
+    QTest::newRow("three decimals") << "45,005" << 0.0 << false
+                                    << "Le montant « 45,005 » a plus de deux décimales : un "
+                                       "montant se donne au centime près.";
+    QTest::newRow("three decimals, zero") << "1.000" << 0.0 << false
+                                          << "Le montant « 1.000 » a plus de deux décimales : "
+                                             "un montant se donne au centime près.";
+    QTest::newRow("two marks") << "1,2,3" << 0.0 << false << nombre.arg("1,2,3");
+    QTest::newRow("lone minus") << "-" << 0.0 << false << nombre.arg("-");
+    QTest::newRow("sign inside") << "5-3" << 0.0 << false << nombre.arg("5-3");
+    QTest::newRow("blank not between digits") << "5 ,3" << 0.0 << false << nombre.arg("5 ,3");
+    QTest::newRow("too large") << "1234567890123456" << 0.0 << false
+                               << "Le montant est trop grand.";
+}
+
+void TestRecherche::montantsSaisis() {
+    QFETCH(QString, texte);
+    QFETCH(double, euros);
+    QFETCH(bool, signe);
+    QFETCH(QString, refus);
+    store::MontantSaisi montant;
+    QCOMPARE(store::lireMontantSaisi(texte, &montant), refus);
+    if (refus.isEmpty()) {
+        QCOMPARE(montant.euros, euros);
+        QCOMPARE(montant.signe, signe);
+    }
+}
+
+// The internal transfers come on rows of their own, marked, under the same criteria.
+void TestRecherche::virementsInternes() {
+    Comptes c;
+    store::AjouterVirementCategorie("Energie", "Loisirs", 25, QDate(2001, 9, 20));
+    CriteresRecherche criteres;
+    criteres.categories = {"Energie"};
+    QCOMPARE(store::rechercher(criteres).size(), size_t(2));
+    criteres.virementsInternes = true;
+    const auto found = store::rechercher(criteres);
+    QCOMPARE(found.size(), size_t(3));
+    QCOMPARE(found.back().compte, store::CompteVirementInterne);
+    QVERIFY(found.back().virementInterne);
+    QCOMPARE(found.back().prix, std::optional<double>(-25));
+    QVERIFY(!found.front().virementInterne);
+    store::ResultatsRecherche model;
+    model.ajouter(found);
+    QCOMPARE(model.total(), -100.3);
+    QCOMPARE(model.index(2, store::ResultatsRecherche::Compte).data().toString(),
+             QStringLiteral("Virement interne"));
+    criteres.texte = "loisirs";
+    criteres.categories.clear();
+    criteres.sens = CriteresRecherche::Sens::Credits;
+    const auto credits = store::rechercher(criteres);
+    QCOMPARE(credits.size(), size_t(1));
+    QVERIFY(credits[0].description.endsWith("Energie<-Loisirs"));
+    QVERIFY(credits[0].virementInterne);
+}
+
+// Every figure of the category charts, a column, a share or "Autres", has a search that
+// lists exactly its rows: the same total to the cent.
+void TestRecherche::chiffresDesGraphiques_data() {
+    QTest::addColumn<bool>("virements");
+    QTest::addColumn<QDate>("debut");
+    QTest::addColumn<QDate>("fin");
+    QTest::newRow("internal transfers, period in mid-month")
+        << true << QDate(2019, 3, 15) << QDate(2021, 2, 10);
+    QTest::newRow("without internal transfers")
+        << false << QDate(2020, 11, 1) << QDate(2021, 12, 31);
+}
+
+void TestRecherche::chiffresDesGraphiques() {
+    QFETCH(bool, virements);
+    QFETCH(QDate, debut);
+    QFETCH(QDate, fin);
+    TempProgramFolder folder(false);
+    bench::GenerateOptions options;
+    options.operations = 4000;
+    options.transfers = 300;
+    const bench::GeneratedData data = bench::generate(folder.path(), options);
+    // Deferred debits on the last and first days of months, and a row without category.
+    QList<Row> edges;
+    for (const QDate& day : {QDate(2020, 12, 31), QDate(2021, 1, 1), QDate(2020, 2, 29)})
+        edges << Row{"", day, "Carte", "Divers", -12.34, store::TypeDiffere}
+              << Row{"", day, "Retrait", "", -7.5};
+    folder.addRows(data.accounts.first(), edges);
+
+    QStringList tables;
+    for (const QString& account : data.accounts)
+        tables << store::tableCompte(account);
+    const store::SommesCategoriesParMois sommes =
+        store::CalculSommesCategoriesParMois(tables, virements, debut, fin);
+    QVERIFY(sommes.mois() > 12);
+    const auto total = [](const CriteresRecherche& criteres) {
+        store::ResultatsRecherche model;
+        model.ajouter(store::rechercher(criteres));
+        return std::llround(model.total() * 100);
+    };
+    const auto cents = [](double euros) { return std::llround(euros * 100); };
+
+    int checked = 0;
+    for (qsizetype c = 0; c < sommes.categories.size(); c += 3) {
+        const QString& categorie = sommes.categories[c];
+        // A column: its debits, or debits and credits.
+        for (int m = c % 5; m < sommes.mois(); m += 7) {
+            const store::SommesMois& mois = sommes.sommes[size_t(c)][size_t(m)];
+            QCOMPARE(total(store::rechercheDesMois({categorie}, sommes.premierMois, m, m,
+                                                   CriteresRecherche::Sens::Debits, virements)),
+                     cents(mois.debit));
+            QCOMPARE(total(store::rechercheDesMois({categorie}, sommes.premierMois, m, m,
+                                                   CriteresRecherche::Sens::Tous, virements)),
+                     cents(mois.debit + mois.credit));
+            ++checked;
+        }
+    }
+    QVERIFY(checked > 20);
+
+    // The shares, "Autres" with the exact list of what it gathers.
+    const std::vector<store::PartCategorie> parts = store::partsDesDebits(sommes);
+    QVERIFY(!parts.empty());
+    QCOMPARE(parts.back().categorie, store::NomAutres);
+    for (const store::PartCategorie& part : parts) {
+        QStringList categories{part.categorie};
+        if (part.categorie == store::NomAutres) {
+            categories.clear();
+            for (qsizetype c = 0; c < sommes.categories.size(); ++c) {
+                double debit = 0;
+                for (const store::SommesMois& m : sommes.sommes[size_t(c)])
+                    debit += m.debit;
+                if (debit < 0 && std::none_of(parts.begin(), parts.end(), [&](const auto& p) {
+                        return p.categorie == sommes.categories[c];
+                    }))
+                    categories << sommes.categories[c];
+            }
+        }
+        QCOMPARE(total(store::rechercheDesMois(categories, sommes.premierMois, 0, sommes.mois() - 1,
+                                               CriteresRecherche::Sens::Debits, virements)),
+                 -cents(part.montant));
+    }
+    // The row without category is found under the empty name.
+    const qsizetype sans = sommes.categories.indexOf(QString());
+    QVERIFY(sans >= 0);
+    double debit = 0;
+    for (const store::SommesMois& m : sommes.sommes[size_t(sans)])
+        debit += m.debit;
+    QCOMPARE(total(store::rechercheDesMois({QString()}, sommes.premierMois, 0, sommes.mois() - 1,
+                                           CriteresRecherche::Sens::Debits, virements)),
+             cents(debit));
 }
 
 QTEST_MAIN(TestRecherche)

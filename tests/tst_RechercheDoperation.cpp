@@ -7,6 +7,7 @@
 #include "RechercheDoperation.h"
 #include "ReleveDoperation.h"
 #include "ResultatsRecherche.h"
+#include "Virements.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -121,6 +122,7 @@ private slots:
     void chaqueCritere();
     void saisiesRefusees_data();
     void saisiesRefusees();
+    void montantsAvecSigne();
     void compteAbime();
     void triParColonne();
     void ouvreLeReleveSurLOperation_data();
@@ -230,6 +232,16 @@ void TestRechercheDoperation::saisiesRefusees_data() {
     QTest::newRow("second amount that does not read")
         << ""
         << "-" << QDate() << "Le montant « - » n'est pas un nombre.";
+    QTest::newRow("letters") << "1e3"
+                             << "" << QDate() << "Le montant « 1e3 » n'est pas un nombre.";
+    QTest::newRow("more than two decimals")
+        << ""
+        << "45,005" << QDate()
+        << "Le montant « 45,005 » a plus de deux décimales : un montant se donne au centime "
+           "près.";
+    QTest::newRow("signed range upside down")
+        << "-10"
+        << "-50" << QDate() << "Le montant maximal est plus petit que le montant minimal.";
     QTest::newRow("range upside down")
         << "50"
         << "10" << QDate() << "Le montant maximal est plus petit que le montant minimal.";
@@ -269,6 +281,47 @@ void TestRechercheDoperation::saisiesRefusees() {
         QVERIFY(!w.control<QLabel>("LabelMessage")->isVisible());
     });
     QCOMPARE(w.dialogs.boxes.size(), 1); // no message box while typing
+}
+
+// A sign typed counts, and the window says which meaning the amounts have; letters typed
+// stay in the field to be refused.
+void TestRechercheDoperation::montantsAvecSigne() {
+    Windows w;
+    w.show([&]() {
+        auto* min = w.control<AmountField>("EditMontantMin");
+        auto* max = w.control<AmountField>("EditMontantMax");
+        auto* signe = w.control<QLabel>("LabelSigne");
+        QVERIFY(signe->text().isEmpty());
+        w.search([&]() { QTest::keyClicks(min, "-45.3"); });
+        QCOMPARE(min->text(), QStringLiteral("-45,3"));
+        QCOMPARE(w.listed(), QStringList{"Prélèvement EDF"});
+        QCOMPARE(signe->text(), QStringLiteral("avec le signe"));
+        w.search([&]() { min->setText("45,3"); });
+        QCOMPARE(w.listed(), (QStringList{"Versement ancien", "Prélèvement EDF"}));
+        QCOMPARE(signe->text(), QStringLiteral("sans signe : débits et crédits"));
+        w.search([&]() {
+            min->setText("-50");
+            max->setText("50");
+        });
+        QCOMPARE(w.listed(),
+                 (QStringList{"Versement ancien", "Prélèvement EDF", "PRELEVEMENT gaz"}));
+        QCOMPARE(w.total(), QStringLiteral("3 opérations trouvées, total : -30,00 €  (soit: "
+                                           "-196,79 FF)"));
+        // Without a sign, the range keeps both directions: 30 to 50, debit or credit.
+        w.search([&]() { min->setText("30"); });
+        QCOMPARE(w.listed(),
+                 (QStringList{"Versement ancien", "Prélèvement EDF", "PRELEVEMENT gaz"}));
+        QCOMPARE(signe->text(), QStringLiteral("sans signe : débits et crédits"));
+        w.search([&]() {
+            max->clear();
+            min->clear();
+            QTest::keyClicks(min, "1e3");
+        });
+        QCOMPARE(min->text(), QStringLiteral("1e3"));
+        QCOMPARE(w.message(), QStringLiteral("Le montant « 1e3 » n'est pas un nombre."));
+        QVERIFY(w.listed().isEmpty());
+        QVERIFY(signe->text().isEmpty());
+    });
 }
 
 void TestRechercheDoperation::compteAbime() {
@@ -416,30 +469,52 @@ void TestRechercheDoperation::criteresGardes() {
     });
 }
 
-// As the charts open it: on categories between two days, the criteria typed before cleared.
+// As the charts open it: on given criteria, those typed before cleared; the month an
+// operation counts in and the internal transfers set as asked.
 void TestRechercheDoperation::ouvertSurDesCategories() {
     Windows w;
     w.show([&]() { w.type("salaire"); });
     QStringList listed;
-    store::CriteresRecherche criteres;
+    store::CriteresRecherche lus;
     w.dialogs.onExec = [&](QDialog&) {
         QSignalSpy done(w.form, &RechercheDoperation::rechercheTerminee);
         for (int turn = 0; turn < 10000 && done.isEmpty(); ++turn)
             QCoreApplication::processEvents();
         listed = w.listed();
-        criteres = w.form->criteres(nullptr);
+        lus = w.form->criteres(nullptr);
         return 0;
     };
     w.folder.addRows("Epargne", {{"", {2001, 9, 3}, "Retrait", "", -20},
                                  {"", {2001, 9, 4}, "Cadeau", "Loisirs", -15}});
-    // Categories that the list does not name, the empty one among them, are searched too.
-    w.form->ShowModalSur({"Energie", ""}, QDate(2001, 9, 1), QDate(2001, 9, 30), true);
-    QCOMPARE(listed, (QStringList{"Prélèvement EDF", "Retrait", "PRELEVEMENT gaz"}));
-    QVERIFY(criteres.texte.isEmpty());
-    QCOMPARE(criteres.categories, (QStringList{"Energie", ""}));
-    QCOMPARE(criteres.sens, store::CriteresRecherche::Sens::Debits);
-    QCOMPARE(criteres.debut, std::optional<QDate>(QDate(2001, 9, 1)));
-    QCOMPARE(criteres.fin, std::optional<QDate>(QDate(2001, 9, 30)));
+    store::AjouterVirementCategorie("Energie", "Loisirs", 5, QDate(2001, 9, 20));
+    // Categories that the list does not name, the empty one among them, are searched too;
+    // the deferred debit of 05/09 counts in October, out of September.
+    store::CriteresRecherche criteres;
+    criteres.categories = {"Energie", ""};
+    criteres.debut = QDate(2001, 9, 1);
+    criteres.fin = QDate(2001, 9, 30);
+    criteres.sens = store::CriteresRecherche::Sens::Debits;
+    criteres.jour = store::CriteresRecherche::Jour::Effet;
+    criteres.virementsInternes = true;
+    w.form->ShowModalSur(criteres);
+    QCOMPARE(listed.size(), 3);
+    QCOMPARE(listed.mid(0, 2), (QStringList{"Prélèvement EDF", "Retrait"}));
+    QVERIFY(listed[2].endsWith("Energie->Loisirs"));
+    QVERIFY(lus.texte.isEmpty());
+    QCOMPARE(lus.categories, (QStringList{"Energie", ""}));
+    QCOMPARE(lus.sens, store::CriteresRecherche::Sens::Debits);
+    QCOMPARE(lus.debut, std::optional<QDate>(QDate(2001, 9, 1)));
+    QCOMPARE(lus.fin, std::optional<QDate>(QDate(2001, 9, 30)));
+    QCOMPARE(lus.jour, store::CriteresRecherche::Jour::Effet);
+    QVERIFY(lus.virementsInternes);
+    QVERIFY(w.control<QCheckBox>("CheckMoisEffet")->isChecked());
+    QCOMPARE(w.total(), QStringLiteral("3 opérations trouvées, total : -70,30 €  (soit: "
+                                       "-461,14 FF)"));
+    // The internal transfer opens no statement: it is in no account.
+    QSignalSpy releve(w.form, &RechercheDoperation::releveDemande);
+    w.select(listed[2]);
+    QTest::keyClick(w.grid(), Qt::Key_Return);
+    QVERIFY(releve.isEmpty());
 }
 
 void TestRechercheDoperation::toujoursAuPremierPlan() {
