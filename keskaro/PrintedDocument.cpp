@@ -9,6 +9,8 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrinter>
+#include <QTextLayout>
+#include <QTextOption>
 #include <algorithm>
 #include <cmath>
 #include <numeric>
@@ -30,6 +32,22 @@ struct Placed {
     qreal y;
     qreal height;
 };
+
+// The lines a text takes in a width, broken between words where it can.
+int wrappedLines(const QFont& font, QPaintDevice& device, qreal width, const QString& text) {
+    QTextLayout layout(text, font, &device);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    int lines = 0;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        ++lines;
+    }
+    layout.endLayout();
+    return std::max(1, lines);
+}
 
 struct TableGeometry {
     std::vector<qreal> widths;
@@ -126,15 +144,29 @@ bool PrintedDocument::print(QPagedPaintDevice& device) const {
             continue;
         TableGeometry& geometry = geometries[b];
         const auto columns = static_cast<size_t>(table->columns.size());
+        // Natural: the widest cell. Comfortable, for a column that may wrap: nine cells in
+        // ten on one line with room to spare, so that a few long names do not squeeze every
+        // description.
         std::vector<qreal> natural(columns, 0);
+        std::vector<qreal> comfortable(columns, 0);
+        std::vector<qreal> advances;
         for (size_t c = 0; c < columns; ++c) {
             const Column& column = table->columns[static_cast<qsizetype>(c)];
             const QFontMetricsF& metrics = column.bold ? boldMetrics : plainMetrics;
-            natural[c] = boldMetrics.horizontalAdvance(column.title);
+            advances.clear();
             for (const QStringList& row : table->rows)
-                natural[c] =
-                    std::max(natural[c], metrics.horizontalAdvance(row.value(qsizetype(c))));
-            natural[c] = std::ceil(natural[c] + 2 * padH + 1);
+                advances.push_back(metrics.horizontalAdvance(row.value(qsizetype(c))));
+            const qreal title = boldMetrics.horizontalAdvance(column.title);
+            const qreal widest =
+                advances.empty() ? 0 : *std::max_element(advances.begin(), advances.end());
+            natural[c] = std::ceil(std::max(title, widest) + 2 * padH + 1);
+            comfortable[c] = natural[c];
+            if (column.wraps && !advances.empty()) {
+                const auto ninth = advances.begin() + qsizetype(advances.size() * 9 / 10);
+                std::nth_element(advances.begin(), ninth, advances.end());
+                comfortable[c] = std::min(
+                    natural[c], std::ceil(std::max(*ninth * 1.3, points(20)) + 2 * padH + 1));
+            }
         }
         std::vector<size_t> wrapping;
         qreal fixed = 0;
@@ -144,41 +176,49 @@ bool PrintedDocument::print(QPagedPaintDevice& device) const {
             else
                 fixed += natural[c];
         }
-        geometry.widths = natural;
-        const qreal total = std::accumulate(natural.begin(), natural.end(), qreal(0));
+        geometry.widths = comfortable;
+        const qreal total = std::accumulate(comfortable.begin(), comfortable.end(), qreal(0));
         if (total <= pageWidth) {
-            // The widest wrapping column (or the last) takes the rest of the line.
+            // What is left goes first to the columns that need least to reach their widest
+            // cell, then to the widest column that may wrap (or the last).
+            qreal extra = pageWidth - total;
+            std::sort(wrapping.begin(), wrapping.end(), [&](size_t a, size_t b2) {
+                return natural[a] - comfortable[a] < natural[b2] - comfortable[b2];
+            });
+            for (const size_t c : wrapping) {
+                const qreal given = std::min(extra, natural[c] - comfortable[c]);
+                geometry.widths[c] += given;
+                extra -= given;
+            }
             size_t stretch = columns - 1;
             for (const size_t c : wrapping) {
-                if (stretch == columns - 1 || natural[c] > natural[stretch])
+                if (stretch == columns - 1 || geometry.widths[c] > geometry.widths[stretch])
                     stretch = c;
             }
             if (columns > 0)
-                geometry.widths[stretch] += pageWidth - total;
+                geometry.widths[stretch] += extra;
         } else {
             // Each wrapping column gets an equal share of the rest, or less if it needs less.
             std::sort(wrapping.begin(), wrapping.end(),
-                      [&](size_t a, size_t b2) { return natural[a] < natural[b2]; });
+                      [&](size_t a, size_t b2) { return comfortable[a] < comfortable[b2]; });
             qreal room = std::max(pageWidth - fixed, points(20) * qreal(wrapping.size()));
             for (size_t i = 0; i < wrapping.size(); ++i) {
                 const qreal share = room / qreal(wrapping.size() - i);
-                geometry.widths[wrapping[i]] = std::min(natural[wrapping[i]], share);
+                geometry.widths[wrapping[i]] = std::min(comfortable[wrapping[i]], share);
                 room -= geometry.widths[wrapping[i]];
             }
         }
-        const auto cellHeight = [&](size_t c, const QString& text, const QFontMetricsF& metrics) {
+        const auto cellHeight = [&](size_t c, const QString& text, const QFontMetricsF& metrics,
+                                    const QFont& font) {
             const qreal inner = geometry.widths[c] - 2 * padH;
             if (!table->columns[qsizetype(c)].wraps || metrics.horizontalAdvance(text) <= inner)
                 return metrics.lineSpacing();
-            return metrics
-                .boundingRect(QRectF(0, 0, inner, 1e9), Qt::TextWordWrap | Qt::TextWrapAnywhere,
-                              text)
-                .height();
+            return metrics.lineSpacing() * wrappedLines(font, device, inner, text);
         };
         for (size_t c = 0; c < columns; ++c)
             geometry.headerHeight =
                 std::max(geometry.headerHeight,
-                         cellHeight(c, table->columns[qsizetype(c)].title, boldMetrics));
+                         cellHeight(c, table->columns[qsizetype(c)].title, boldMetrics, bold));
         geometry.headerHeight += 2 * padV;
         geometry.rowHeights.reserve(table->rows.size());
         for (const QStringList& row : table->rows) {
@@ -186,7 +226,7 @@ bool PrintedDocument::print(QPagedPaintDevice& device) const {
             for (size_t c = 0; c < columns; ++c) {
                 const QString& text = row.value(qsizetype(c));
                 if (table->columns[qsizetype(c)].wraps)
-                    height = std::max(height, cellHeight(c, text, plainMetrics));
+                    height = std::max(height, cellHeight(c, text, plainMetrics, plain));
             }
             geometry.rowHeights.push_back(height + 2 * padV);
         }
@@ -263,12 +303,14 @@ bool PrintedDocument::print(QPagedPaintDevice& device) const {
                 const qreal w = geometry.widths[static_cast<size_t>(c)];
                 if (!text.isEmpty()) {
                     painter.setFont(header || column.bold ? bold : plain);
-                    const int flags = (column.wraps ? Qt::TextWordWrap | Qt::TextWrapAnywhere
-                                                    : Qt::TextSingleLine) |
-                                      Qt::AlignTop | (column.alignment & Qt::AlignHorizontal_Mask);
+                    QTextOption option(Qt::AlignTop |
+                                       (column.alignment & Qt::AlignHorizontal_Mask));
+                    option.setWrapMode(column.wraps || header
+                                           ? QTextOption::WrapAtWordBoundaryOrAnywhere
+                                           : QTextOption::NoWrap);
                     painter.drawText(
                         QRectF(x + padH, placed.y + padV, w - 2 * padH, placed.height - 2 * padV),
-                        flags, text);
+                        text, option);
                 }
                 x += w;
             }

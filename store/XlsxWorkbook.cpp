@@ -42,6 +42,7 @@ struct XlsxWorkbook::State {
     bool formatBold = false;
     int listStart = -1; // the first row of the list, once a header row is written
     std::vector<double> widths;
+    QByteArray text;          // the cell being written
     std::vector<double> sums; // per column, over the list's rows
 };
 
@@ -94,17 +95,22 @@ void XlsxWorkbook::cellWritten(int column, qsizetype characters) {
 
 XlsxWorkbook& XlsxWorkbook::textUtf8(QByteArrayView utf8) {
     State& s = *m_state;
-    if (!utf8.isEmpty()) {
-        QString text = QString::fromUtf8(utf8);
-        if (text.size() > MaxText)
-            text.truncate(MaxText);
-        const QByteArray bytes = text.toUtf8();
-        worksheet_write_string(s.sheet, s.row, s.column, bytes.constData(),
-                               s.formatBold ? s.bold : nullptr);
-        cellWritten(s.column, text.size());
-    } else {
+    if (utf8.isEmpty()) {
         ++s.column;
+        return *this;
     }
+    qsizetype characters = utf8.size();
+    if (utf8.size() > MaxText) { // in bytes: maybe over the limit in characters
+        QString text = QString::fromUtf8(utf8);
+        text.truncate(MaxText);
+        s.text = text.toUtf8();
+        characters = text.size();
+    } else {
+        s.text = utf8.toByteArray(); // the library wants a final zero
+    }
+    worksheet_write_string(s.sheet, s.row, s.column, s.text.constData(),
+                           s.formatBold ? s.bold : nullptr);
+    cellWritten(s.column, characters);
     return *this;
 }
 

@@ -102,6 +102,7 @@ private slots:
     void resultatsDeRecherche();
     void compteEntierDepuisLaListe();
     void classeurDansChaqueExport();
+    void longueRechercheEnPdf();
 };
 
 void TestExportation::releveEnCsv() {
@@ -341,6 +342,65 @@ void TestExportation::classeurDansChaqueExport() {
     QCOMPARE(cells.value("C5").valeur, "Plus tard");
     QCOMPARE(cells.value("E6").formule, "SUM(E2:E5)");
     QVERIFY(s.dialogs.texts("error").isEmpty());
+}
+
+// A long list of long texts: every date whole, every row on one page with its titles
+// above it, and a density that keeps the pages few.
+void TestExportation::longueRechercheEnPdf() {
+    if (QStandardPaths::findExecutable("pdftotext").isEmpty())
+        QSKIP("pdftotext is not installed: the PDF's text is not read");
+    Setup s;
+    // A few rows of an account with a long name: they wrap, the others stay on one line.
+    const QString longName = "Compte joint de Monsieur et Madame Dupont-Martin";
+    s.folder.createAccount("Joint");
+    s.folder.createAccount(longName);
+    const int count = 600;
+    QList<Row> rows;
+    QList<Row> longRows;
+    for (int i = 0; i < count; ++i)
+        (i % 20 == 3 ? longRows : rows)
+            << Row{"", QDate(2026, 12, 15).addDays(-i),
+                   QString("Péage n°%1 autoroute du Soleil sortie fin%2").arg(i).arg(i),
+                   "Transports", -(i + 1) * 1.01};
+    s.folder.addRows("Joint", rows);
+    s.folder.addRows(longName, longRows);
+    s.main->reloadAccounts();
+    auto* recherche = s.window<RechercheDoperation>();
+    s.dialogs.onExec = [&](QDialog&) {
+        QSignalSpy done(recherche, &RechercheDoperation::rechercheTerminee);
+        recherche->findChild<QLineEdit*>("EditTexte")->setText("peage");
+        for (int turn = 0; turn < 100000 && done.isEmpty(); ++turn)
+            QCoreApplication::processEvents();
+        s.dialogs.saveNames = {s.target("peages.pdf")};
+        recherche->findChild<QPushButton*>("BtnExporter")->click();
+        return 0;
+    };
+    recherche->ShowModal();
+    QProcess process;
+    process.start("pdftotext", {"-layout", s.target("peages.pdf"), "-"});
+    QVERIFY(process.waitForFinished(60000));
+    QStringList pages = QString::fromUtf8(process.readAllStandardOutput()).split(u'\f');
+    if (pages.last().trimmed().isEmpty())
+        pages.removeLast();
+    QVERIFY2(pages.size() <= count / 45, qPrintable(QString::number(pages.size())));
+    const QRegularExpression date("\\b\\d\\d/\\d\\d/\\d{4}\\b");
+    for (int i = 0; i < count; ++i) {
+        const QString day = QDate(2026, 12, 15).addDays(-i).toString("dd/MM/yyyy");
+        const QString amount = QString::number(-(i + 1) * 1.01, 'f', 2).replace('.', ',');
+        const QString end = QString("fin%1").arg(i);
+        qsizetype page = -1;
+        for (qsizetype p = 0; p < pages.size() && page < 0; ++p) {
+            if (pages[p].contains(QRegularExpression("\\b" + end + "\\b")))
+                page = p;
+        }
+        QVERIFY2(page >= 0, qPrintable(end));
+        QVERIFY2(pages[page].contains(day) && pages[page].contains(amount),
+                 qPrintable(QString("%1 %2 page %3").arg(day, amount).arg(page + 1)));
+    }
+    for (const QString& page : pages) {
+        QVERIFY(page.contains("Description/Référence")); // the titles on every page
+        QVERIFY(page.count(date) >= 40);                 // whole dates
+    }
 }
 
 QTEST_MAIN(TestExportation)
