@@ -23,6 +23,7 @@
 #include "EngineError.h"
 #include "EtatCategories.h"
 #include "ExportCsv.h"
+#include "ExportXlsx.h"
 #include "FenetreGraphiques.h"
 #include "Fenetres.h"
 #include "Graphiques.h"
@@ -440,6 +441,17 @@ int runBench(const QString& folder, int runs, const QString& tsv, const QStringL
          .floorLimit = 1e9, // formatting and writing the file; only the target matters
          .sample = timed(
              [&] { store::ecrireFichierUtilisateur(exportFile, store::csvCompte(largest)); })});
+    // The same account as a spreadsheet file (.xlsx).
+    const QString spreadsheetFile = QDir(folder).filePath(QStringLiteral("export.xlsx"));
+    registry.add(
+        {.key = QStringLiteral("export-xlsx"),
+         .label = QStringLiteral("export %1 to .xlsx (%2 rows)").arg(largest).arg(largestRows),
+         .target = 600,
+         .floor = Floor::Account,
+         .floorLimit = 1e9,
+         .sample = timed([&] {
+             store::ecrireFichierUtilisateur(spreadsheetFile, store::xlsxCompte(largest));
+         })});
 
     // ---- Slots for the features built in other branches. Each is filled by giving its
     // ---- measurement a sample, e.g. .sample = timed([&] { ... }), and nothing else.
@@ -707,14 +719,15 @@ int runBench(const QString& folder, int runs, const QString& tsv, const QStringL
         << registry.summary({QStringLiteral("statement"),     QStringLiteral("list"),
                              QStringLiteral("state"),         QStringLiteral("search-text"),
                              QStringLiteral("search-first"),  QStringLiteral("search-amount"),
-                             QStringLiteral("export-csv"),    QStringLiteral("add"),
-                             QStringLiteral("series-write"),  QStringLiteral("rename"),
-                             QStringLiteral("backup"),        QStringLiteral("restore"),
-                             QStringLiteral("veglinor"),      QStringLiteral("start-process"),
-                             QStringLiteral("memory"),        QStringLiteral("ecart"),
-                             QStringLiteral("ecart-worst"),   QStringLiteral("import-plan"),
-                             QStringLiteral("import-apply"),  QStringLiteral("import-again"),
-                             QStringLiteral("chart-balance"), QStringLiteral("chart-months")},
+                             QStringLiteral("export-csv"),    QStringLiteral("export-xlsx"),
+                             QStringLiteral("add"),           QStringLiteral("series-write"),
+                             QStringLiteral("rename"),        QStringLiteral("backup"),
+                             QStringLiteral("restore"),       QStringLiteral("veglinor"),
+                             QStringLiteral("start-process"), QStringLiteral("memory"),
+                             QStringLiteral("ecart"),         QStringLiteral("ecart-worst"),
+                             QStringLiteral("import-plan"),   QStringLiteral("import-apply"),
+                             QStringLiteral("import-again"),  QStringLiteral("chart-balance"),
+                             QStringLiteral("chart-months")},
                             QStringLiteral("summary N=%1: ").arg(operations))
         << Qt::endl;
     if (!tsv.isEmpty())

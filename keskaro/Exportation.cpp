@@ -3,28 +3,26 @@
 #include "Conventions.h"
 #include "Dialogs.h"
 #include "ExportCsv.h"
+#include "ExportXlsx.h"
 #include "MainContext.h"
 #include "Money.h"
+#include "PrintedDocument.h"
 #include "RechercheDoperation.h"
 #include "ReleveDoperation.h"
 #include "ResultatsRecherche.h"
 #include "etatCompte.h"
 
-#include <QAbstractTextDocumentLayout>
-#include <QBuffer>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
 #include <QFileInfo>
-#include <QPageLayout>
-#include <QPdfWriter>
 #include <QStandardPaths>
-#include <QTextCursor>
-#include <QTextDocument>
-#include <QTextTable>
+#include <algorithm>
+#include <vector>
 
 namespace {
 const QString FiltreCsv = QStringLiteral("Fichier CSV pour tableur (*.csv)");
+const QString FiltreXlsx = QStringLiteral("Classeur tableur (*.xlsx)");
 const QString FiltrePdf = QStringLiteral("Document PDF (*.pdf)");
 
 // The folder of the last export of this run.
@@ -46,69 +44,52 @@ QString jour(const QDate& date) {
 
 // The search results as a printed list: heading, criteria, the rows as the grid shows them,
 // then the count and sum.
-std::unique_ptr<QTextDocument> documentRecherche(const store::ResultatsRecherche& resultats,
-                                                 const QString& criteres, const QString& total) {
-    auto document = std::make_unique<QTextDocument>();
-    QFont font = document->defaultFont();
-    font.setPointSize(8);
-    document->setDefaultFont(font);
-    QTextCursor cursor(document.get());
-    QTextCharFormat heading;
-    heading.setFontPointSize(12);
-    heading.setFontWeight(QFont::Bold);
-    QTextCharFormat plain;
-    QTextCharFormat bold;
-    bold.setFontWeight(QFont::Bold);
-
-    cursor.insertText(QStringLiteral("Recherche d'opération"), heading);
-    cursor.insertBlock();
-    cursor.insertText(QStringLiteral("Le ") +
-                          store::Clock::today().toString(QStringLiteral("dd/MM/yyyy")) +
-                          QStringLiteral(" : ") + criteres,
-                      plain);
-    cursor.insertBlock();
-
+PrintedDocument documentRecherche(const store::ResultatsRecherche& resultats,
+                                  const QString& criteres, const QString& total,
+                                  const QString& titre) {
+    PrintedDocument document(titre);
+    document.addLine(QStringLiteral("Recherche d'opération"), PrintedDocument::Style::Title);
+    document.addLine(QStringLiteral("Le ") +
+                     store::Clock::today().toString(QStringLiteral("dd/MM/yyyy")) +
+                     QStringLiteral(" : ") + criteres);
     const int rows = resultats.rowCount();
     const int columns = resultats.columnCount();
-    QTextTableFormat format;
-    format.setHeaderRowCount(1);
-    format.setCellPadding(2);
-    format.setCellSpacing(0);
-    format.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
-    format.setBorder(0.5);
-    format.setWidth(QTextLength(QTextLength::PercentageLength, 100));
-    QList<QTextLength> widths;
-    for (const int percent : {13, 10, 33, 13, 11, 15, 5})
-        widths << QTextLength(QTextLength::PercentageLength, percent);
-    format.setColumnWidthConstraints(widths);
-    QTextTable* table = cursor.insertTable(rows + 1, columns, format);
-    for (int column = 0; column < columns; ++column)
-        table->cellAt(0, column).firstCursorPosition().insertText(
-            resultats.headerData(column, Qt::Horizontal).toString(), bold);
-    QTextBlockFormat right;
-    right.setAlignment(Qt::AlignRight);
-    for (int row = 0; row < rows; ++row) {
-        for (int column = 0; column < columns; ++column) {
-            const QString text = resultats.index(row, column).data().toString();
-            if (text.isEmpty())
-                continue;
-            QTextCursor cell = table->cellAt(row + 1, column).firstCursorPosition();
-            if (column == store::ResultatsRecherche::Montant)
-                cell.setBlockFormat(right);
-            cell.insertText(text, plain);
-        }
+    QList<PrintedDocument::Column> format;
+    for (int column = 0; column < columns; ++column) {
+        PrintedDocument::Column c{resultats.headerData(column, Qt::Horizontal).toString()};
+        c.wraps = column == store::ResultatsRecherche::Description ||
+                  column == store::ResultatsRecherche::Compte ||
+                  column == store::ResultatsRecherche::Categorie;
+        if (column == store::ResultatsRecherche::Montant)
+            c.alignment = Qt::AlignRight;
+        format << c;
     }
-    cursor.movePosition(QTextCursor::End);
-    cursor.insertBlock();
-    cursor.insertText(total, bold);
+    document.addTable(format);
+    for (int row = 0; row < rows; ++row) {
+        QStringList cells;
+        for (int column = 0; column < columns; ++column)
+            cells << resultats.index(row, column).data().toString();
+        document.addRow(std::move(cells));
+    }
+    document.addLine(total, PrintedDocument::Style::Bold);
     return document;
 }
 } // namespace
 
 QString exporter(Dialogs& dialogs, QWidget* parent, const ContenuExport& contenu) {
-    QStringList filters{FiltreCsv};
+    struct Forme {
+        QString filtre;
+        QString extension;
+        const std::function<QByteArray()>* octets;
+    };
+    std::vector<Forme> formes{{FiltreCsv, QStringLiteral("csv"), &contenu.csv}};
+    if (contenu.xlsx)
+        formes.push_back({FiltreXlsx, QStringLiteral("xlsx"), &contenu.xlsx});
     if (contenu.pdf)
-        filters << FiltrePdf;
+        formes.push_back({FiltrePdf, QStringLiteral("pdf"), &contenu.pdf});
+    QStringList filters;
+    for (const Forme& forme : formes)
+        filters << forme.filtre;
     QString chosen = FiltreCsv;
     QString path = dialogs.saveFileName(
         parent, contenu.titre,
@@ -117,13 +98,16 @@ QString exporter(Dialogs& dialogs, QWidget* parent, const ContenuExport& contenu
         filters, &chosen);
     if (path.isEmpty())
         return {};
+    // The extension typed names the form; without one of ours, the chosen filter's is added.
     const QString suffix = QFileInfo(path).suffix().toLower();
-    bool pdf = false;
-    if (suffix == QStringLiteral("pdf") && contenu.pdf) {
-        pdf = true;
-    } else if (suffix != QStringLiteral("csv")) {
-        pdf = contenu.pdf && chosen == FiltrePdf;
-        path += pdf ? QStringLiteral(".pdf") : QStringLiteral(".csv");
+    auto forme = std::find_if(formes.begin(), formes.end(),
+                              [&](const Forme& f) { return f.extension == suffix; });
+    if (forme == formes.end()) {
+        forme = std::find_if(formes.begin(), formes.end(),
+                             [&](const Forme& f) { return f.filtre == chosen; });
+        if (forme == formes.end())
+            forme = formes.begin();
+        path += u'.' + forme->extension;
     }
     path = QFileInfo(path).absoluteFilePath();
     if (QFileInfo::exists(path) &&
@@ -131,35 +115,9 @@ QString exporter(Dialogs& dialogs, QWidget* parent, const ContenuExport& contenu
                                                 "remplacer ?")
                                      .arg(QDir::toNativeSeparators(path))) != Dialogs::Answer::Yes)
         return {};
-    store::ecrireFichierUtilisateur(path, pdf ? contenu.pdf() : contenu.csv());
+    store::ecrireFichierUtilisateur(path, (*forme->octets)());
     dernierDossier() = QFileInfo(path).absolutePath();
     return path;
-}
-
-QByteArray pdfDuDocument(const QTextDocument& document, const QString& titre,
-                         Impression impression) {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    {
-        // A4 with the margins of Qt's PDF printer, at the resolution of the printer that the
-        // window's print button uses, so that the pages are those the printer makes.
-        QPdfWriter writer(&buffer);
-        writer.setTitle(titre);
-        writer.setCreator(QStringLiteral("Keskaro"));
-        writer.setPageSize(QPageSize(QPageSize::A4));
-        writer.setPageMargins(QMarginsF(10, 10, 10, 10), QPageLayout::Point);
-        const std::unique_ptr<QTextDocument> pages(document.clone());
-        if (impression == Impression::PagesDuDocument) {
-            writer.setResolution(96);
-            pages->documentLayout()->setPaintDevice(&writer);
-            pages->setPageSize(writer.pageLayout().paintRectPixels(writer.resolution()).size());
-        } else {
-            writer.setResolution(1200);
-        }
-        pages->print(&writer);
-    }
-    return bytes;
 }
 
 void exporterReleve(TForm6& releve, Dialogs& dialogs) {
@@ -168,11 +126,12 @@ void exporterReleve(TForm6& releve, Dialogs& dialogs) {
         return;
     const QString nom = QStringLiteral("Relevé ") + compte + QStringLiteral(" du ") +
                         jour(releve.debut()) + QStringLiteral(" au ") + jour(releve.fin());
-    exporter(
-        dialogs, &releve,
-        {QStringLiteral("Exporter le relevé"), nom,
-         [&]() { return store::csvReleve(releve.compteAff()); },
-         [&]() { return pdfDuDocument(*releve.statementDocument(), nom, Impression::Paginee); }});
+    const auto entete = [&]() { return store::enteteReleve(compte, releve.debut(), releve.fin()); };
+    exporter(dialogs, &releve,
+             {QStringLiteral("Exporter le relevé"), nom,
+              [&]() { return store::csvReleve(releve.compteAff(), entete()); },
+              [&]() { return store::xlsxReleve(releve.compteAff(), entete()); },
+              [&]() { return releve.statementDocument().pdf(); }});
 }
 
 void exporterEtatCompte(TForm8& etat, Dialogs& dialogs) {
@@ -185,9 +144,8 @@ void exporterEtatCompte(TForm8& etat, Dialogs& dialogs) {
     exporter(dialogs, &etat,
              {QStringLiteral("Exporter l'état du compte"), nom,
               [&]() { return store::csvEtatCompte(compte, etat.date(), etat.debut(), comptes); },
-              [&]() {
-                  return pdfDuDocument(*etat.documentImprime(), nom, Impression::PagesDuDocument);
-              }});
+              [&]() { return store::xlsxEtatCompte(compte, etat.date(), etat.debut(), comptes); },
+              [&]() { return etat.documentImprime().pdf(); }});
 }
 
 void exporterRecherche(RechercheDoperation& recherche, MainContext& main, Dialogs& dialogs) {
@@ -199,6 +157,7 @@ void exporterRecherche(RechercheDoperation& recherche, MainContext& main, Dialog
     exporter(dialogs, &recherche,
              {QStringLiteral("Exporter les opérations trouvées"), nom,
               [&]() { return store::csvOperationsTrouvees(resultats.lignes()); },
+              [&]() { return store::xlsxOperationsTrouvees(resultats.lignes()); },
               [&]() {
                   const QString total = store::formatFixed2(resultats.total(), sep);
                   QString line =
@@ -209,9 +168,10 @@ void exporterRecherche(RechercheDoperation& recherche, MainContext& main, Dialog
                   if (main.francDisplay())
                       line += QStringLiteral("  (soit: ") + store::EuroToFranc(total, sep) +
                               QStringLiteral(" FF)");
-                  const auto document = documentRecherche(
-                      resultats, store::resumeCriteres(recherche.criteres(nullptr), sep), line);
-                  return pdfDuDocument(*document, nom, Impression::Paginee);
+                  return documentRecherche(resultats,
+                                           store::resumeCriteres(recherche.criteres(nullptr), sep),
+                                           line, nom)
+                      .pdf();
               }});
 }
 
@@ -221,5 +181,6 @@ void exporterCompte(const QString& compte, Dialogs& dialogs, QWidget* parent) {
         {QStringLiteral("Exporter le compte « %1 »").arg(compte),
          QStringLiteral("Compte ") + compte + QStringLiteral(" au ") + jour(store::Clock::today()),
          [&]() { return store::csvCompte(compte); },
+         [&]() { return store::xlsxCompte(compte); },
          {}});
 }

@@ -16,6 +16,7 @@
 #include "Operations.h"
 #include "Paths.h"
 #include "Periodes.h"
+#include "PrintedDocument.h"
 #include "Recherche.h"
 #include "Selection.h"
 #include "TableModel.h"
@@ -34,9 +35,6 @@
 #include <QSignalBlocker>
 #include <QStyle>
 #include <QTableView>
-#include <QTextCursor>
-#include <QTextDocument>
-#include <QTextTable>
 
 // The grid's look over the table model: the validation mark centred, bold and green, the
 // amounts to the right, and a marker on the current row in the row indicator.
@@ -83,6 +81,8 @@ public:
     }
 
     static constexpr int ValColumn = 0;
+    static constexpr int DescriptionColumn = 2;
+    static constexpr int CategorieColumn = 3;
     static constexpr int PrixColumn = 4;
 
 private:
@@ -574,70 +574,40 @@ bool TForm6::eventFilter(QObject* watched, QEvent* event) {
     return QDialog::eventFilter(watched, event);
 }
 
-std::unique_ptr<QTextDocument> TForm6::statementDocument() const {
-    auto document = std::make_unique<QTextDocument>();
-    QFont font = document->defaultFont();
-    font.setPointSize(8);
-    document->setDefaultFont(font);
-    QTextCursor cursor(document.get());
-
-    QTextCharFormat heading;
-    heading.setFontPointSize(12);
-    heading.setFontWeight(QFont::Bold);
-    QTextCharFormat plain;
-    QTextCharFormat bold;
-    bold.setFontWeight(QFont::Bold);
-
-    cursor.insertText(QStringLiteral("Relevé d'opération"), heading);
-    cursor.insertBlock();
-    cursor.insertText(QStringLiteral("Compte: ") + ComboCompte->currentText(), bold);
-    cursor.insertBlock();
-    cursor.insertText(QStringLiteral("Du: ") + dateText(DateTimeDebut->date()) +
-                          QStringLiteral(" au ") + dateText(DateTimeFin->date()),
-                      plain);
-    cursor.insertBlock();
-    cursor.insertText(LabelSolde->text(), plain);
-    cursor.insertBlock();
-    cursor.insertText(LabelSolde1->text(), plain);
-    cursor.insertBlock();
+PrintedDocument TForm6::statementDocument() const {
+    PrintedDocument document(QStringLiteral("Relevé d'opération"));
+    document.addLine(QStringLiteral("Relevé d'opération"), PrintedDocument::Style::Title);
+    document.addLine(QStringLiteral("Compte: ") + ComboCompte->currentText(),
+                     PrintedDocument::Style::Bold);
+    document.addLine(QStringLiteral("Du: ") + dateText(DateTimeDebut->date()) +
+                     QStringLiteral(" au ") + dateText(DateTimeFin->date()));
+    document.addLine(LabelSolde->text());
+    document.addLine(LabelSolde1->text());
 
     const int rows = m_view->rowCount();
     const int columns = m_view->columnCount();
-    QTextTableFormat tableFormat;
-    tableFormat.setHeaderRowCount(1);
-    tableFormat.setCellPadding(2);
-    tableFormat.setCellSpacing(0);
-    tableFormat.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
-    tableFormat.setBorder(0.5);
-    tableFormat.setWidth(QTextLength(QTextLength::PercentageLength, 100));
-    QList<QTextLength> widths;
-    const int percents[] = {5, 11, 38, 15, 11, 20};
-    for (int p : percents)
-        widths << QTextLength(QTextLength::PercentageLength, p);
-    tableFormat.setColumnWidthConstraints(widths);
-    QTextTable* table = cursor.insertTable(rows + 1, columns, tableFormat);
-    for (int column = 0; column < columns; ++column)
-        table->cellAt(0, column).firstCursorPosition().insertText(
-            m_view->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString(), bold);
-    for (int row = 0; row < rows; ++row) {
-        for (int column = 0; column < columns; ++column) {
-            const QString text = m_view->index(row, column).data().toString();
-            if (text.isEmpty())
-                continue;
-            QTextCursor cell = table->cellAt(row + 1, column).firstCursorPosition();
-            if (column == StatementGridModel::PrixColumn) {
-                QTextBlockFormat right;
-                right.setAlignment(Qt::AlignRight);
-                cell.setBlockFormat(right);
-            }
-            cell.insertText(text, column == StatementGridModel::ValColumn ? bold : plain);
-        }
+    QList<PrintedDocument::Column> format;
+    for (int column = 0; column < columns; ++column) {
+        PrintedDocument::Column c{
+            m_view->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString()};
+        c.wraps = column == StatementGridModel::DescriptionColumn ||
+                  column == StatementGridModel::CategorieColumn;
+        c.bold = column == StatementGridModel::ValColumn;
+        if (column == StatementGridModel::PrixColumn)
+            c.alignment = Qt::AlignRight;
+        else if (column == StatementGridModel::ValColumn)
+            c.alignment = Qt::AlignHCenter;
+        format << c;
     }
-    cursor.movePosition(QTextCursor::End);
-    cursor.insertBlock();
-    cursor.insertText(LabelSoldeF->text(), plain);
-    cursor.insertBlock();
-    cursor.insertText(LabelSoldeF1->text(), plain);
+    document.addTable(format);
+    for (int row = 0; row < rows; ++row) {
+        QStringList cells;
+        for (int column = 0; column < columns; ++column)
+            cells << m_view->index(row, column).data().toString();
+        document.addRow(std::move(cells));
+    }
+    document.addLine(LabelSoldeF->text());
+    document.addLine(LabelSoldeF1->text());
     return document;
 }
 
@@ -646,8 +616,7 @@ void TForm6::BtnImprimerClick() {
     printer.setDocName(QStringLiteral("Relevé d'opération"));
     if (!m_dialogs.choosePrinter(this, printer))
         return;
-    statementDocument()->print(&printer);
-    if (printer.printerState() == QPrinter::Error)
+    if (!statementDocument().print(printer) || printer.printerState() == QPrinter::Error)
         m_dialogs.error(this, QStringLiteral("L'impression du relevé a échoué."));
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PrintedDocument.h"
 #include "Table.h"
 
 #include <QDate>
@@ -17,7 +18,6 @@ class QMenu;
 class QPrinter;
 class QPushButton;
 class QTableView;
-class QTextDocument;
 class RapprochementBancaire;
 class StatementGridModel;
 
@@ -67,7 +67,7 @@ public:
     void DBGrid1DeleteRecord();
 
     // The printed statement: account, dates, listed rows in the grid's order, balances.
-    std::unique_ptr<QTextDocument> statementDocument() const;
+    PrintedDocument statementDocument() const;
     // The account and the days shown.
     QString compte() const;
     QDate debut() const;

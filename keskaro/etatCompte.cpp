@@ -16,7 +16,6 @@
 #include "Periodes.h"
 #include "Settings.h"
 
-#include <QAbstractTextDocumentLayout>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLabel>
@@ -29,7 +28,9 @@
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QStyle>
+#include <QTextBlock>
 #include <QTextCursor>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <algorithm>
 #include <memory>
@@ -151,11 +152,7 @@ void TForm8::buildControls() {
     RichEdit1 = named(new QTextEdit(this), "RichEdit1");
     RichEdit1->hide();
     RichEdit1->setLineWrapMode(QTextEdit::NoWrap);
-    QFont print(QStringLiteral("Times New Roman"));
-    // Liberation Serif has the metrics of Times New Roman where that font is missing.
-    print.setFamilies({QStringLiteral("Times New Roman"), QStringLiteral("Liberation Serif")});
-    print.setPointSize(12);
-    RichEdit1->document()->setDefaultFont(print);
+    RichEdit1->document()->setDefaultFont(PrintedDocument::font(12));
 
     QWidget::setTabOrder(DateTime1, BtnImprimer);
     QWidget::setTabOrder(BtnImprimer, ComboCompte);
@@ -310,25 +307,28 @@ void TForm8::CalCategori() {
 }
 
 void TForm8::BtnImprimerClick() {
-    QPrinter printer;
+    QPrinter printer(QPrinter::HighResolution);
     if (!m_dialogs.choosePrinter(this, printer))
         return;
-    const std::unique_ptr<QTextDocument> pages = documentImprime();
     printer.setDocName(QString());
-    // Laid out on the printer's pages beforehand, so that no page number is added.
-    pages->documentLayout()->setPaintDevice(&printer);
-    pages->setPageSize(printer.pageRect(QPrinter::DevicePixel).size());
-    pages->print(&printer);
-    if (printer.printerState() == QPrinter::Error)
+    if (!documentImprime().print(printer) || printer.printerState() == QPrinter::Error)
         m_dialogs.error(this,
                         QStringLiteral("L'impression sur « %1 » n'a pas pu se faire.")
                             .arg(printer.outputFileName().isEmpty() ? printer.printerName()
                                                                     : printer.outputFileName()));
 }
 
-std::unique_ptr<QTextDocument> TForm8::documentImprime() {
+PrintedDocument TForm8::documentImprime() {
     composePrint(soldeCompte(ComboCompte->currentText(), DateTime1->date()));
-    return std::unique_ptr<QTextDocument>(RichEdit1->document()->clone());
+    // The lines as composed, bold where they are, on the pages of every printed document.
+    PrintedDocument pages(QString(), 12);
+    for (QTextBlock block = RichEdit1->document()->begin(); block.isValid(); block = block.next()) {
+        const bool bold =
+            block.begin() != block.end() && block.begin().fragment().charFormat().font().bold();
+        pages.addLine(block.text(),
+                      bold ? PrintedDocument::Style::Bold : PrintedDocument::Style::Plain);
+    }
+    return pages;
 }
 
 void TForm8::composePrint(double solde) {

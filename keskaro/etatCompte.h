@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CalculCategories.h"
+#include "PrintedDocument.h"
 
 #include <QDate>
 #include <QDialog>
@@ -15,7 +16,6 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QScrollArea;
-class QTextDocument;
 class QTextEdit;
 
 // "Etat du compte": the balance of one account at a date, the balance of every category
@@ -42,7 +42,7 @@ public:
     void CalCategori();
     // What the print button prints, composed again now: the balance at the date of the
     // state and the category lines of the last refresh.
-    std::unique_ptr<QTextDocument> documentImprime();
+    PrintedDocument documentImprime();
     // The account, the day of its state, the first day of the category sums, and every
     // account the sums run over.
     QString compte() const;

@@ -10,10 +10,10 @@ set -euo pipefail
 RUN_PACKAGES=(cmake g++ make pkg-config
               qt6-base-dev qt6-base-dev-tools qt6-translations-l10n
               qt6-charts-dev libqt6opengl6-dev libgl-dev
-              libsqlite3-dev libsqlitecpp-dev
+              libsqlite3-dev libsqlitecpp-dev libxlsxwriter-dev
               fonts-dejavu-core fonts-liberation)
 # shellcheck disable=SC2034
-TEST_PACKAGES=(sqlite3 poppler-utils xvfb xauth xdotool clang-format)
+TEST_PACKAGES=(sqlite3 poppler-utils unzip xvfb xauth xdotool clang-format)
 
 # KESKARO_SKIP_PACKAGES=1 skips the check, for a system where the packages (or their
 # equivalents off Debian) are installed by other means.

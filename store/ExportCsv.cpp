@@ -18,6 +18,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 
 namespace store {
 
@@ -182,12 +183,47 @@ QByteArray csvOperationsTrouvees(const std::vector<OperationTrouvee>& operations
     return csv.octets();
 }
 
-QByteArray csvReleve(const Table& table) {
+EnteteReleve enteteReleve(const QString& compte, const QDate& debut, const QDate& fin) {
+    const std::array<Soldes, 2> soldes =
+        CalculTotalDuAu(tableCompte(compte), DebutSoldes, {debut, fin});
+    return {compte, debut, fin, soldes[0], soldes[1]};
+}
+
+QString libelleSolde(const QDate& jour, bool valide) {
+    const QString date = jour.toString(QStringLiteral("dd/MM/yyyy"));
+    return valide
+               ? QStringLiteral("Solde du compte au %1, case non validée non comptée (€)").arg(date)
+               : QStringLiteral("Solde du compte au %1 (€)").arg(date);
+}
+
+QStringList titresReleve() {
     QStringList titres;
+    for (const Colonne& colonne : ColonnesReleve)
+        titres << QString::fromUtf8(colonne.titre);
+    return titres;
+}
+
+QByteArray csvReleve(const Table& table, const EnteteReleve& entete) {
+    CsvFrancais csv;
+    csv.texte(QStringLiteral("Compte")).texte(entete.compte);
+    csv.finDeLigne();
+    csv.texte(QStringLiteral("Du")).date(entete.debut).texte(QStringLiteral("au")).date(entete.fin);
+    csv.finDeLigne();
+    for (const auto& [jour, soldes] :
+         {std::pair{entete.debut, entete.auDebut}, std::pair{entete.fin, entete.aLaFin}}) {
+        csv.texte(libelleSolde(jour, false)).montant(soldes.solde);
+        csv.finDeLigne();
+        csv.texte(libelleSolde(jour, true)).montant(soldes.soldeValide);
+        csv.finDeLigne();
+    }
+    csv.finDeLigne();
+    for (const QString& titre : titresReleve())
+        csv.texte(titre);
+    csv.finDeLigne();
+
     std::vector<int> indexes;
     const std::vector<FieldDef>& fields = table.fields();
     for (const Colonne& colonne : ColonnesReleve) {
-        titres << QString::fromUtf8(colonne.titre);
         int index = -1;
         for (size_t i = 0; i < fields.size(); ++i) {
             if (fields[i].name.compare(QLatin1String(colonne.champ), Qt::CaseInsensitive) == 0)
@@ -195,7 +231,6 @@ QByteArray csvReleve(const Table& table) {
         }
         indexes.push_back(index);
     }
-    CsvFrancais csv(titres);
     const int count = table.recordCount();
     for (int row = 0; row < count; ++row) {
         const std::vector<QVariant> values = table.rowValues(row);
@@ -222,26 +257,41 @@ QByteArray csvReleve(const Table& table) {
     return csv.octets();
 }
 
-QByteArray csvCompte(const QString& compte) {
+QDate jourIso(QByteArrayView iso) {
+    QByteArray french;
+    if (!isoToFrench(iso, french))
+        return {};
+    const auto number = [&](int from, int length) {
+        int value = 0;
+        for (int i = from; i < from + length; ++i)
+            value = value * 10 + (iso[i] - '0');
+        return value;
+    };
+    return QDate(number(0, 4), number(5, 2), number(8, 2));
+}
+
+void lireCompte(const QString& compte, const std::function<void(const QStringList&)>& titres,
+                const std::function<void(const CelluleCompte&)>& cellule,
+                const std::function<void()>& finDeLigne) {
     const QString path = resolveTableFile(Databases::folder(DatabaseCompte), tableCompte(compte));
     const std::shared_ptr<Connection> connection = Connection::acquire(path);
     const std::vector<FieldDef>& fields = connection->fields();
 
     // The statement's columns in its order, then the others in the file's order.
     std::vector<size_t> order;
-    QStringList titres;
+    QStringList noms;
     for (const Colonne& colonne : ColonnesReleve) {
         for (size_t i = 0; i < fields.size(); ++i) {
             if (fields[i].name.compare(QLatin1String(colonne.champ), Qt::CaseInsensitive) == 0) {
                 order.push_back(i);
-                titres << QString::fromUtf8(colonne.titre);
+                noms << QString::fromUtf8(colonne.titre);
             }
         }
     }
     for (size_t i = 0; i < fields.size(); ++i) {
         if (std::find(order.begin(), order.end(), i) == order.end()) {
             order.push_back(i);
-            titres << fields[i].name;
+            noms << fields[i].name;
         }
     }
     QStringList columns;
@@ -249,49 +299,75 @@ QByteArray csvCompte(const QString& compte) {
         columns << u'"' + QString(fields[i].name).replace(u'"', QStringLiteral("\"\"")) + u'"';
     const QString date = u'"' + connection->field(QStringLiteral("Date"))->name + u'"';
 
-    CsvFrancais csv(titres);
-    QByteArray day;
+    titres(noms);
     try {
         SQLite::Statement query(connection->db(), (QStringLiteral("SELECT ") + columns.join(u',') +
                                                    QStringLiteral(" FROM Operations ORDER BY ") +
                                                    date + QStringLiteral(", rowid"))
                                                       .toStdString());
+        CelluleCompte cell;
         while (query.executeStep()) {
             for (int c = 0; c < static_cast<int>(order.size()); ++c) {
                 const SQLite::Column column = query.getColumn(c);
                 const FieldDef& field = fields[order[static_cast<size_t>(c)]];
                 if (column.isNull()) {
-                    csv.vide();
+                    cell.sorte = CelluleCompte::Sorte::Vide;
+                    cell.utf8 = {};
+                    cellule(cell);
                     continue;
                 }
-                const QByteArrayView text(static_cast<const char*>(column.getText()),
-                                          column.getBytes());
+                cell.utf8 =
+                    QByteArrayView(static_cast<const char*>(column.getText()), column.getBytes());
                 switch (field.kind) {
                 case FieldDef::Kind::Date:
-                    day.clear();
-                    if (isoToFrench(text, day))
-                        csv.texteUtf8(day);
-                    else
-                        csv.texteUtf8(text);
+                    cell.sorte = CelluleCompte::Sorte::Jour;
                     break;
                 case FieldDef::Kind::Float:
                 case FieldDef::Kind::Integer:
-                    if (column.isInteger() || column.isFloat())
-                        csv.montant(column.getDouble());
-                    else
-                        csv.texteUtf8(text);
+                    if (column.isInteger() || column.isFloat()) {
+                        cell.sorte = CelluleCompte::Sorte::Nombre;
+                        cell.nombre = column.getDouble();
+                    } else {
+                        cell.sorte = CelluleCompte::Sorte::Texte;
+                    }
                     break;
                 case FieldDef::Kind::Text:
-                    csv.texteUtf8(text);
+                    cell.sorte = CelluleCompte::Sorte::Texte;
                     break;
                 }
+                cellule(cell);
             }
-            csv.finDeLigne();
+            finDeLigne();
         }
     } catch (const SQLite::Exception& e) {
         throw sqliteError(e, path);
     }
-    return csv.octets();
+}
+
+QByteArray csvCompte(const QString& compte) {
+    std::optional<CsvFrancais> csv;
+    QByteArray day;
+    lireCompte(
+        compte, [&](const QStringList& titres) { csv.emplace(titres); },
+        [&](const CelluleCompte& cell) {
+            switch (cell.sorte) {
+            case CelluleCompte::Sorte::Vide:
+                csv->vide();
+                break;
+            case CelluleCompte::Sorte::Jour:
+                day.clear();
+                csv->texteUtf8(isoToFrench(cell.utf8, day) ? QByteArrayView(day) : cell.utf8);
+                break;
+            case CelluleCompte::Sorte::Nombre:
+                csv->montant(cell.nombre);
+                break;
+            case CelluleCompte::Sorte::Texte:
+                csv->texteUtf8(cell.utf8);
+                break;
+            }
+        },
+        [&]() { csv->finDeLigne(); });
+    return csv->octets();
 }
 
 QByteArray csvEtatCompte(const QString& compte, double solde, const QDate& date,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Balances.h"
 #include "Recherche.h"
 
 #include <QByteArray>
@@ -8,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 #include <QStringView>
+#include <functional>
 #include <vector>
 
 namespace store {
@@ -46,10 +48,42 @@ private:
 // else as many digits as it needs (up to 15), with a decimal comma.
 QByteArray montantCsv(double euros);
 
+// What a statement shows above and below its rows: the account, the period and the four
+// balances (every operation, then the ticked ones only, at the start and at the end date).
+struct EnteteReleve {
+    QString compte;
+    QDate debut;
+    QDate fin;
+    Soldes auDebut;
+    Soldes aLaFin;
+};
+// Works them out as the statement window does.
+EnteteReleve enteteReleve(const QString& compte, const QDate& debut, const QDate& fin);
+// The label of one of those balances in the exports' heading lines.
+QString libelleSolde(const QDate& jour, bool valide);
+
+// The statement's columns, as its grid titles them.
+QStringList titresReleve();
+
+// Every row of an account, by date then in the order written, with every column of its
+// file: the statement's columns first, then any other column the file holds. The titles
+// come first, then each cell in turn; a day is handed over as the file stores it.
+struct CelluleCompte {
+    enum class Sorte { Vide, Jour, Nombre, Texte } sorte = Sorte::Vide;
+    QByteArrayView utf8; // the stored text (Jour, Texte, and a Nombre stored as text)
+    double nombre = 0;
+};
+void lireCompte(const QString& compte, const std::function<void(const QStringList&)>& titres,
+                const std::function<void(const CelluleCompte&)>& cellule,
+                const std::function<void()>& finDeLigne);
+// "2001-09-15" as a day; an invalid day when the text is not that form.
+QDate jourIso(QByteArrayView iso);
+
 // The rows a search found, in the order given, with their account.
 QByteArray csvOperationsTrouvees(const std::vector<OperationTrouvee>& operations);
-// The rows of an open account table under its filter and sort, as the statement lists them.
-QByteArray csvReleve(const Table& table);
+// The rows of an open account table under its filter and sort, as the statement lists them,
+// after the statement's heading lines and an empty line.
+QByteArray csvReleve(const Table& table, const EnteteReleve& entete);
 // Every row of an account, by date then in the order written, with every column of its
 // file: the statement's columns first, then any other column the file holds.
 QByteArray csvCompte(const QString& compte);

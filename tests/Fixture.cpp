@@ -135,8 +135,9 @@ bool ScriptedDialogs::choosePrinter(QWidget*, QPrinter& printer) {
 QString ScriptedDialogs::saveFileName(QWidget*, const QString&, const QString& proposed,
                                       const QStringList& filters, QString* selectedFilter) {
     boxes.append({QStringLiteral("save"), proposed});
+    saveFilters = filters;
     if (selectedFilter)
-        *selectedFilter = filters.value(0);
+        *selectedFilter = saveFilter.isEmpty() ? filters.value(0) : saveFilter;
     if (saveNames.empty())
         return {};
     const QString name = saveNames.front();

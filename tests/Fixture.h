@@ -95,6 +95,8 @@ public:
     std::function<int(QDialog&)> onExec;         // runs instead of a modal loop; default 0
     std::function<bool(QPrinter&)> onPrint;      // default: cancelled
     std::deque<QString> saveNames;               // paths chosen to save to; default cancelled
+    QString saveFilter;                          // the filter chosen; empty: the first
+    QStringList saveFilters;                     // those the last save dialog offered
     std::deque<QString> files;                   // for openFile; default cancelled
 
     void information(QWidget*, const QString& text) override;
@@ -106,7 +108,7 @@ public:
                   bool* ok) override;
     int exec(QDialog& dialog) override;
     bool choosePrinter(QWidget*, QPrinter& printer) override;
-    // Records "save" with the proposed path; the first filter is the one chosen.
+    // Records "save" with the proposed path and the filters offered.
     QString saveFileName(QWidget*, const QString& title, const QString& proposed,
                          const QStringList& filters, QString* selectedFilter) override;
     QString openFile(QWidget*, const QString& title, const QString& filter) override;

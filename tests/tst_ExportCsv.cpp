@@ -7,6 +7,7 @@
 #include "Paths.h"
 #include "Reliability.h"
 #include "Table.h"
+#include "Tableur.h"
 
 #include <QDir>
 #include <QFile>
@@ -208,10 +209,16 @@ void TestExportCsv::releveSousSonFiltre() {
     table.setFilter("Date>='01/09/2001' and Date<='30/09/2001'");
     table.setIndexFieldNames("Prix;Date");
     table.open();
-    const QList<QStringList> rows = parse(store::csvReleve(table));
-    QCOMPARE(rows.size(), 3);
-    QCOMPARE(rows[1], (QStringList{"X", "15/09/2001", "Loyer", "Logement", "-650,00", "immédiat"}));
-    QCOMPARE(rows[2], (QStringList{"", "01/09/2001", "Salaire", "Salaire", "1500,00", "immédiat"}));
+    const QList<QStringList> rows = parse(store::csvReleve(
+        table, store::enteteReleve("Courant", QDate(2001, 9, 1), QDate(2001, 9, 30))));
+    QCOMPARE(rows.size(), 10); // account, period, four balances, an empty line, the titles
+    QCOMPARE(rows[0], (QStringList{"Compte", "Courant"}));
+    QCOMPARE(rows[5], (QStringList{"Solde du compte au 30/09/2001, case non validée non comptée "
+                                   "(€)",
+                                   "-650,00"}));
+    QCOMPARE(rows[7][0], "Val.");
+    QCOMPARE(rows[8], (QStringList{"X", "15/09/2001", "Loyer", "Logement", "-650,00", "immédiat"}));
+    QCOMPARE(rows[9], (QStringList{"", "01/09/2001", "Salaire", "Salaire", "1500,00", "immédiat"}));
 }
 
 void TestExportCsv::etatDuCompte() {
@@ -323,68 +330,6 @@ void TestExportCsv::disquePlein() {
     QCOMPARE(left, QStringList{"export.csv"});
     QCOMPARE(kept, QByteArray("ancien"));
 }
-
-namespace {
-// One cell of a spreadsheet in OpenDocument: its kind, its value and its text.
-struct Cellule {
-    QString type;
-    QString valeur;
-    QString texte;
-};
-
-// The cells of the first sheet of a flat OpenDocument spreadsheet, row by row.
-QList<QList<Cellule>> cellules(const QByteArray& fods) {
-    QList<QList<Cellule>> rows;
-    QXmlStreamReader xml(fods);
-    bool inFirstTable = false;
-    while (!xml.atEnd()) {
-        xml.readNext();
-        if (xml.isEndElement() && xml.name() == u"table" && inFirstTable)
-            break;
-        if (!xml.isStartElement())
-            continue;
-        if (xml.name() == u"table") {
-            inFirstTable = true;
-        } else if (inFirstTable && xml.name() == u"table-row") {
-            rows.append(QList<Cellule>());
-        } else if (inFirstTable && xml.name() == u"table-cell" && !rows.isEmpty()) {
-            const QXmlStreamAttributes a = xml.attributes();
-            Cellule cell;
-            cell.type = a.value("office:value-type").toString();
-            cell.valeur = a.hasAttribute("office:date-value")
-                              ? a.value("office:date-value").toString()
-                              : a.value("office:value").toString();
-            const int repeat = std::max(1, a.value("table:number-columns-repeated").toInt());
-            QStringList paragraphs;
-            while (!(xml.isEndElement() && xml.name() == u"table-cell") && !xml.atEnd()) {
-                xml.readNext();
-                if (xml.isStartElement() && xml.name() == u"p")
-                    paragraphs << xml.readElementText(QXmlStreamReader::IncludeChildElements);
-            }
-            cell.texte = paragraphs.join(u'\n');
-            for (int i = 0; i < std::min(repeat, 16); ++i)
-                rows.last().append(cell);
-        }
-    }
-    return rows;
-}
-
-bool convert(const QString& file, const QString& format, const QStringList& options,
-             const QString& profile) {
-    QProcess soffice;
-    soffice.setProcessChannelMode(QProcess::MergedChannels);
-    soffice.start("soffice",
-                  QStringList{"--headless", "--norestore",
-                              "-env:UserInstallation=" + QUrl::fromLocalFile(profile).toString(),
-                              "--convert-to", format}
-                      << options << "--outdir" << QFileInfo(file).absolutePath() << file);
-    if (!soffice.waitForFinished(300000)) {
-        soffice.kill();
-        return false;
-    }
-    return soffice.exitCode() == 0;
-}
-} // namespace
 
 void TestExportCsv::libreOfficeLitLesNombres() {
     if (QStandardPaths::findExecutable("soffice").isEmpty())

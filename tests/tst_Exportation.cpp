@@ -8,6 +8,7 @@
 #include "ReleveDoperation.h"
 #include "Reliability.h"
 #include "Settings.h"
+#include "Tableur.h"
 #include "etatCompte.h"
 
 #include <QAction>
@@ -100,6 +101,8 @@ private slots:
     void etatDuCompte();
     void resultatsDeRecherche();
     void compteEntierDepuisLaListe();
+    void classeurDansChaqueExport();
+    void longueRechercheEnPdf();
 };
 
 void TestExportation::releveEnCsv() {
@@ -117,7 +120,12 @@ void TestExportation::releveEnCsv() {
     QCOMPARE(QFileInfo(proposed[0]).fileName(),
              QStringLiteral("Relevé Courant du 15-08-2001 au 15-09-2001.csv"));
     QCOMPARE(s.lines(s.target("releve.csv")),
-             (QStringList{"Val.;Date ope.;Description/Référence;Categorie;Valeur (€);Type",
+             (QStringList{"Compte;Courant", "Du;15/08/2001;au;15/09/2001",
+                          "Solde du compte au 15/08/2001 (€);0,00",
+                          "Solde du compte au 15/08/2001, case non validée non comptée (€);0,00",
+                          "Solde du compte au 15/09/2001 (€);846,30",
+                          "Solde du compte au 15/09/2001, case non validée non comptée (€);-650,00",
+                          "", "Val.;Date ope.;Description/Référence;Categorie;Valeur (€);Type",
                           "X;20/08/2001;Loyer;Logement;-650,00;immédiat",
                           ";05/09/2001;\"Pain \"\"bio\"\"\";Alimentation;-4,20;immédiat",
                           ";01/09/2001;\"Salaire; septembre\";Salaire;1500,50;immédiat"}));
@@ -165,7 +173,7 @@ void TestExportation::remplacerApresConfirmation() {
              QStringList(2, QStringLiteral("Le fichier « %1 » existe déjà.\nVoulez-vous le "
                                            "remplacer ?")
                                 .arg(QDir::toNativeSeparators(path))));
-    QVERIFY(s.lines(path).first().startsWith("Val.;"));
+    QCOMPARE(s.lines(path).first(), QStringLiteral("Compte;Courant"));
     QCOMPARE(QDir(s.out.path()).entryList(QDir::Files), QStringList{"releve.csv"});
 }
 
@@ -268,6 +276,131 @@ void TestExportation::compteEntierDepuisLaListe() {
     const QStringList lines = s.lines(s.target("tout.pdf.csv"));
     QCOMPARE(lines.size(), 5); // the header and every row, the later one included
     QCOMPARE(lines.last(), QStringLiteral(";01/10/2001;Plus tard;Divers;1,00;immédiat"));
+}
+
+// Each "Exporter..." offers the spreadsheet file beside CSV and PDF; the extension typed,
+// or else the filter chosen, makes it.
+void TestExportation::classeurDansChaqueExport() {
+    if (QStandardPaths::findExecutable("unzip").isEmpty())
+        QSKIP("unzip is not installed: the spreadsheet files are not read back");
+    Setup s;
+    store::Settings::saveCategories({"Salaire", "Logement"});
+    const QStringList all{"Fichier CSV pour tableur (*.csv)", "Classeur tableur (*.xlsx)",
+                          "Document PDF (*.pdf)"};
+    auto* releve = s.window<TForm6>();
+    s.dialogs.onExec = [&](QDialog&) {
+        s.dialogs.saveNames = {s.target("releve.XLSX")};
+        controlOf<QPushButton>(releve, "BtnExporter")->click();
+        return 0;
+    };
+    releve->ShowModal();
+    QCOMPARE(s.dialogs.saveFilters, all);
+    QMap<QString, CelluleXlsx> cells = cellulesXlsx(s.target("releve.XLSX"));
+    QCOMPARE(cells.value("B1").valeur, "Courant");
+    QCOMPARE(cells.value("B5").valeur.toDouble(), 846.3);
+    QCOMPARE(cells.value("C9").valeur, "Loyer");
+
+    auto* etat = s.window<TForm8>();
+    s.dialogs.onExec = [&](QDialog&) {
+        s.dialogs.saveFilter = all[1];
+        s.dialogs.saveNames = {s.target("etat")};
+        controlOf<QPushButton>(etat, "BtnExporter")->click();
+        return 0;
+    };
+    etat->ShowModal();
+    QCOMPARE(s.dialogs.saveFilters, all);
+    cells = cellulesXlsx(s.target("etat.xlsx"));
+    QCOMPARE(cells.value("B1").valeur.toDouble(), 846.3);
+    QCOMPARE(cells.value("A5").valeur, "Logement");
+
+    auto* recherche = s.window<RechercheDoperation>();
+    s.dialogs.onExec = [&](QDialog&) {
+        QSignalSpy done(recherche, &RechercheDoperation::rechercheTerminee);
+        recherche->findChild<QLineEdit*>("EditTexte")->setText("pain");
+        for (int turn = 0; turn < 10000 && done.isEmpty(); ++turn)
+            QCoreApplication::processEvents();
+        s.dialogs.saveNames = {s.target("trouves.xlsx")};
+        recherche->findChild<QPushButton*>("BtnExporter")->click();
+        return 0;
+    };
+    recherche->ShowModal();
+    QCOMPARE(s.dialogs.saveFilters, all);
+    cells = cellulesXlsx(s.target("trouves.xlsx"));
+    QCOMPARE(cells.value("C2").valeur, "Pain \"bio\"");
+    QCOMPARE(cells.value("E2").valeur.toDouble(), -4.2);
+
+    auto* liste = s.window<TForm12>();
+    s.dialogs.onExec = [&](QDialog&) {
+        controlOf<QListWidget>(liste, "ListBox1")->setCurrentRow(0);
+        s.dialogs.saveNames = {s.target("tout.xlsx")};
+        controlOf<QAction>(liste, "Exportercecompte1")->trigger();
+        return 0;
+    };
+    liste->ShowModal();
+    QCOMPARE(s.dialogs.saveFilters, all.first(2)); // no PDF of a whole account
+    cells = cellulesXlsx(s.target("tout.xlsx"));
+    QCOMPARE(cells.value("C5").valeur, "Plus tard");
+    QCOMPARE(cells.value("E6").formule, "SUM(E2:E5)");
+    QVERIFY(s.dialogs.texts("error").isEmpty());
+}
+
+// A long list of long texts: every date whole, every row on one page with its titles
+// above it, and a density that keeps the pages few.
+void TestExportation::longueRechercheEnPdf() {
+    if (QStandardPaths::findExecutable("pdftotext").isEmpty())
+        QSKIP("pdftotext is not installed: the PDF's text is not read");
+    Setup s;
+    // A few rows of an account with a long name: they wrap, the others stay on one line.
+    const QString longName = "Compte joint de Monsieur et Madame Dupont-Martin";
+    s.folder.createAccount("Joint");
+    s.folder.createAccount(longName);
+    const int count = 600;
+    QList<Row> rows;
+    QList<Row> longRows;
+    for (int i = 0; i < count; ++i)
+        (i % 20 == 3 ? longRows : rows)
+            << Row{"", QDate(2026, 12, 15).addDays(-i),
+                   QString("Péage n°%1 autoroute du Soleil sortie fin%2").arg(i).arg(i),
+                   "Transports", -(i + 1) * 1.01};
+    s.folder.addRows("Joint", rows);
+    s.folder.addRows(longName, longRows);
+    s.main->reloadAccounts();
+    auto* recherche = s.window<RechercheDoperation>();
+    s.dialogs.onExec = [&](QDialog&) {
+        QSignalSpy done(recherche, &RechercheDoperation::rechercheTerminee);
+        recherche->findChild<QLineEdit*>("EditTexte")->setText("peage");
+        for (int turn = 0; turn < 100000 && done.isEmpty(); ++turn)
+            QCoreApplication::processEvents();
+        s.dialogs.saveNames = {s.target("peages.pdf")};
+        recherche->findChild<QPushButton*>("BtnExporter")->click();
+        return 0;
+    };
+    recherche->ShowModal();
+    QProcess process;
+    process.start("pdftotext", {"-layout", s.target("peages.pdf"), "-"});
+    QVERIFY(process.waitForFinished(60000));
+    QStringList pages = QString::fromUtf8(process.readAllStandardOutput()).split(u'\f');
+    if (pages.last().trimmed().isEmpty())
+        pages.removeLast();
+    QVERIFY2(pages.size() <= count / 45, qPrintable(QString::number(pages.size())));
+    const QRegularExpression date("\\b\\d\\d/\\d\\d/\\d{4}\\b");
+    for (int i = 0; i < count; ++i) {
+        const QString day = QDate(2026, 12, 15).addDays(-i).toString("dd/MM/yyyy");
+        const QString amount = QString::number(-(i + 1) * 1.01, 'f', 2).replace('.', ',');
+        const QString end = QString("fin%1").arg(i);
+        qsizetype page = -1;
+        for (qsizetype p = 0; p < pages.size() && page < 0; ++p) {
+            if (pages[p].contains(QRegularExpression("\\b" + end + "\\b")))
+                page = p;
+        }
+        QVERIFY2(page >= 0, qPrintable(end));
+        QVERIFY2(pages[page].contains(day) && pages[page].contains(amount),
+                 qPrintable(QString("%1 %2 page %3").arg(day, amount).arg(page + 1)));
+    }
+    for (const QString& page : pages) {
+        QVERIFY(page.contains("Description/Référence")); // the titles on every page
+        QVERIFY(page.count(date) >= 40);                 // whole dates
+    }
 }
 
 QTEST_MAIN(TestExportation)

@@ -622,8 +622,7 @@ void TestReleveDoperation::printing() {
     s.form->BtnImprimerClick();
     QVERIFY(QFile::exists(pdf));
 
-    const std::unique_ptr<QTextDocument> document = s.form->statementDocument();
-    const QString text = document->toPlainText();
+    const QString text = s.form->statementDocument().toPlainText();
     for (const QString& expected :
          {QString("Compte: Courant"), QString("Du: 15/08/2001 au 15/09/2001"),
           QString("Description/Référence"), QString("Valeur (€)"), QString("premier jour"),

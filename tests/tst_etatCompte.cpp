@@ -469,8 +469,9 @@ void TestEtatCompte::printsTheStateLineByLine() {
         const bool bold = block.blockNumber() == 3 || block.blockNumber() == 5;
         QCOMPARE(format.font().bold(), bold);
         QCOMPARE(format.font().pointSize(), 12);
+        // The sans-serif font of every printed document.
         const QString family = QFontInfo(format.font()).family();
-        QVERIFY2(family == "Times New Roman" || family == "Liberation Serif", qPrintable(family));
+        QVERIFY2(family == "Liberation Sans" || family == "DejaVu Sans", qPrintable(family));
     }
 
     const QString pdftotext = QStandardPaths::findExecutable("pdftotext");
