@@ -28,7 +28,8 @@ using TexteBancaire::motsLibelle;
 using TexteBancaire::normaliserLibelle;
 using TexteBancaire::texteMontant;
 
-const QDate Origine(2000, 1, 1); // every balance starts there
+// The balances compared with the bank's take every operation, however old.
+const QDate Origine(1, 1, 1);
 // Two formats of one bank may date a line a few days apart (operation or booking day).
 constexpr qint64 JoursMemeLigne = 5;
 
@@ -88,6 +89,30 @@ bool mentionsNumber(const QString& description, const QString& number) {
             return true;
     }
     return false;
+}
+
+// Names, for each line already imported, the operation of the account that it is.
+void nommerOperationsDejaLa(PlanImport& plan, std::vector<OperationCompte>& operations) {
+    const auto known = [](const LignePlan& l) {
+        return l.etat == EtatLigne::DejaImportee && l.dejaLa.rowId != 0;
+    };
+    if (std::none_of(plan.lignes.cbegin(), plan.lignes.cend(), known))
+        return;
+    if (operations.empty())
+        operations = JournalImport::operations(plan.compte);
+    QHash<qint64, const OperationCompte*> byRow;
+    for (const OperationCompte& op : operations)
+        byRow.insert(op.rowId, &op);
+    for (LignePlan& l : plan.lignes) {
+        if (!known(l))
+            continue;
+        if (const OperationCompte* op = byRow.value(l.dejaLa.rowId)) {
+            l.dejaLa = *op;
+            l.remarque += QStringLiteral(" Opération du compte : %1.").arg(op->texte());
+        } else {
+            l.dejaLa = {};
+        }
+    }
 }
 
 QDate firstOfNextMonth(const QDate& d) {
@@ -575,6 +600,7 @@ PlanImport preparerImport(const FichierReleve& fichier, std::size_t index, const
             if (same != known->cend()) {
                 l.etat = EtatLigne::DejaImportee;
                 l.remarque = QStringLiteral("Déjà importée le %1.").arg(localDay((*same)->moment));
+                l.dejaLa.rowId = (*same)->operation;
                 claimed.insert(*same);
             } else {
                 const IdentiteImport* other = known->front();
@@ -589,6 +615,7 @@ PlanImport preparerImport(const FichierReleve& fichier, std::size_t index, const
         } else if (sameKey) {
             l.etat = EtatLigne::DejaImportee;
             l.remarque = QStringLiteral("Déjà importée le %1.").arg(localDay(sameKey->moment));
+            l.dejaLa.rowId = sameKey->operation;
             claimed.insert(sameKey);
         } else if (reused) {
             l.etat = EtatLigne::Conflit;
@@ -638,6 +665,7 @@ PlanImport preparerImport(const FichierReleve& fichier, std::size_t index, const
                 continue;
             }
             claimed.insert(best);
+            l.dejaLa.rowId = best->operation;
             l.etat = EtatLigne::DejaImportee;
             l.active = false;
             l.reprenable = true;
@@ -653,8 +681,9 @@ PlanImport preparerImport(const FichierReleve& fichier, std::size_t index, const
         std::any_of(plan.lignes.cbegin(), plan.lignes.cend(), [](const LignePlan& l) {
             return l.etat == EtatLigne::Conflit || l.reprenable;
         });
+    std::vector<OperationCompte> operations;
     if (anyNew || anyToComplete) {
-        const std::vector<OperationCompte> operations = JournalImport::operations(compte);
+        operations = JournalImport::operations(compte);
         Rapprochement(plan.lignes, operations).run();
         const Devineur devineur(operations, identites, Settings::categories());
         for (LignePlan& l : plan.lignes) {
@@ -668,6 +697,8 @@ PlanImport preparerImport(const FichierReleve& fichier, std::size_t index, const
             }
         }
     }
+
+    nommerOperationsDejaLa(plan, operations);
 
     if (plan.soldeBanque && plan.dateSolde.isValid())
         plan.soldePointeAvant =
