@@ -96,6 +96,7 @@ public:
     std::function<bool(QPrinter&)> onPrint;      // default: cancelled
     std::deque<QString> saveNames;               // paths chosen to save to; default cancelled
     std::deque<QString> files;                   // for openFile; default cancelled
+    QStringList openFolders;                     // where each openFile started
 
     void information(QWidget*, const QString& text) override;
     void warning(QWidget*, const QString& text) override;
@@ -109,7 +110,8 @@ public:
     // Records "save" with the proposed path; the first filter is the one chosen.
     QString saveFileName(QWidget*, const QString& title, const QString& proposed,
                          const QStringList& filters, QString* selectedFilter) override;
-    QString openFile(QWidget*, const QString& title, const QString& filter) override;
+    QString openFile(QWidget*, const QString& title, const QString& filter,
+                     const QString& folder) override;
 
     QStringList texts(const QString& kind) const;
     void clear() { boxes.clear(); }
