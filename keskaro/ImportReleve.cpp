@@ -236,8 +236,11 @@ void ImportReleve::FormActivate() {
 // Where the browser opens: the folder of the file already given, else the one where the
 // web browser put the download, else the user's documents.
 QString ImportReleve::dossierDesReleves() const {
-    const QFileInfo given(QDir::fromNativeSeparators(EditFichier->text().trimmed()));
-    if (!EditFichier->text().trimmed().isEmpty() && given.absoluteDir().exists())
+    const QString typed = EditFichier->text().trimmed();
+    const QFileInfo given(QDir::fromNativeSeparators(typed));
+    if (!typed.isEmpty() && given.isDir())
+        return given.absoluteFilePath();
+    if (!typed.isEmpty() && given.absoluteDir().exists())
         return given.absolutePath();
     for (const auto location :
          {QStandardPaths::DownloadLocation, QStandardPaths::DocumentsLocation}) {
@@ -452,7 +455,7 @@ void ImportReleve::showTotals() {
         warnings << (n == 1 ? QStringLiteral("1 opération nouvelle entrera sans catégorie : "
                                              "choisissez-la dans la colonne « Catégorie ».")
                             : QStringLiteral("%1 opérations nouvelles entreront sans catégorie : "
-                                             "choisissez la leur dans la colonne "
+                                             "choisissez leur catégorie dans la colonne "
                                              "« Catégorie ».")
                                   .arg(n));
     const QStringList ecarts = ecartsDeMontant(*m_plan);

@@ -502,11 +502,14 @@ void TestFenetreImport::parcourirOuvreLesTelechargements() {
         parcourir->click();
         choisirFichier(fichiers::releve("ofx1_windows1252.ofx"));
         parcourir->click(); // the folder of the file given
+        ctl<QLineEdit>("EditFichier")->setText(home.filePath("Documents"));
+        parcourir->click(); // a folder typed: that folder
     });
     QCOMPARE(m_dialogs.openFolders,
              (QStringList{home.filePath("Documents"), home.filePath("Téléchargements"),
                           home.filePath("Téléchargements"),
-                          QFileInfo(fichiers::releve("ofx1_windows1252.ofx")).absolutePath()}));
+                          QFileInfo(fichiers::releve("ofx1_windows1252.ofx")).absolutePath(),
+                          home.filePath("Documents")}));
 }
 
 void TestFenetreImport::annulerNEcritRien() {
