@@ -66,6 +66,8 @@ namespace JournalImport {
 std::vector<IdentiteImport> identites(const QString& compte, qint64* dernierImport = nullptr);
 // Every operation of the account, with whether an import already holds it.
 std::vector<OperationCompte> operations(const QString& compte);
+// Only the operations that an import holds: what lines already imported are.
+std::vector<OperationCompte> operationsImportees(const QString& compte);
 // The account into which that bank account was last imported, among these; empty if none.
 QString compteDuReleve(const QString& identifiantBanque, const QStringList& comptes);
 // The latest import over these accounts.

@@ -98,8 +98,9 @@ void nommerOperationsDejaLa(PlanImport& plan, std::vector<OperationCompte>& oper
     };
     if (std::none_of(plan.lignes.cbegin(), plan.lignes.cend(), known))
         return;
+    // A file read again reads only what the imports hold, not the whole account.
     if (operations.empty())
-        operations = JournalImport::operations(plan.compte);
+        operations = JournalImport::operationsImportees(plan.compte);
     QHash<qint64, const OperationCompte*> byRow;
     for (const OperationCompte& op : operations)
         byRow.insert(op.rowId, &op);
