@@ -79,7 +79,9 @@ public:
     }
     int exec(QDialog&) override { return 0; }
     bool choosePrinter(QWidget*, QPrinter&) override { return false; }
-    QString openFile(QWidget*, const QString&, const QString&) override { return {}; }
+    QString openFile(QWidget*, const QString&, const QString&, const QString&) override {
+        return {};
+    }
 };
 
 std::function<double()> timed(std::function<void()> work) {

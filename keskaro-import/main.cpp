@@ -37,6 +37,7 @@ const char* const Usage =
     "  --releve N         le relevé N du fichier, quand il en contient plusieurs\n"
     "  --colonnes LISTE   les colonnes d'un CSV, numérotées à partir de 1 :\n"
     "                     date=1,libelle=2,montant=5 ou date=1,libelle=2,debit=3,credit=4\n"
+    "                     (et compte=N pour la colonne du numéro de compte)\n"
     "  --carte-differee   le relevé d'une carte à débit différé dont la banque écrit les\n"
     "                     achats en positif : ils deviennent des débits « différé fin mois »\n"
     "  --accepter-conflits  importe aussi les lignes en conflit (numéro de la banque déjà\n"
@@ -77,7 +78,8 @@ store::ColonnesCsv readColumns(const QString& text) {
         {QStringLiteral("montant"), &store::ColonnesCsv::montant},
         {QStringLiteral("debit"), &store::ColonnesCsv::debit},
         {QStringLiteral("credit"), &store::ColonnesCsv::credit},
-        {QStringLiteral("devise"), &store::ColonnesCsv::devise}};
+        {QStringLiteral("devise"), &store::ColonnesCsv::devise},
+        {QStringLiteral("compte"), &store::ColonnesCsv::compte}};
     for (const QString& part : text.split(u',', Qt::SkipEmptyParts)) {
         const QString key = part.section(u'=', 0, 0).trimmed().toLower();
         bool ok = false;
@@ -146,6 +148,11 @@ Arguments readArguments(const QStringList& args) {
     return a;
 }
 
+// "0 opération", "1 opération", "2 opérations".
+QString nombre(qsizetype n, const QString& singulier, const QString& pluriel) {
+    return QStringLiteral("%1 %2").arg(n).arg(n > 1 ? pluriel : singulier);
+}
+
 QString oneLine(QString text) {
     text.replace(u'\t', u' ').replace(u'\n', u' ').replace(u'\r', u' ');
     return text;
@@ -160,19 +167,38 @@ QString accountNamed(const QString& name, const QStringList& accounts) {
                                  .arg(name, accounts.join(QStringLiteral(", "))));
 }
 
-// The statement to import: the one asked for, the only one, or the one whose bank account
-// was imported into this account before.
+// The statement to import: the one asked for, the only one, the only one that holds lines
+// (said on out), or the one whose bank account was imported into this account before.
 std::size_t chooseStatement(const store::FichierReleve& fichier, const Arguments& a,
-                            const QString& compte) {
+                            const QString& compte, QTextStream& out) {
     const std::size_t count = fichier.releves.size();
     if (a.releve) {
         if (std::size_t(*a.releve) > count)
             throw store::EngineError(
-                QStringLiteral("Le fichier ne contient que %1 relevé(s).").arg(count));
+                count == 1 ? QStringLiteral("Le fichier ne contient qu'un relevé.")
+                           : QStringLiteral("Le fichier ne contient que %1 relevés.").arg(count));
         return std::size_t(*a.releve - 1);
     }
     if (count == 1)
         return 0;
+    std::optional<std::size_t> withLines;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (fichier.releves[i].lignes.empty())
+            continue;
+        if (withLines) {
+            withLines.reset();
+            break;
+        }
+        withLines = i;
+    }
+    if (withLines) {
+        out << QStringLiteral("Relevé %1 sur %2 (%3) : le seul du fichier qui a des opérations.")
+                   .arg(*withLines + 1)
+                   .arg(count)
+                   .arg(fichier.releves[*withLines].description())
+            << u'\n';
+        return *withLines;
+    }
     for (std::size_t i = 0; i < count; ++i) {
         const QString id = fichier.releves[i].identifiant();
         if (!id.isEmpty() && store::JournalImport::compteDuReleve(id, {compte}) == compte)
@@ -189,14 +215,15 @@ std::size_t chooseStatement(const store::FichierReleve& fichier, const Arguments
 
 QString summary(const store::PlanImport& plan) {
     const store::TotauxPlan t = plan.totaux();
-    return QStringLiteral("Résumé : %1 ligne(s) ; %2 à ajouter, %3 à pointer, %4 ignorée(s) "
-                          "(%5 déjà importée(s), %6 conflit(s), %7 à vérifier).")
-        .arg(plan.lignes.size())
+    return QStringLiteral("Résumé : %1 ; %2 à ajouter, %3 à pointer, %4 (%5, %6, %7 à vérifier).")
+        .arg(nombre(qsizetype(plan.lignes.size()), QStringLiteral("ligne"),
+                    QStringLiteral("lignes")))
         .arg(t.ajouts)
         .arg(t.pointages)
-        .arg(t.ignorees)
-        .arg(t.dejaImportees)
-        .arg(t.conflits)
+        .arg(nombre(t.ignorees, QStringLiteral("ignorée"), QStringLiteral("ignorées")),
+             nombre(t.dejaImportees, QStringLiteral("déjà importée"),
+                    QStringLiteral("déjà importées")),
+             nombre(t.conflits, QStringLiteral("conflit"), QStringLiteral("conflits")))
         .arg(t.aVerifier);
 }
 
@@ -212,7 +239,7 @@ int importer(const Arguments& a, QTextStream& out) {
                            "--colonnes (par exemple date=1,libelle=2,"
                            "montant=5).")
                 .arg(QFileInfo(a.fichier).fileName(), fichier.csv.erreurColonnes));
-    const std::size_t releve = chooseStatement(fichier, a, compte);
+    const std::size_t releve = chooseStatement(fichier, a, compte, out);
     store::OptionsImport optionsImport;
     optionsImport.carteDifferee = a.carteDifferee;
     store::PlanImport plan = store::preparerImport(fichier, releve, compte, optionsImport);
@@ -241,7 +268,10 @@ int importer(const Arguments& a, QTextStream& out) {
             << QStringLiteral(" Pour l'importer quand même, ajoutez --melanger-comptes.") << u'\n';
     }
     for (const store::LignePlan& l : plan.lignes) {
-        const QString matched = l.choix >= 0 ? l.propositions[l.choix].texte() : l.conflitAvec;
+        const QString matched = l.choix >= 0               ? l.propositions[l.choix].texte()
+                                : !l.conflitAvec.isEmpty() ? l.conflitAvec
+                                : l.dejaLa.rowId           ? l.dejaLa.texte()
+                                                           : QString();
         out << store::texteEtat(l.etat) << u'\t' << store::isoDate(l.banque.date) << u'\t'
             << l.banque.centimes << u'\t' << oneLine(l.libelle) << u'\t' << oneLine(matched)
             << u'\n';
@@ -273,11 +303,12 @@ int importer(const Arguments& a, QTextStream& out) {
     if (done.import == 0)
         out << QStringLiteral("Rien à importer.") << u'\n';
     else
-        out << QStringLiteral("Import appliqué au compte « %1 » : %2 opération(s) ajoutée(s), "
-                              "%3 pointée(s).")
-                   .arg(compte)
-                   .arg(done.ajoutees)
-                   .arg(done.pointees)
+        out << QStringLiteral("Import appliqué au compte « %1 » : %2, %3.")
+                   .arg(
+                       compte,
+                       nombre(done.ajoutees, QStringLiteral("opération ajoutée"),
+                              QStringLiteral("opérations ajoutées")),
+                       nombre(done.pointees, QStringLiteral("pointée"), QStringLiteral("pointées")))
             << u'\n';
     return code;
 }
@@ -291,12 +322,13 @@ int annuler(QTextStream& out) {
     }
     const store::ResultatAnnulation done =
         store::JournalImport::annuler(*last, store::sauvegardeAvantImport());
-    out << QStringLiteral("Import du %1 (fichier « %2 ») annulé sur le compte « %3 » : %4 "
-                          "opération(s) supprimée(s), %5 dépointée(s).")
+    out << QStringLiteral("Import du %1 (fichier « %2 ») annulé sur le compte « %3 » : %4, %5.")
                .arg(last->moment.toLocalTime().toString(QStringLiteral("dd/MM/yyyy HH:mm")),
-                    last->fichier, last->compte)
-               .arg(done.supprimees)
-               .arg(done.depointees)
+                    last->fichier, last->compte,
+                    nombre(done.supprimees, QStringLiteral("opération supprimée"),
+                           QStringLiteral("opérations supprimées")),
+                    nombre(done.depointees, QStringLiteral("dépointée"),
+                           QStringLiteral("dépointées")))
         << u'\n';
     return 0;
 }

@@ -25,9 +25,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QStyle>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
@@ -45,6 +47,33 @@ QString euros(double value) {
 
 QLabel* label(QWidget* parent, const char* name, const QString& text) {
     return named(new QLabel(text, parent), name);
+}
+
+// The new operations that the plan adds without a category.
+int sansCategorie(const store::PlanImport& plan) {
+    return static_cast<int>(
+        std::count_if(plan.lignes.cbegin(), plan.lignes.cend(), [](const store::LignePlan& l) {
+            return l.ajoute() && l.categorie.isEmpty();
+        }));
+}
+
+// The lines ticked off against an operation of another amount: the operation keeps its
+// own, which the user should know before importing.
+QStringList ecartsDeMontant(const store::PlanImport& plan) {
+    QStringList out;
+    for (const store::LignePlan& l : plan.lignes) {
+        if (!l.pointe())
+            continue;
+        const qint64 operation = l.propositions[l.choix].centimes();
+        if (operation != l.banque.centimes)
+            out << QStringLiteral("La ligne du %1 (%2) est pointée sur une opération de %3 : "
+                                  "l'opération garde son montant, corrigez-le si la banque a "
+                                  "raison.")
+                       .arg(l.banque.date.toString(QStringLiteral("dd/MM/yyyy")),
+                            store::TexteBancaire::texteMontant(l.banque.centimes),
+                            store::TexteBancaire::texteMontant(operation));
+    }
+    return out;
 }
 
 } // namespace
@@ -152,7 +181,6 @@ void ImportReleve::buildControls() {
     BtnAnnuler = named(new QPushButton(style()->standardIcon(QStyle::SP_DialogCancelButton),
                                        QStringLiteral("&Annuler"), this),
                        "BtnAnnuler");
-    BtnAnnuler->setAutoDefault(false);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(BtnImporter);
@@ -219,9 +247,27 @@ void ImportReleve::FormActivate() {
     EditFichier->setFocus();
 }
 
+// Where the browser opens: the folder of the file already given, else the one where the
+// web browser put the download, else the user's documents.
+QString ImportReleve::dossierDesReleves() const {
+    const QString typed = EditFichier->text().trimmed();
+    const QFileInfo given(QDir::fromNativeSeparators(typed));
+    if (!typed.isEmpty() && given.isDir())
+        return given.absoluteFilePath();
+    if (!typed.isEmpty() && given.absoluteDir().exists())
+        return given.absolutePath();
+    for (const auto location :
+         {QStandardPaths::DownloadLocation, QStandardPaths::DocumentsLocation}) {
+        const QString folder = QStandardPaths::writableLocation(location);
+        if (!folder.isEmpty() && QFileInfo(folder).isDir())
+            return folder;
+    }
+    return QDir::homePath();
+}
+
 void ImportReleve::BtnParcourirClick() {
-    const QString path =
-        m_dialogs.openFile(this, QStringLiteral("Choisir un relevé bancaire"), Filtre);
+    const QString path = m_dialogs.openFile(this, QStringLiteral("Choisir un relevé bancaire"),
+                                            Filtre, dossierDesReleves());
     if (path.isEmpty())
         return;
     EditFichier->setText(QDir::toNativeSeparators(path));
@@ -241,6 +287,16 @@ bool ImportReleve::eventFilter(QObject* watched, QEvent* event) {
     return QDialog::eventFilter(watched, event);
 }
 
+// Enter that no control took (a cell editor of the grid closing, a list, the grid itself)
+// never presses the default button: only the import button, or Enter on it, imports.
+void ImportReleve::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
 void ImportReleve::EditFichierChange() {
     const QString path = QDir::fromNativeSeparators(EditFichier->text().trimmed());
     if (path == m_fichierLu)
@@ -254,6 +310,12 @@ void ImportReleve::EditFichierChange() {
     try {
         readFile(std::nullopt);
     } catch (...) {
+        // Nothing of the file read before stays on show.
+        m_filling = true;
+        ComboReleve->clear();
+        m_filling = false;
+        LabelReleve->hide();
+        ComboReleve->hide();
         GroupeColonnes->hide();
         clearPlan(QStringLiteral("Le fichier n'a pas pu être lu."));
         throw;
@@ -423,6 +485,19 @@ void ImportReleve::showTotals() {
                                    "n'est pas le relevé d'une carte.");
     if (m_plan->melangeComptesBanque())
         warnings << m_plan->texteMelange();
+    if (const int n = sansCategorie(*m_plan); n > 0)
+        warnings << (n == 1 ? QStringLiteral("1 opération nouvelle entrera sans catégorie : "
+                                             "choisissez-la dans la colonne « Catégorie ».")
+                            : QStringLiteral("%1 opérations nouvelles entreront sans catégorie : "
+                                             "choisissez leur catégorie dans la colonne "
+                                             "« Catégorie ».")
+                                  .arg(n));
+    const QStringList ecarts = ecartsDeMontant(*m_plan);
+    warnings << ecarts.mid(0, 3);
+    if (ecarts.size() > 3)
+        warnings << QStringLiteral("%1 autres lignes sont pointées sur une opération d'un autre "
+                                   "montant (en orange dans la grille).")
+                        .arg(ecarts.size() - 3);
     if (t.conflits > 0)
         warnings << QStringLiteral("La banque a donné à des lignes le numéro d'une autre déjà "
                                    "importée : elles restent décochées. Cochez celles qui sont "
@@ -459,6 +534,7 @@ void ImportReleve::ColonnesChange() {
     for (int i = 0; i < 6; ++i)
         colonnes.*members[i] = ComboColonnes[i]->currentIndex() - 1;
     colonnes.devise = m_fichier->csv.choix.devise;
+    colonnes.compte = m_fichier->csv.choix.compte;
     if (!colonnes.valides()) {
         m_fichier->csv.choix = colonnes;
         clearPlan(QStringLiteral("Choisissez au moins les colonnes de la date, du libellé et du "
@@ -485,18 +561,14 @@ void ImportReleve::BtnImporterClick() {
             return;
         m_plan->melangeAccepte = true;
     }
-    int sansCategorie = 0;
-    for (const store::LignePlan& l : m_plan->lignes) {
-        if (l.ajoute() && l.categorie.isEmpty())
-            ++sansCategorie;
-    }
-    if (sansCategorie > 0 &&
+    const int nSansCategorie = sansCategorie(*m_plan);
+    if (nSansCategorie > 0 &&
         m_dialogs.question(
             this,
             QStringLiteral("%1 sans catégorie. Importer quand même ?")
-                .arg(sansCategorie == 1
+                .arg(nSansCategorie == 1
                          ? QStringLiteral("Une opération nouvelle est")
-                         : QStringLiteral("%1 opérations nouvelles sont").arg(sansCategorie))) !=
+                         : QStringLiteral("%1 opérations nouvelles sont").arg(nSansCategorie))) !=
             Dialogs::Answer::Yes)
         return;
     const store::ResultatImport done = store::JournalImport::appliquer(*m_plan, m_sauvegarde);

@@ -48,6 +48,7 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void buildControls();
@@ -59,6 +60,7 @@ private:
     void preparePlan();
     void clearPlan(const QString& why);
     void showTotals();
+    QString dossierDesReleves() const;
 
     MainContext& m_main;
     Dialogs& m_dialogs;

@@ -3,6 +3,7 @@
 #include "Conventions.h"
 #include "Money.h"
 #include "PlanImport.h"
+#include "TexteBancaire.h"
 
 #include <QBrush>
 #include <QComboBox>
@@ -92,12 +93,23 @@ QVariant ModeleImport::data(const QModelIndex& index, int role) const {
         if (role == Qt::DisplayRole || role == Qt::ToolTipRole) {
             if (l.etat == store::EtatLigne::Conflit && !l.conflitAvec.isEmpty())
                 return QStringLiteral("en conflit avec : ") + l.conflitAvec;
-            if (l.choix >= 0)
-                return l.propositions[l.choix].texte();
-            return l.propositions.empty() || l.etat == store::EtatLigne::DejaImportee
-                       ? QString()
-                       : SansOperation;
+            if (l.choix >= 0) {
+                const store::Proposition& p = l.propositions[l.choix];
+                if (role == Qt::ToolTipRole && p.centimes() != l.banque.centimes)
+                    return QStringLiteral("%1\nLe montant n'est pas celui de la banque (%2) : "
+                                          "l'opération garde le sien.")
+                        .arg(p.texte(), store::TexteBancaire::texteMontant(l.banque.centimes));
+                return p.texte();
+            }
+            if (l.etat == store::EtatLigne::DejaImportee)
+                return l.dejaLa.rowId != 0 ? l.dejaLa.texte() : QString();
+            return l.propositions.empty() ? QString() : SansOperation;
         }
+        if (role == Qt::ForegroundRole && l.choix >= 0 &&
+            l.propositions[l.choix].centimes() != l.banque.centimes)
+            return QBrush(QColor(200, 110, 0));
+        if (role == Qt::ForegroundRole && l.etat == store::EtatLigne::DejaImportee)
+            return QBrush(Qt::gray);
         if (role == Qt::EditRole)
             return l.choix + 1;
         if (role == ChoixRole) {

@@ -34,6 +34,7 @@
 #include <QTextEdit>
 #include <algorithm>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -233,6 +234,8 @@ void TForm8::RaffEtat() {
     QWidget* lines = ListeCategories->widget();
     qDeleteAll(lines->findChildren<QLabel*>(QRegularExpression(QStringLiteral("^LabelCateg\\d+$")),
                                             Qt::FindDirectChildrenOnly));
+    delete lines->findChild<QLabel*>(QStringLiteral("LabelSansCategorie"),
+                                     Qt::FindDirectChildrenOnly);
     m_soldes.clear();
     placeControls(0);
 
@@ -240,21 +243,30 @@ void TForm8::RaffEtat() {
     QStringList comptes;
     for (int i = 0; i < ComboCompte->count(); ++i)
         comptes << ComboCompte->itemText(i);
-    const std::vector<store::TotalCategorie> totals =
-        store::CalculTotauxCategories(categories, etat, DateTimeDebut->date(), comptes);
+    std::optional<store::TotalCategorie> sansCategorie;
+    const std::vector<store::TotalCategorie> totals = store::CalculTotauxCategories(
+        categories, etat, DateTimeDebut->date(), comptes, &sansCategorie);
 
     int widest = 0;
-    for (int i = 0; i < categories.size(); ++i) {
-        m_soldes.push_back({categories[i], totals[i].solde});
-        auto* line = new QLabel(balanceLine(categories[i], totals[i], withFrancs), lines);
-        line->setObjectName(QStringLiteral("LabelCateg%1").arg(i + 1));
-        line->move(LineLeft, i * LineStep);
+    int count = 0;
+    const auto addLine = [&](const QString& nom, const store::TotalCategorie& total,
+                             const QString& objectName) {
+        auto* line = new QLabel(balanceLine(nom, total, withFrancs), lines);
+        line->setObjectName(objectName);
+        line->move(LineLeft, count++ * LineStep);
         line->adjustSize();
         line->show();
         widest = std::max(widest, line->width());
+    };
+    for (int i = 0; i < categories.size(); ++i) {
+        m_soldes.push_back({categories[i], totals[i].solde});
+        addLine(categories[i], totals[i], QStringLiteral("LabelCateg%1").arg(i + 1));
     }
-    lines->resize(LineLeft + widest + 8, static_cast<int>(categories.size()) * LineStep);
-    placeControls(static_cast<int>(categories.size()));
+    // The operations without a category, so that the lines add up.
+    if (sansCategorie)
+        addLine(store::LibelleSansCategorie, *sansCategorie, QStringLiteral("LabelSansCategorie"));
+    lines->resize(LineLeft + widest + 8, count * LineStep);
+    placeControls(count);
 }
 
 // P = 72 + 16 per line shown: the expression and its value at P + 16, the button at
@@ -366,6 +378,8 @@ void TForm8::composePrint(double solde) {
         if (const auto* label = findChild<QLabel*>(QStringLiteral("LabelCateg%1").arg(i)))
             line(QStringLiteral("        ") + label->text(), regular);
     }
+    if (const auto* label = findChild<QLabel*>(QStringLiteral("LabelSansCategorie")))
+        line(QStringLiteral("        ") + label->text(), regular);
     line(QStringLiteral("Le calcul des débits et crédits des catégories s'est fait entre le ") +
              store::shortDateText(DateTimeDebut->date()) + QStringLiteral(" et le ") + date + u'.',
          regular);

@@ -43,8 +43,9 @@ using Totals = std::unordered_map<std::string, TotalCategorie, StringHash, std::
 // empty name and a missing amount as zero.
 class CategoryVisitor : public RowVisitor {
 public:
-    CategoryVisitor(Totals& totals, const QDate& debut, const QDate& etat)
-        : m_totals(totals), m_debut(isoDate(debut).toStdString()),
+    CategoryVisitor(Totals& totals, const QDate& debut, const QDate& etat,
+                    std::optional<TotalCategorie>* none)
+        : m_totals(totals), m_none(none), m_debut(isoDate(debut).toStdString()),
           m_from(isoDate(DebutCategories).toStdString()), m_etat(isoDate(etat).toStdString()),
           m_month(isoDate(QDate(etat.year(), etat.month(), 1)).toStdString()) {}
 
@@ -58,21 +59,28 @@ public:
         if (day.compare(m_month) >= 0 && sqlite3_value_type(values[3]) == SQLITE_TEXT &&
             visitedText(values[3]) == m_differe)
             return;
-        const auto found = m_totals.find(visitedText(values[0]));
-        if (found == m_totals.end())
-            return;
-        add(found->second, sqlite3_value_double(values[1]), day.compare(m_debut) > 0);
+        const std::string_view categorie = visitedText(values[0]);
+        const auto found = m_totals.find(categorie);
+        if (found != m_totals.end()) {
+            add(found->second, sqlite3_value_double(values[1]), day.compare(m_debut) > 0);
+        } else if (m_none && categorie.find_first_not_of(" \t") == std::string_view::npos) {
+            if (!*m_none)
+                m_none->emplace();
+            add(**m_none, sqlite3_value_double(values[1]), day.compare(m_debut) > 0);
+        }
     }
 
 private:
     Totals& m_totals;
+    std::optional<TotalCategorie>* m_none;
     const std::string m_debut, m_from, m_etat, m_month;
     const std::string m_differe = TypeDiffere.toStdString();
 };
 } // namespace
 
 std::vector<TotalCategorie> CalculTotauxCategories(const QStringList& categories, const QDate& etat,
-                                                   const QDate& debut, const QStringList& comptes) {
+                                                   const QDate& debut, const QStringList& comptes,
+                                                   std::optional<TotalCategorie>* sansCategorie) {
     // One running total per distinct name; the rows are added in the order of the tables
     // and, inside a table, in natural order, so each sum is made of the same additions,
     // in the same order, as the row-by-row rule makes.
@@ -80,7 +88,9 @@ std::vector<TotalCategorie> CalculTotauxCategories(const QStringList& categories
     for (const QString& name : categories)
         totals.try_emplace(name.toStdString());
 
-    CategoryVisitor visitor(totals, debut, etat);
+    if (sansCategorie)
+        sansCategorie->reset();
+    CategoryVisitor visitor(totals, debut, etat, sansCategorie);
     visiterLignesCategories(tablesOf(comptes), visitor);
 
     std::vector<TotalCategorie> result;

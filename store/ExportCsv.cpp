@@ -372,7 +372,8 @@ QByteArray csvCompte(const QString& compte) {
 
 QByteArray csvEtatCompte(const QString& compte, double solde, const QDate& date,
                          const QDate& debutPeriode, const QStringList& categories,
-                         const std::vector<TotalCategorie>& totaux) {
+                         const std::vector<TotalCategorie>& totaux,
+                         const std::optional<TotalCategorie>& sansCategorie) {
     const QString jour = date.toString(QStringLiteral("dd/MM/yyyy"));
     const QString debut = debutPeriode.toString(QStringLiteral("dd/MM/yyyy"));
     CsvFrancais csv({QStringLiteral("Compte ou catégorie"),
@@ -386,6 +387,13 @@ QByteArray csvEtatCompte(const QString& compte, double solde, const QDate& date,
         csv.texte(categories[i]).montant(t.solde).montant(t.debit).montant(t.credit);
         csv.finDeLigne();
     }
+    if (sansCategorie) {
+        csv.texte(LibelleSansCategorie)
+            .montant(sansCategorie->solde)
+            .montant(sansCategorie->debit)
+            .montant(sansCategorie->credit);
+        csv.finDeLigne();
+    }
     return csv.octets();
 }
 
@@ -393,8 +401,10 @@ QByteArray csvEtatCompte(const QString& compte, const QDate& date, const QDate& 
                          const QStringList& comptes) {
     const double solde = CalculTotalDuAu(tableCompte(compte), DebutSoldes, date).solde;
     const QStringList categories = Settings::categories();
-    return csvEtatCompte(compte, solde, date, debutPeriode, categories,
-                         CalculTotauxCategories(categories, date, debutPeriode, comptes));
+    std::optional<TotalCategorie> sansCategorie;
+    const std::vector<TotalCategorie> totaux =
+        CalculTotauxCategories(categories, date, debutPeriode, comptes, &sansCategorie);
+    return csvEtatCompte(compte, solde, date, debutPeriode, categories, totaux, sansCategorie);
 }
 
 QString nomDeFichier(const QString& words) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Balances.h"
+#include "EtatCategories.h"
 #include "Recherche.h"
 
 #include <QByteArray>
@@ -10,12 +11,12 @@
 #include <QStringList>
 #include <QStringView>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace store {
 
 class Table;
-struct TotalCategorie;
 
 // A CSV file the way French spreadsheets read it without asking: UTF-8 with a byte order
 // mark, ";" between the cells, a decimal comma, days as dd/mm/yyyy, a line per row ended
@@ -88,10 +89,12 @@ QByteArray csvReleve(const Table& table, const EnteteReleve& entete);
 // file: the statement's columns first, then any other column the file holds.
 QByteArray csvCompte(const QString& compte);
 // The state of an account at a date: its balance, then each category's balance over all
-// accounts with its debits and credits of the period after debutPeriode.
+// accounts with its debits and credits of the period after debutPeriode, and the rows
+// without a category when there are some.
 QByteArray csvEtatCompte(const QString& compte, double solde, const QDate& date,
                          const QDate& debutPeriode, const QStringList& categories,
-                         const std::vector<TotalCategorie>& totaux);
+                         const std::vector<TotalCategorie>& totaux,
+                         const std::optional<TotalCategorie>& sansCategorie = std::nullopt);
 // The same, worked out as the account state window does: the account's balance from
 // 01/01/2000, the categories of the list over the accounts given.
 QByteArray csvEtatCompte(const QString& compte, const QDate& date, const QDate& debutPeriode,

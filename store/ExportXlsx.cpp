@@ -138,7 +138,8 @@ QByteArray xlsxCompte(const QString& compte) {
 
 QByteArray xlsxEtatCompte(const QString& compte, double solde, const QDate& date,
                           const QDate& debutPeriode, const QStringList& categories,
-                          const std::vector<TotalCategorie>& totaux) {
+                          const std::vector<TotalCategorie>& totaux,
+                          const std::optional<TotalCategorie>& sansCategorie) {
     const QString jour = date.toString(QStringLiteral("dd/MM/yyyy"));
     const QString debut = debutPeriode.toString(QStringLiteral("dd/MM/yyyy"));
     XlsxWorkbook xlsx(QStringLiteral("Etat du compte"));
@@ -153,6 +154,13 @@ QByteArray xlsxEtatCompte(const QString& compte, double solde, const QDate& date
         xlsx.text(categories[i]).amount(t.solde).amount(t.debit).amount(t.credit);
         xlsx.endRow();
     }
+    if (sansCategorie) {
+        xlsx.text(LibelleSansCategorie)
+            .amount(sansCategorie->solde)
+            .amount(sansCategorie->debit)
+            .amount(sansCategorie->credit);
+        xlsx.endRow();
+    }
     xlsx.totalRow(0, QStringLiteral("Total des catégories"), {1, 2, 3});
     return xlsx.bytes();
 }
@@ -161,8 +169,10 @@ QByteArray xlsxEtatCompte(const QString& compte, const QDate& date, const QDate&
                           const QStringList& comptes) {
     const double solde = CalculTotalDuAu(tableCompte(compte), DebutSoldes, date).solde;
     const QStringList categories = Settings::categories();
-    return xlsxEtatCompte(compte, solde, date, debutPeriode, categories,
-                          CalculTotauxCategories(categories, date, debutPeriode, comptes));
+    std::optional<TotalCategorie> sansCategorie;
+    const std::vector<TotalCategorie> totaux =
+        CalculTotauxCategories(categories, date, debutPeriode, comptes, &sansCategorie);
+    return xlsxEtatCompte(compte, solde, date, debutPeriode, categories, totaux, sansCategorie);
 }
 
 } // namespace store

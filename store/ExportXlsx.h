@@ -6,6 +6,7 @@
 #include <QDate>
 #include <QString>
 #include <QStringList>
+#include <optional>
 #include <vector>
 
 namespace store {
@@ -20,7 +21,8 @@ QByteArray xlsxReleve(const Table& table, const EnteteReleve& entete);
 QByteArray xlsxCompte(const QString& compte);
 QByteArray xlsxEtatCompte(const QString& compte, double solde, const QDate& date,
                           const QDate& debutPeriode, const QStringList& categories,
-                          const std::vector<TotalCategorie>& totaux);
+                          const std::vector<TotalCategorie>& totaux,
+                          const std::optional<TotalCategorie>& sansCategorie = std::nullopt);
 QByteArray xlsxEtatCompte(const QString& compte, const QDate& date, const QDate& debutPeriode,
                           const QStringList& comptes);
 

@@ -269,6 +269,26 @@ QStringList JournalImport::comptesBanque(const QString& compte) {
     return out;
 }
 
+std::vector<OperationCompte> JournalImport::operationsImportees(const QString& compte) {
+    const auto connection = accountConnection(compte);
+    std::vector<OperationCompte> out;
+    try {
+        if (!hasJournal(connection->db()))
+            return out;
+    } catch (const SQLite::Exception& e) {
+        throw connection->error(e);
+    }
+    OperationsVisitor visitor(out);
+    visitRows(*connection,
+              "SELECT keskaro_visit(?1, o.rowid, o.Date, o.Description, o.Categorie, o.Prix, "
+              "o.Type, o.Val, 1) FROM ImportLignes l JOIN Operations o ON o.rowid = l.Operation",
+              visitor);
+    if (visitor.failed())
+        throw EngineError(
+            QStringLiteral("Pas assez de mémoire pour lire le compte « %1 ».").arg(compte));
+    return out;
+}
+
 QString JournalImport::compteDuReleve(const QString& identifiantBanque,
                                       const QStringList& comptes) {
     if (identifiantBanque.isEmpty())

@@ -70,6 +70,8 @@ std::vector<IdentiteImport> identites(const QString& compte, qint64* dernierImpo
 std::vector<OperationCompte> operations(const QString& compte);
 // The bank accounts whose statements were imported into the account (empty names left out).
 QStringList comptesBanque(const QString& compte);
+// Only the operations that an import holds: what lines already imported are.
+std::vector<OperationCompte> operationsImportees(const QString& compte);
 // The account into which that bank account was last imported, among these; empty if none.
 QString compteDuReleve(const QString& identifiantBanque, const QStringList& comptes);
 // The latest import over these accounts.

@@ -6,6 +6,7 @@
 #include "ProfilsCsv.h"
 #include "TexteBancaire.h"
 
+#include <QHash>
 #include <QRegularExpression>
 #include <algorithm>
 #include <map>
@@ -148,7 +149,8 @@ int dateColumnOf(const Record& r) {
 
 // Priority of a header cell for each role: higher is better, 0 is not that role.
 struct Roles {
-    int date = 0, libelle = 0, detail = 0, montant = 0, debit = 0, credit = 0, devise = 0;
+    int date = 0, libelle = 0, detail = 0, montant = 0, debit = 0, credit = 0, devise = 0,
+        compte = 0;
 };
 
 Roles rolesOf(const QString& header) {
@@ -165,13 +167,14 @@ Roles rolesOf(const QString& header) {
         h.contains(QStringLiteral("SOLDE")) || h.contains(QStringLiteral("BALANCE"));
     if (h.startsWith(QStringLiteral("DATE")) || h.endsWith(QStringLiteral(" DATE")) ||
         h == QStringLiteral("DATEOP")) {
-        if (is({"DATE OPERATION", "DATE DE L OPERATION", "DATE D OPERATION", "DATE OP", "DATEOP",
-                "TRANSACTION DATE"}))
+        // The booking day first: the bank's balances and its OFX files go by it.
+        if (h.contains(QStringLiteral("COMPTA")) || h.contains(QStringLiteral("BOOKING")))
+            r.date = 7;
+        else if (is({"DATE OPERATION", "DATE DE L OPERATION", "DATE D OPERATION", "DATE OP",
+                     "DATEOP", "TRANSACTION DATE"}))
             r.date = 6;
         else if (h == QStringLiteral("DATE"))
             r.date = 5;
-        else if (h.contains(QStringLiteral("COMPTA")) || h.contains(QStringLiteral("BOOKING")))
-            r.date = 4;
         else if (h.contains(QStringLiteral("VALEUR")) || h.contains(QStringLiteral("VALUE")))
             r.date = 1;
         else
@@ -207,6 +210,11 @@ Roles rolesOf(const QString& header) {
     }
     if (is({"DEVISE", "DEVISE DU COMPTE", "CURRENCY", "MONNAIE"}))
         r.devise = 5;
+    if (is({"NUMERO DE COMPTE", "NUMERO COMPTE", "N DE COMPTE", "N COMPTE", "NO COMPTE",
+            "NO DE COMPTE", "ACCOUNTNUM", "ACCOUNT NUMBER", "ACCOUNT NUM", "IBAN"}))
+        r.compte = 5;
+    else if (is({"COMPTE", "ACCOUNT"}))
+        r.compte = 4;
     return r;
 }
 
@@ -234,6 +242,7 @@ ColonnesCsv fromHeader(const QStringList& header) {
         pick(&Roles::credit, &ColonnesCsv::credit);
     }
     pick(&Roles::devise, &ColonnesCsv::devise);
+    pick(&Roles::compte, &ColonnesCsv::compte);
     return c;
 }
 
@@ -408,11 +417,22 @@ void lireCsv(const QString& text, const QString& name, const OptionsLecture& opt
                                     "« , » ou une tabulation."));
     const std::vector<Record> records = splitRecords(text, info.separateur);
 
-    // The lines of data: from the first line with a date and an amount to the last one.
+    // The lines of data: from the first line with a date and an amount to the last one,
+    // the date in the column where most lines have it. A line above them with its date
+    // elsewhere (an account summary) is not one of them.
+    std::vector<int> dateColumns(records.size(), -1);
+    std::map<int, int> usage;
+    for (std::size_t k = 0; k < records.size(); ++k) {
+        dateColumns[k] = dateColumnOf(records[k]);
+        if (dateColumns[k] >= 0)
+            ++usage[dateColumns[k]];
+    }
+    const auto usual = std::max_element(usage.cbegin(), usage.cend(),
+                                        [](auto& a, auto& b) { return a.second < b.second; });
     int first = -1;
     int last = -1;
     for (int k = 0; k < static_cast<int>(records.size()); ++k) {
-        if (dateColumnOf(records[k]) >= 0) {
+        if (dateColumns[k] >= 0 && dateColumns[k] == usual->first) {
             if (first < 0)
                 first = k;
             last = k;
@@ -461,6 +481,9 @@ void lireCsv(const QString& text, const QString& name, const OptionsLecture& opt
         if (!info.choix.valides())
             info.choix = fromContent(rows, width);
     }
+    // A mapping made before the account column was known still splits the accounts.
+    if (info.choix.compte < 0)
+        info.choix.compte = fromHeader(info.entete).compte;
     const ColonnesCsv& col = info.choix;
     if (first < 0) {
         if (header < 0)
@@ -475,8 +498,8 @@ void lireCsv(const QString& text, const QString& name, const OptionsLecture& opt
                                              "ne se reconnaissent pas : choisissez-les.");
         return;
     }
-    for (const int c :
-         {col.date, col.libelle, col.detail, col.montant, col.debit, col.credit, col.devise}) {
+    for (const int c : {col.date, col.libelle, col.detail, col.montant, col.debit, col.credit,
+                        col.devise, col.compte}) {
         if (c >= width) {
             info.erreurColonnes =
                 QStringLiteral("le fichier n'a que %1 colonnes : choisissez-les.").arg(width);
@@ -510,7 +533,9 @@ void lireCsv(const QString& text, const QString& name, const OptionsLecture& opt
     const QChar decDebit = TexteBancaire::separateurDecimal(debits);
     const QChar decCredit = TexteBancaire::separateurDecimal(credits);
 
-    ReleveCompte releve;
+    // One statement per bank account when a column names it, in the order of the file.
+    std::vector<ReleveCompte> releves;
+    QHash<QString, std::size_t> byAccount;
     for (const Record* r : rows) {
         const QString dateText = r->cell(col.date);
         const auto raw = decouperDate(dateText);
@@ -544,6 +569,13 @@ void lireCsv(const QString& text, const QString& name, const OptionsLecture& opt
             throw erreur(name, r->line, QStringLiteral("la ligne n'a pas de montant."));
         ligne.nom = r->cell(col.libelle);
         ligne.memo = r->cell(col.detail);
+        const QString account = r->cell(col.compte).simplified();
+        auto slot = byAccount.constFind(account);
+        if (slot == byAccount.constEnd()) {
+            slot = byAccount.insert(account, releves.size());
+            releves.emplace_back().compte = account;
+        }
+        ReleveCompte& releve = releves[*slot];
         const QString currency = normaliserLibelle(r->cell(col.devise));
         if (!currency.isEmpty() && currency != QStringLiteral("EUR") &&
             currency != QStringLiteral("EURO") && currency != QStringLiteral("EUROS")) {
@@ -555,13 +587,40 @@ void lireCsv(const QString& text, const QString& name, const OptionsLecture& opt
         }
         releve.lignes.push_back(std::move(ligne));
     }
-    for (const LigneBancaire& l : releve.lignes) {
-        if (!releve.debut.isValid() || l.date < releve.debut)
-            releve.debut = l.date;
-        if (!releve.fin.isValid() || l.date > releve.fin)
-            releve.fin = l.date;
+    for (ReleveCompte& releve : releves) {
+        for (const LigneBancaire& l : releve.lignes) {
+            if (!releve.debut.isValid() || l.date < releve.debut)
+                releve.debut = l.date;
+            if (!releve.fin.isValid() || l.date > releve.fin)
+                releve.fin = l.date;
+        }
     }
 
+    // Lines above the data that have a date and an amount but do not read as lines of it
+    // (an account summary) are left out like the rest of the preamble, and said.
+    QStringList skipped;
+    for (int k = 0; k < first; ++k) {
+        if (k != header && dateColumns[k] >= 0)
+            skipped << QString::number(records[k].line);
+    }
+    if (!skipped.isEmpty())
+        out.avertissements
+            << (skipped.size() == 1
+                    ? QStringLiteral("La ligne %1 du fichier, avant les opérations, ne se lit pas "
+                                     "comme une opération : elle est laissée de côté.")
+                          .arg(skipped.front())
+                    : QStringLiteral("Les lignes %1 du fichier, avant les opérations, ne se "
+                                     "lisent pas comme des opérations : elles sont laissées de "
+                                     "côté.")
+                          .arg(skipped.join(QStringLiteral(", "))));
+
+    // The balances and the account number around the lines belong to the file's one account.
+    if (releves.size() > 1) {
+        for (ReleveCompte& releve : releves)
+            out.releves.push_back(std::move(releve));
+        return;
+    }
+    ReleveCompte& releve = releves.front();
     std::vector<const Record*> around;
     for (int k = 0; k < static_cast<int>(records.size()); ++k) {
         if ((k < first && k != header) || k > last)
@@ -573,7 +632,8 @@ void lireCsv(const QString& text, const QString& name, const OptionsLecture& opt
         if (k != header)
             preamble.push_back(&records[k]);
     }
-    releve.compte = accountNumber(preamble);
+    if (releve.compte.isEmpty())
+        releve.compte = accountNumber(preamble);
     if (releve.soldeBanque && !releve.dateSolde.isValid())
         releve.dateSolde = releve.fin;
     if (releve.soldeBanque && releve.soldeInitial) {

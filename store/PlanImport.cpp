@@ -28,7 +28,8 @@ using TexteBancaire::motsLibelle;
 using TexteBancaire::normaliserLibelle;
 using TexteBancaire::texteMontant;
 
-const QDate Origine(2000, 1, 1); // every balance starts there
+// The balances compared with the bank's take every operation, however old.
+const QDate Origine(1, 1, 1);
 // Two formats of one bank may date a line a few days apart (operation or booking day).
 constexpr qint64 JoursMemeLigne = 5;
 
@@ -100,6 +101,31 @@ QString chequeOf(const LigneBancaire& ligne, const QString& libelle) {
         QStringLiteral("\\b(?:CHQ|CHEQUE|CHEQ)\\b(?: (?:N|NO|NUM|NUMERO))? (\\d+)\\b"));
     const QRegularExpressionMatch found = inLabel.match(normaliserLibelle(libelle));
     return found.hasMatch() ? chequeNumber(found.captured(1)) : QString();
+}
+
+// Names, for each line already imported, the operation of the account that it is.
+void nommerOperationsDejaLa(PlanImport& plan, std::vector<OperationCompte>& operations) {
+    const auto known = [](const LignePlan& l) {
+        return l.etat == EtatLigne::DejaImportee && l.dejaLa.rowId != 0;
+    };
+    if (std::none_of(plan.lignes.cbegin(), plan.lignes.cend(), known))
+        return;
+    // A file read again reads only what the imports hold, not the whole account.
+    if (operations.empty())
+        operations = JournalImport::operationsImportees(plan.compte);
+    QHash<qint64, const OperationCompte*> byRow;
+    for (const OperationCompte& op : operations)
+        byRow.insert(op.rowId, &op);
+    for (LignePlan& l : plan.lignes) {
+        if (!known(l))
+            continue;
+        if (const OperationCompte* op = byRow.value(l.dejaLa.rowId)) {
+            l.dejaLa = *op;
+            l.remarque += QStringLiteral(" Opération du compte : %1.").arg(op->texte());
+        } else {
+            l.dejaLa = {};
+        }
+    }
 }
 
 QDate firstOfNextMonth(const QDate& d) {
@@ -702,6 +728,7 @@ PlanImport preparerImport(const FichierReleve& fichier, std::size_t index, const
         if (same) {
             l.etat = EtatLigne::DejaImportee;
             l.remarque = QStringLiteral("Déjà importée le %1.").arg(localDay(same->moment));
+            l.dejaLa.rowId = same->operation;
             claimed.insert(same);
         } else if (clash) {
             l.etat = EtatLigne::Conflit;
@@ -715,6 +742,7 @@ PlanImport preparerImport(const FichierReleve& fichier, std::size_t index, const
         } else if (sameKey) {
             l.etat = EtatLigne::DejaImportee;
             l.remarque = QStringLiteral("Déjà importée le %1.").arg(localDay(sameKey->moment));
+            l.dejaLa.rowId = sameKey->operation;
             claimed.insert(sameKey);
         } else if (holder) {
             l.remarque = QStringLiteral("La banque a réutilisé le numéro %1, déjà donné à la ligne "
@@ -785,6 +813,7 @@ PlanImport preparerImport(const FichierReleve& fichier, std::size_t index, const
                 continue;
             }
             claimed.insert(best);
+            l.dejaLa.rowId = best->operation;
             l.etat = EtatLigne::DejaImportee;
             l.active = false;
             l.reprenable = true;
@@ -806,8 +835,9 @@ PlanImport preparerImport(const FichierReleve& fichier, std::size_t index, const
         std::any_of(plan.lignes.cbegin(), plan.lignes.cend(), [](const LignePlan& l) {
             return l.etat == EtatLigne::Conflit || l.reprenable;
         });
+    std::vector<OperationCompte> operations;
     if (anyNew || anyToComplete) {
-        const std::vector<OperationCompte> operations = JournalImport::operations(compte);
+        operations = JournalImport::operations(compte);
         if (!clashes.empty()) {
             QHash<qint64, const OperationCompte*> byRow;
             for (const OperationCompte& op : operations)
@@ -843,6 +873,8 @@ PlanImport preparerImport(const FichierReleve& fichier, std::size_t index, const
                 l.type = TypeDiffere;
         }
     }
+
+    nommerOperationsDejaLa(plan, operations);
 
     if (plan.soldeBanque && plan.dateSolde.isValid())
         plan.soldePointeAvant =

@@ -56,6 +56,8 @@ struct LignePlan {
     // Already imported, but only by likeness (from a file without the bank's numbers): the
     // user may still take it as a new operation.
     bool reprenable = false;
+    // The account's operation that an already imported line is (rowId 0 when not known).
+    OperationCompte dejaLa;
 
     bool modifiable() const { return etat != EtatLigne::DejaImportee || reprenable; }
     bool ajoute() const { return active && choix < 0; }

@@ -16,14 +16,15 @@ QString sectionOf(int n) {
     return Section + QString::number(n);
 }
 
-std::array<std::pair<const char*, int ColonnesCsv::*>, 7> fields() {
+std::array<std::pair<const char*, int ColonnesCsv::*>, 8> fields() {
     return {{{"Date", &ColonnesCsv::date},
              {"Libelle", &ColonnesCsv::libelle},
              {"Detail", &ColonnesCsv::detail},
              {"Montant", &ColonnesCsv::montant},
              {"Debit", &ColonnesCsv::debit},
              {"Credit", &ColonnesCsv::credit},
-             {"Devise", &ColonnesCsv::devise}}};
+             {"Devise", &ColonnesCsv::devise},
+             {"Compte", &ColonnesCsv::compte}}};
 }
 
 int find(const Profile& perso, const QString& signature) {

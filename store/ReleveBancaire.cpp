@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QRegularExpression>
 #include <QStringConverter>
+#include <algorithm>
 
 namespace store {
 
@@ -42,6 +43,47 @@ QString labelOfType(const QString& type, const QString& number) {
     if (!number.isEmpty())
         label += QStringLiteral(" n° ") + number;
     return label;
+}
+
+// A cheque whose number the bank gives apart (OFX CHECKNUM, QIF N) under a label that
+// carries another number, a reference of the bank's: the label names the cheque.
+QString namingCheque(const QString& label, const QString& type, const QString& number) {
+    static const QRegularExpression digitRuns(QStringLiteral("\\d+"));
+    const auto significant = [](QString digits) {
+        while (digits.size() > 1 && digits.startsWith(u'0'))
+            digits.remove(0, 1);
+        return digits;
+    };
+    if (number.isEmpty() ||
+        !std::all_of(number.cbegin(), number.cend(), [](QChar c) { return c.isDigit(); }))
+        return label;
+    static const QStringList chequeWords = {QStringLiteral("CHEQUE"), QStringLiteral("CHEQUES"),
+                                            QStringLiteral("CHQ"), QStringLiteral("CHEQ"),
+                                            QStringLiteral("CHECK")};
+    static const QStringList numberWords = {QStringLiteral("N"), QStringLiteral("NO"),
+                                            QStringLiteral("NUM"), QStringLiteral("NUMERO")};
+    const QStringList words =
+        TexteBancaire::normaliserLibelle(label).split(u' ', Qt::SkipEmptyParts);
+    const bool cheque = type.compare(QStringLiteral("CHECK"), Qt::CaseInsensitive) == 0 ||
+                        std::any_of(words.cbegin(), words.cend(),
+                                    [](const QString& w) { return chequeWords.contains(w); });
+    if (!cheque)
+        return label;
+    const QString wanted = significant(number);
+    bool otherNumber = false;
+    for (auto it = digitRuns.globalMatch(label); it.hasNext();) {
+        if (significant(it.next().captured()) == wanted)
+            return label; // the label names it already
+        otherNumber = true;
+    }
+    if (!otherNumber)
+        return label;
+    const bool nothingElse = std::all_of(words.cbegin(), words.cend(), [](const QString& w) {
+        return chequeWords.contains(w) || numberWords.contains(w) ||
+               std::all_of(w.cbegin(), w.cend(), [](QChar c) { return c.isDigit(); });
+    });
+    const QString named = QStringLiteral("Chèque n° ") + number;
+    return nothingElse ? named : named + u' ' + label;
 }
 
 bool hasBinary(const QByteArray& bytes) {
@@ -90,17 +132,17 @@ QString LigneBancaire::libelle() const {
     const QString m = simplified(memo);
     if (n.isEmpty() && m.isEmpty())
         return labelOfType(type, numero);
-    if (m.isEmpty())
-        return n;
-    if (n.isEmpty())
-        return m;
-    const QString nn = TexteBancaire::normaliserLibelle(n);
-    const QString nm = TexteBancaire::normaliserLibelle(m);
-    if (nm.contains(nn))
-        return m;
-    if (nn.contains(nm))
-        return n;
-    return n + u' ' + m;
+    QString label;
+    if (m.isEmpty()) {
+        label = n;
+    } else if (n.isEmpty()) {
+        label = m;
+    } else {
+        const QString nn = TexteBancaire::normaliserLibelle(n);
+        const QString nm = TexteBancaire::normaliserLibelle(m);
+        label = nm.contains(nn) ? m : nn.contains(nm) ? n : n + u' ' + m;
+    }
+    return namingCheque(label, type, numero.trimmed());
 }
 
 QString ReleveCompte::identifiant() const {
@@ -112,7 +154,7 @@ QString ReleveCompte::identifiant() const {
 }
 
 QString ReleveCompte::description() const {
-    const QString count = lignes.size() == 1 ? QStringLiteral("1 opération")
+    const QString count = lignes.size() <= 1 ? QStringLiteral("%1 opération").arg(lignes.size())
                                              : QStringLiteral("%1 opérations").arg(lignes.size());
     const QString id = identifiant();
     if (id.isEmpty())
@@ -146,18 +188,32 @@ EngineError lecture::erreur(const QString& name, int line, const QString& what) 
 FichierReleve lireReleve(const QString& path, const OptionsLecture& options) {
     const QString name = QFileInfo(path).fileName();
     QFile file(path);
-    if (!QFileInfo(path).isFile())
+    const QFileInfo info(path);
+    if (info.isDir())
+        throw EngineError(QStringLiteral("« %1 » est un dossier, pas un fichier : choisissez le "
+                                         "relevé qu'il contient.")
+                              .arg(QDir::toNativeSeparators(path)));
+    if (!info.isFile())
         throw EngineError(QStringLiteral("Le fichier « %1 » est introuvable.")
                               .arg(QDir::toNativeSeparators(path)));
+    if (!info.isReadable())
+        throw EngineError(QStringLiteral("Le fichier « %1 » ne peut pas être lu : vous n'avez pas "
+                                         "le droit de le lire.")
+                              .arg(name));
     if (file.size() > options.tailleMax)
         throw EngineError(QStringLiteral("Le fichier « %1 » fait %2 Mo : c'est trop pour un "
                                          "relevé bancaire (%3 Mo au plus).")
                               .arg(name)
                               .arg(file.size() / (1024 * 1024))
                               .arg(options.tailleMax / (1024 * 1024)));
+    // The system's own reason is in English: the user gets a French one.
     if (!file.open(QIODevice::ReadOnly))
-        throw EngineError(QStringLiteral("Impossible de lire le fichier « %1 » : %2")
-                              .arg(name, file.errorString()));
+        throw EngineError(
+            file.error() == QFileDevice::PermissionsError
+                ? QStringLiteral("Le fichier « %1 » ne peut pas être lu : vous n'avez pas le "
+                                 "droit de le lire.")
+                      .arg(name)
+                : QStringLiteral("Le fichier « %1 » ne peut pas être ouvert.").arg(name));
     const QByteArray bytes = file.read(options.tailleMax + 1);
     if (bytes.size() > options.tailleMax)
         throw EngineError(

@@ -58,6 +58,7 @@ struct ColonnesCsv {
     int debit = -1;
     int credit = -1;
     int devise = -1;
+    int compte = -1; // the bank account of each line, when the file holds several
     bool valides() const;
     bool operator==(const ColonnesCsv&) const = default;
 };

@@ -144,8 +144,10 @@ QString ScriptedDialogs::saveFileName(QWidget*, const QString&, const QString& p
     saveNames.pop_front();
     return name;
 }
-QString ScriptedDialogs::openFile(QWidget*, const QString& title, const QString&) {
+QString ScriptedDialogs::openFile(QWidget*, const QString& title, const QString&,
+                                  const QString& folder) {
     boxes.append({QStringLiteral("file"), title});
+    openFolders << folder;
     if (files.empty())
         return {};
     const QString file = files.front();

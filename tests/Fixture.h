@@ -98,6 +98,7 @@ public:
     QString saveFilter;                          // the filter chosen; empty: the first
     QStringList saveFilters;                     // those the last save dialog offered
     std::deque<QString> files;                   // for openFile; default cancelled
+    QStringList openFolders;                     // where each openFile started
 
     void information(QWidget*, const QString& text) override;
     void warning(QWidget*, const QString& text) override;
@@ -111,7 +112,8 @@ public:
     // Records "save" with the proposed path and the filters offered.
     QString saveFileName(QWidget*, const QString& title, const QString& proposed,
                          const QStringList& filters, QString* selectedFilter) override;
-    QString openFile(QWidget*, const QString& title, const QString& filter) override;
+    QString openFile(QWidget*, const QString& title, const QString& filter,
+                     const QString& folder) override;
 
     QStringList texts(const QString& kind) const;
     void clear() { boxes.clear(); }

@@ -54,6 +54,8 @@ private slots:
     void transfersCountForBothCategoriesWhateverTheAccount();
     void onePassEqualsRowByRowOnGeneratedData();
     void missingTableStopsWithTheEngineMessage();
+    void rowsWithoutACategory_data();
+    void rowsWithoutACategory();
     void expression_data();
     void expression();
     void expressionLookupTakesTheFirstMatchAndAnyName();
@@ -208,6 +210,52 @@ void TestEtatCategories::missingTableStopsWithTheEngineMessage() {
                                  store::CalculTotauxCategories({"A"}, etat, etat, comptes));
         QVERIFY_THROWS_EXCEPTION(store::EngineError,
                                  rowbyrow::CalculTotalCatAu("A", etat, etat, comptes));
+    }
+}
+
+// The rows that no line shows, because they name no category, go to a line of their own
+// by the same rules, so that the lines add up.
+void TestEtatCategories::rowsWithoutACategory_data() {
+    QTest::addColumn<QStringList>("categories");
+    QTest::addColumn<QList<Row>>("rows");
+    QTest::addColumn<bool>("some");
+    QTest::addColumn<double>("solde");
+    QTest::addColumn<double>("debit");
+    QTest::addColumn<double>("credit");
+    const QDate etat(2001, 9, 14);
+    const QStringList list{"Loyer"};
+    QTest::newRow("none: every row has its category")
+        << list << QList<Row>{op(etat, "Loyer", -10)} << false << 0.0 << 0.0 << 0.0;
+    QTest::newRow("empty and blank names, debits and credits of the period")
+        << list
+        << QList<Row>{op(etat, "", -10), op(etat, "  ", 25), op({2001, 8, 1}, "", -100),
+                      op(etat, "Loyer", -1)}
+        << true << -85.0 << -10.0 << 25.0;
+    QTest::newRow("an unknown category is not \"without a category\"")
+        << list << QList<Row>{op(etat, "Vacances", -10)} << false << 0.0 << 0.0 << 0.0;
+    QTest::newRow("the list names the empty category: its own line takes it")
+        << QStringList{"Loyer", ""} << QList<Row>{op(etat, "", -10), op(etat, " ", -5)} << true
+        << -5.0 << -5.0 << 0.0;
+    QTest::newRow("before 2001 and deferred of the month: out, as for a category")
+        << list
+        << QList<Row>{op({2000, 12, 31}, "", -10), op({2001, 9, 1}, "", -20, Differe),
+                      op({2001, 9, 2}, "", 0)}
+        << true << 0.0 << 0.0 << 0.0;
+}
+
+void TestEtatCategories::rowsWithoutACategory() {
+    QFETCH(QStringList, categories);
+    QFETCH(QList<Row>, rows);
+    TempProgramFolder folder;
+    folder.addRows(QStringLiteral("Courant"), rows);
+    std::optional<store::TotalCategorie> sans{store::TotalCategorie{1, 2, 3}};
+    store::CalculTotauxCategories(categories, {2001, 9, 14}, {2001, 8, 14},
+                                  {QStringLiteral("Courant")}, &sans);
+    QTEST(sans.has_value(), "some");
+    if (sans) {
+        QTEST(sans->solde, "solde");
+        QTEST(sans->debit, "debit");
+        QTEST(sans->credit, "credit");
     }
 }
 

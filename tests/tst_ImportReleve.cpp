@@ -24,6 +24,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -67,6 +68,11 @@ private slots:
     void mauvaisFichiers_data();
     void mauvaisFichiers();
     void entreeLitLeFichierSansImporter();
+    void entreeDansLaGrilleNImportePas_data();
+    void entreeDansLaGrilleNImportePas();
+    void plusieursComptesPuisFichierRefuse();
+    void pointeeSurUnAutreMontant();
+    void parcourirOuvreLesTelechargements();
     void annulerNEcritRien();
     void annulerLeDernierImport();
     void menuFichier();
@@ -180,8 +186,13 @@ void TestFenetreImport::importerPuisReimporter() {
     const int rows = m_folder->rowCount("Courant");
     ouvrir([&]() {
         choisirFichier(fichiers::releve(fichier));
-        for (int r = 0; r < lignes; ++r)
+        for (int r = 0; r < lignes; ++r) {
             QCOMPARE(colonne(r, ModeleImport::Etat), QStringLiteral("déjà importée"));
+            // The operation of the account that the line already is.
+            QVERIFY2(colonne(r, ModeleImport::Operation)
+                         .startsWith(colonne(r, ModeleImport::Date) + u' '),
+                     qPrintable(colonne(r, ModeleImport::Operation)));
+        }
         QVERIFY(!ctl<QPushButton>("BtnImporter")->isEnabled());
         ctl<QPushButton>("BtnAnnuler")->click();
     });
@@ -254,6 +265,10 @@ void TestFenetreImport::choixDansLaGrille() {
         QCOMPARE(ctl<QLabel>("LabelResume")->text(),
                  QStringLiteral("À ajouter : 2 opérations.  À pointer : 0 opération.  Ignorées : "
                                 "2 lignes."));
+        QVERIFY2(ctl<QLabel>("LabelAvertissement")
+                     ->text()
+                     .contains(QStringLiteral("1 opération nouvelle entrera sans catégorie")),
+                 qPrintable(ctl<QLabel>("LabelAvertissement")->text()));
         // Importing with a new line still without a category asks first; No writes nothing.
         m_dialogs.answers.push_back(Dialogs::Answer::No);
         ctl<QPushButton>("BtnImporter")->click();
@@ -447,6 +462,150 @@ void TestFenetreImport::entreeLitLeFichierSansImporter() {
     // The Enter that reads the file never reaches the Importer button either.
     QVERIFY(m_dialogs.texts("question").isEmpty());
     QVERIFY(m_dialogs.texts("information").isEmpty());
+}
+
+// Enter confirms the cell being edited, or does nothing in the grid: only the import
+// button, or Enter on it, imports.
+void TestFenetreImport::entreeDansLaGrilleNImportePas_data() {
+    QTest::addColumn<int>("col");
+    QTest::addColumn<QString>("valeur");
+    QTest::newRow("description") << int(ModeleImport::Description) << "Eau de Paris";
+    QTest::newRow("catégorie") << int(ModeleImport::Categorie) << "Logement";
+    QTest::newRow("opération rapprochée")
+        << int(ModeleImport::Operation) << "(aucune : nouvelle opération)";
+    QTest::newRow("grille, sans éditeur") << -1 << "";
+}
+
+void TestFenetreImport::entreeDansLaGrilleNImportePas() {
+    QFETCH(int, col);
+    QFETCH(QString, valeur);
+    m_folder->addRows("Courant", {Row{{}, QDate(2024, 3, 4), "Électricité", "Logement", -45.2}});
+    ouvrir([&]() {
+        m_window->show();
+        choisirFichier(fichiers::releve("ofx1_windows1252.ofx"));
+        auto* grid = ctl<QTableView>("GrilleLignes");
+        const int row = col == int(ModeleImport::Operation) ? 0 : 1;
+        if (col < 0) {
+            grid->setCurrentIndex(grid->model()->index(row, ModeleImport::Libelle));
+            QTest::keyClick(grid, Qt::Key_Return);
+        } else {
+            const QModelIndex cell = grid->model()->index(row, col);
+            grid->setCurrentIndex(cell);
+            grid->edit(cell);
+            QWidget* editor = grid->indexWidget(cell);
+            if (!editor)
+                editor =
+                    grid->viewport()->findChild<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+            QVERIFY(editor);
+            if (auto* line = qobject_cast<QLineEdit*>(editor))
+                line->setText(valeur);
+            else if (auto* list = qobject_cast<QComboBox*>(editor))
+                list->setCurrentIndex(list->findText(valeur));
+            QTest::keyClick(editor, Qt::Key_Return);
+            QCoreApplication::processEvents(); // the view closes its editor later
+            QCOMPARE(colonne(row, col), valeur);
+        }
+        QVERIFY(m_window->isVisible());
+        QVERIFY(m_dialogs.texts("question").isEmpty());
+        QCOMPARE(m_folder->rowCount("Courant"), 1);
+        // Enter on the button imports.
+        m_dialogs.answers.push_back(Dialogs::Answer::Yes);
+        ctl<QPushButton>("BtnImporter")->setFocus();
+        QTest::keyClick(ctl<QPushButton>("BtnImporter"), Qt::Key_Return);
+    });
+    QCOMPARE(m_dialogs.texts("information").size(), 1);
+    QVERIFY(m_folder->rowCount("Courant") > 1);
+}
+
+// A CSV of two bank accounts offers each as a statement; a file refused afterwards leaves
+// nothing of them on show.
+void TestFenetreImport::plusieursComptesPuisFichierRefuse() {
+    ouvrir([&]() {
+        choisirFichier(fichiers::releve("deux_comptes.csv"));
+        auto* releves = ctl<QComboBox>("ComboReleve");
+        QVERIFY(releves->isVisibleTo(m_window.get()));
+        QCOMPARE(releves->count(), 2);
+        QCOMPARE(releves->itemText(0), QStringLiteral("compte FR76 0001 1111, 4 opérations"));
+        QCOMPARE(ctl<QTableView>("GrilleLignes")->model()->rowCount(), 4);
+        releves->setCurrentIndex(1);
+        QCOMPARE(ctl<QTableView>("GrilleLignes")->model()->rowCount(), 2);
+        QCOMPARE(colonne(0, ModeleImport::Libelle), QStringLiteral("VIR INTERNE DEPUIS COMPTE"));
+
+        choisirFichier(ecrire("vide.csv", QByteArray()));
+        QCOMPARE(m_dialogs.texts("error").size(), 1);
+        QCOMPARE(releves->count(), 0);
+        QVERIFY(!releves->isVisibleTo(m_window.get()));
+        QCOMPARE(ctl<QTableView>("GrilleLignes")->model()->rowCount(), 0);
+        QVERIFY(!ctl<QPushButton>("BtnImporter")->isEnabled());
+    });
+}
+
+void TestFenetreImport::pointeeSurUnAutreMontant() {
+    m_folder->addRows("Courant", {Row{{}, QDate(2024, 3, 4), "Électricité", "Logement", -45.0}});
+    ouvrir([&]() {
+        choisirFichier(fichiers::releve("ofx1_windows1252.ofx"));
+        QAbstractItemModel* model = ctl<QTableView>("GrilleLignes")->model();
+        QVERIFY(model->index(0, ModeleImport::Operation)
+                    .data(ModeleImport::ChoixRole)
+                    .toStringList()
+                    .size() >= 2);
+        QVERIFY(model->setData(model->index(0, ModeleImport::Operation), 1, Qt::EditRole));
+        QCOMPARE(colonne(0, ModeleImport::Etat), QStringLiteral("rapprochée"));
+        const QString warning = ctl<QLabel>("LabelAvertissement")->text();
+        QVERIFY2(warning.contains(QStringLiteral("La ligne du 04/03/2024 (%1) est pointée sur "
+                                                 "une opération de %2 :")
+                                      .arg(store::TexteBancaire::texteMontant(-4520),
+                                           store::TexteBancaire::texteMontant(-4500))),
+                 qPrintable(warning));
+        QVERIFY(model->index(0, ModeleImport::Operation)
+                    .data(Qt::ToolTipRole)
+                    .toString()
+                    .contains(QStringLiteral("n'est pas celui de la banque")));
+        // Back to a new operation: no warning left.
+        QVERIFY(model->setData(model->index(0, ModeleImport::Operation), 0, Qt::EditRole));
+        QVERIFY(!ctl<QLabel>("LabelAvertissement")->text().contains(QStringLiteral("pointée")));
+    });
+}
+
+void TestFenetreImport::parcourirOuvreLesTelechargements() {
+    QTemporaryDir home;
+    const QByteArray oldHome = qgetenv("HOME");
+    const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+    const auto restore = qScopeGuard([&]() {
+        qputenv("HOME", oldHome);
+        if (oldConfig.isNull())
+            qunsetenv("XDG_CONFIG_HOME");
+        else
+            qputenv("XDG_CONFIG_HOME", oldConfig);
+    });
+    QVERIFY(QDir(home.path()).mkpath(".config"));
+    QFile dirs(home.filePath(".config/user-dirs.dirs"));
+    QVERIFY(dirs.open(QIODevice::WriteOnly));
+    dirs.write("XDG_DOWNLOAD_DIR=\"$HOME/Téléchargements\"\n"
+               "XDG_DOCUMENTS_DIR=\"$HOME/Documents\"\n");
+    dirs.close();
+    qputenv("HOME", home.path().toUtf8());
+    qputenv("XDG_CONFIG_HOME", home.filePath(".config").toUtf8());
+    const bool testMode = QStandardPaths::isTestModeEnabled();
+    QStandardPaths::setTestModeEnabled(false);
+    const auto testModeBack = qScopeGuard([&]() { QStandardPaths::setTestModeEnabled(testMode); });
+    QVERIFY(QDir(home.path()).mkpath(QStringLiteral("Documents")));
+
+    ouvrir([&]() {
+        auto* parcourir = ctl<QPushButton>("BtnParcourir");
+        parcourir->click(); // no download folder: the documents
+        QVERIFY(QDir(home.path()).mkpath(QStringLiteral("Téléchargements")));
+        parcourir->click();
+        choisirFichier(fichiers::releve("ofx1_windows1252.ofx"));
+        parcourir->click(); // the folder of the file given
+        ctl<QLineEdit>("EditFichier")->setText(home.filePath("Documents"));
+        parcourir->click(); // a folder typed: that folder
+    });
+    QCOMPARE(m_dialogs.openFolders,
+             (QStringList{home.filePath("Documents"), home.filePath("Téléchargements"),
+                          home.filePath("Téléchargements"),
+                          QFileInfo(fichiers::releve("ofx1_windows1252.ofx")).absolutePath(),
+                          home.filePath("Documents")}));
 }
 
 void TestFenetreImport::annulerNEcritRien() {

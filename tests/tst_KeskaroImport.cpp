@@ -20,6 +20,7 @@ private slots:
     void conflitsLaissesDeCote();
     void carteADebitDiffere();
     void deuxComptesBancaires();
+    void choixDuReleve();
     void erreurs_data();
     void erreurs();
 
@@ -81,8 +82,8 @@ void TestKeskaroImport::planSansRienEcrire() {
                           "nouvelle\t2024-03-08\t-12000\tCHEQUE 0004512\t",
                           "nouvelle\t2024-03-11\t-2390\tCB BOULANGERIE DU MARCHÉ FACT 090324\t",
                           r.out.value(4),
-                          "Résumé : 4 ligne(s) ; 4 à ajouter, 0 à pointer, 0 ignorée(s) (0 déjà "
-                          "importée(s), 0 conflit(s), 0 à vérifier)."}));
+                          "Résumé : 4 lignes ; 4 à ajouter, 0 à pointer, 0 ignorée (0 déjà "
+                          "importée, 0 conflit, 0 à vérifier)."}));
     QVERIFY2(r.out.value(4).startsWith(QStringLiteral("Solde de la banque au 15/03/2024 : 2")),
              qPrintable(r.out.value(4)));
     QCOMPARE(m_folder->rowCount("Courant"), 0);
@@ -98,7 +99,7 @@ void TestKeskaroImport::appliquerReimporterAnnuler() {
     QVERIFY2(fait.out.first().contains(QStringLiteral("\t04/03/2024 Électricité -45")),
              qPrintable(fait.out.first()));
     QCOMPARE(fait.out.last(), QStringLiteral("Import appliqué au compte « Courant » : 3 "
-                                             "opération(s) ajoutée(s), 1 pointée(s)."));
+                                             "opérations ajoutées, 1 pointée."));
     QCOMPARE(m_folder->rowCount("Courant"), 4);
 
     const Run encore = run({path, "--compte", "Courant", "--appliquer"});
@@ -106,12 +107,20 @@ void TestKeskaroImport::appliquerReimporterAnnuler() {
     for (int i = 0; i < 4; ++i)
         QVERIFY2(encore.out[i].startsWith(QStringLiteral("déjà importée\t")),
                  qPrintable(encore.out[i]));
+    // The operation that the line already is, last.
+    QVERIFY2(QRegularExpression(QStringLiteral("\t04/03/2024 Électricité -45[.,]20 €$"))
+                 .match(encore.out[0])
+                 .hasMatch(),
+             qPrintable(encore.out[0]));
+    QCOMPARE(encore.out.value(5), QStringLiteral("Résumé : 4 lignes ; 0 à ajouter, 0 à pointer, "
+                                                 "4 ignorées (4 déjà importées, 0 conflit, 0 "
+                                                 "à vérifier)."));
     QCOMPARE(encore.out.last(), QStringLiteral("Rien à importer."));
 
     const Run annule = run({"--annuler-dernier"});
     QCOMPARE(annule.code, 0);
-    QVERIFY2(annule.out.value(0).contains(QStringLiteral("3 opération(s) supprimée(s), 1 "
-                                                         "dépointée(s)")),
+    QVERIFY2(annule.out.value(0).contains(QStringLiteral("3 opérations supprimées, 1 "
+                                                         "dépointée.")),
              qPrintable(annule.out.value(0)));
     QCOMPARE(dumpTable(m_folder->file("Data/Compte/Courant.DB"), "coalesce(Val, ''), Description"),
              QStringList{"|Électricité"});
@@ -199,6 +208,45 @@ void TestKeskaroImport::deuxComptesBancaires() {
     QCOMPARE(m_folder->rowCount("Courant"), 5);
 }
 
+// Several statements: the one asked for; the only one with lines, said; else a list to
+// choose from.
+void TestKeskaroImport::choixDuReleve() {
+    const QString ofx =
+        ecrire("deux.ofx",
+               "OFXHEADER:100\nDATA:OFXSGML\nCHARSET:1252\n\n<OFX><BANKMSGSRSV1>"
+               "<STMTTRNRS><STMTRS><CURDEF>EUR<BANKACCTFROM><ACCTID>123<ACCTTYPE>SAVINGS"
+               "</BANKACCTFROM><BANKTRANLIST></BANKTRANLIST></STMTRS></STMTTRNRS>"
+               "<STMTTRNRS><STMTRS><CURDEF>EUR<BANKACCTFROM><ACCTID>123<ACCTTYPE>CHECKING"
+               "</BANKACCTFROM><BANKTRANLIST>\n<STMTTRN><DTPOSTED>20240304<TRNAMT>-1.00<FITID>A"
+               "<NAME>CAFE</STMTTRN>\n<STMTTRN><DTPOSTED>20240305<TRNAMT>-2.00<FITID>B<NAME>PAIN"
+               "</STMTTRN>\n</BANKTRANLIST></STMTRS></STMTTRNRS></BANKMSGSRSV1></OFX>\n");
+    const Run seul = run({ofx, "--compte", "Courant"});
+    QCOMPARE(seul.code, 0);
+    QCOMPARE(seul.out.value(0), QStringLiteral("Relevé 2 sur 2 (compte 123 (CHECKING), 2 "
+                                               "opérations) : le seul du fichier qui a des "
+                                               "opérations."));
+    QCOMPARE(seul.out.size(), 4);
+    const Run vide = run({ofx, "--compte", "Courant", "--releve", "1"});
+    QCOMPARE(vide.code, 0);
+    QCOMPARE(vide.out.value(0), QStringLiteral("Résumé : 0 ligne ; 0 à ajouter, 0 à pointer, 0 "
+                                               "ignorée (0 déjà importée, 0 conflit, 0 à "
+                                               "vérifier)."));
+
+    // A CSV of two bank accounts: one of them at a time.
+    const QString csv = fichiers::releve("deux_comptes.csv");
+    const Run deux = run({csv, "--compte", "Courant"});
+    QCOMPARE(deux.code, 1);
+    QVERIFY2(deux.err.contains(QStringLiteral("Le fichier contient 2 relevés : choisissez-en un "
+                                              "avec --releve N.\n  1 : compte FR76 0001 1111, 4 "
+                                              "opérations\n  2 : compte FR76 0002 2222, 2 "
+                                              "opérations")),
+             qPrintable(deux.err));
+    const Run livret = run({csv, "--compte", "Courant", "--releve", "2", "--appliquer"});
+    QCOMPARE(livret.code, 0);
+    QCOMPARE(dumpTable(m_folder->file("Data/Compte/Courant.DB"), "Description, Prix"),
+             (QStringList{"VIR INTERNE DEPUIS COMPTE|300.0", "INTERETS|4.1"}));
+}
+
 void TestKeskaroImport::erreurs_data() {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<int>("code");
@@ -222,7 +270,9 @@ void TestKeskaroImport::erreurs_data() {
     QTest::newRow("tronqué") << QStringList{"tronque.ofx", "--compte", "Courant", "--appliquer"}
                              << 1 << "« tronque.ofx » : le fichier est incomplet";
     QTest::newRow("relevé absent") << QStringList{ofx, "--compte", "Courant", "--releve", "2"} << 1
-                                   << "ne contient que 1 relevé(s)";
+                                   << "Le fichier ne contient qu'un relevé.";
+    QTest::newRow("dossier") << QStringList{".", "--compte", "Courant"} << 1
+                             << "« . » est un dossier, pas un fichier";
 }
 
 void TestKeskaroImport::erreurs() {

@@ -46,6 +46,7 @@ private slots:
     void libelleLong();
     void categorieDevinee();
     void soldeDeLaBanque();
+    void soldesAvant2000();
     void refus_data();
     void refus();
     void rienNEstEcritSiLaSauvegardeEchoue();
@@ -221,6 +222,20 @@ void TestPlanImport::telechargementsQuiSeChevauchent() {
     const int avant = m_folder->rowCount("Courant");
     const PlanImport plan = preparer(ecrire("second.txt", second));
     QCOMPARE(etats(plan), attendu);
+    // A line already imported names the operation of the account that it is.
+    const std::vector<OperationCompte> operations = JournalImport::operations("Courant");
+    for (const LignePlan& l : plan.lignes) {
+        if (l.etat != Deja)
+            continue;
+        const auto op =
+            std::find_if(operations.cbegin(), operations.cend(),
+                         [&](const OperationCompte& o) { return o.rowId == l.dejaLa.rowId; });
+        QVERIFY(op != operations.cend());
+        QCOMPARE(l.dejaLa.texte(), op->texte());
+        QCOMPARE(op->centimes, l.banque.centimes);
+        QVERIFY2(l.remarque.contains(QStringLiteral("Opération du compte : ") + op->texte()),
+                 qPrintable(l.remarque));
+    }
     appliquer(plan);
     QCOMPARE(m_folder->rowCount("Courant"), avant + int(attendu.count(Nouvelle)));
 }
@@ -702,6 +717,20 @@ void TestPlanImport::soldeDeLaBanque() {
     QCOMPARE(plan.soldePointeApres(), 950.0);
     plan.activer(1, false);
     QCOMPARE(plan.soldePointeApres(), 954.8);
+}
+
+// Operations of any age count in the balances compared with the bank's.
+void TestPlanImport::soldesAvant2000() {
+    m_folder->addRows("Courant", {Row{"X", QDate(1998, 6, 1), "Report", "Divers", 500},
+                                  Row{"X", QDate(1999, 12, 15), "Loyer", "Logement", -20},
+                                  Row{{}, QDate(1999, 12, 16), "Pas pointée", "Divers", -70}});
+    QByteArray releve = ofx({{"19991220", "-10.00", "A", "CAFE"}}, "123", "EUR", "470.00");
+    releve.replace("<DTASOF>20240331", "<DTASOF>19991231");
+    const PlanImport plan = preparer(ecrire("r.ofx", releve));
+    QCOMPARE(plan.dateSolde, QDate(1999, 12, 31));
+    QCOMPARE(plan.lignes.at(0).etat, Nouvelle);
+    QCOMPARE(plan.soldePointeAvant, 480.0);
+    QCOMPARE(plan.soldePointeApres(), 470.0);
 }
 
 void TestPlanImport::refus_data() {

@@ -39,6 +39,16 @@ private slots:
     void csvDesBanques();
     void csvProfilEnregistre();
     void csvColonnesIntrouvables();
+    void csvLignesAvantLesDonnees_data();
+    void csvLignesAvantLesDonnees();
+    void csvPlusieursComptes();
+    void csvDateDeComptabilisation_data();
+    void csvDateDeComptabilisation();
+    void libelleDuCheque_data();
+    void libelleDuCheque();
+    void descriptionDuReleve_data();
+    void descriptionDuReleve();
+    void cheminQuiNEstPasUnFichierLisible();
     void mauvaisesEntrees_data();
     void mauvaisesEntrees();
     void fichierTropGros();
@@ -322,7 +332,7 @@ void TestReleveBancaire::csvDesBanques_data() {
         << "0123456X020" << qint64(231055) << "ACHAT CB BOULANGERIE DU MARCHE 09.03.24" << 3;
     QTest::newRow("Boursorama: dates ISO, solde en colonne")
         << "boursorama.csv"
-        << "" << Invalide << "CARTE 09/03/24 BOULANGERIE DU MARCHE" << 3;
+        << "00040123456" << Invalide << "CARTE 09/03/24 BOULANGERIE DU MARCHE" << 3;
     QTest::newRow("Fortuneo: jj/mm/aa, débit déjà négatif")
         << "fortuneo.csv"
         << "" << Invalide << "CARTE 09/03 BOULANGERIE DU MARCHE" << 3;
@@ -335,6 +345,9 @@ void TestReleveBancaire::csvDesBanques_data() {
     QTest::newRow("Société Générale: compte au-dessus, libellé et détail, devise, en avril")
         << "societe_generale.csv"
         << "00012345678" << Invalide << "CARTE X1234 09/04 BOULANGERIE DU MARCHÉ" << 4;
+    QTest::newRow("grande banque: résumé du compte en première ligne, sans en-tête")
+        << "resume_sans_entete.csv"
+        << "" << Invalide << "CARTE 09/03 BOULANGERIE DU MARCHE" << 3;
 }
 
 void TestReleveBancaire::csvDesBanques() {
@@ -393,6 +406,209 @@ void TestReleveBancaire::csvColonnesIntrouvables() {
     const FichierReleve choisi = lireReleveDepuis(texte, "maison.csv", options);
     QCOMPARE(choisi.releves.at(0).lignes.size(), size_t(2));
     QCOMPARE(choisi.releves.at(0).lignes.at(1).centimes, qint64(-90));
+}
+
+// Lines above the data that carry a date and an amount but are no operation (an account
+// summary) are left out and said, whatever the columns given.
+void TestReleveBancaire::csvLignesAvantLesDonnees_data() {
+    QTest::addColumn<QByteArray>("octets");
+    QTest::addColumn<bool>("colonnesDonnees");
+    QTest::addColumn<int>("lignes");
+    QTest::addColumn<QString>("avertissement");
+    const QByteArray resume = fichiers::contenu("resume_sans_entete.csv");
+    QTest::newRow("résumé, colonnes trouvées")
+        << resume << false << 4 << "La ligne 1 du fichier, avant les opérations, ne se lit pas";
+    QTest::newRow("résumé, colonnes données")
+        << resume << true << 4 << "La ligne 1 du fichier, avant les opérations, ne se lit pas";
+    QTest::newRow("deux lignes de résumé")
+        << QByteArray("Compte courant;****1234;15/03/2024;;-123 456,78\n"
+                      "Livret;****5678;15/03/2024;;1 000,00\n") +
+               resume.mid(resume.indexOf('\n') + 1)
+        << false << 4 << "Les lignes 1, 2 du fichier, avant les opérations, ne se lisent pas";
+    QTest::newRow("en-tête ordinaire: rien à dire")
+        << QByteArray("Date;;;Libellé;Montant\n") + resume.mid(resume.indexOf('\n') + 1) << true
+        << 4 << "";
+}
+
+void TestReleveBancaire::csvLignesAvantLesDonnees() {
+    QFETCH(QByteArray, octets);
+    QFETCH(bool, colonnesDonnees);
+    QFETCH(int, lignes);
+    QFETCH(QString, avertissement);
+    OptionsLecture options;
+    if (colonnesDonnees) {
+        options.colonnes = ColonnesCsv{};
+        options.colonnes->date = 0;
+        options.colonnes->libelle = 3;
+        options.colonnes->montant = 4;
+    }
+    const FichierReleve lu = lireReleveDepuis(octets, "grande_banque.csv", options);
+    QVERIFY2(lu.csv.erreurColonnes.isEmpty(), qPrintable(lu.csv.erreurColonnes));
+    QCOMPARE(lu.releves.size(), size_t(1));
+    const ReleveCompte& r = lu.releves[0];
+    QCOMPARE(int(r.lignes.size()), lignes);
+    QCOMPARE(r.lignes.front().date, QDate(2024, 3, 4));
+    QCOMPARE(r.lignes.front().libelle(), QStringLiteral("PRLV SEPA EDF ECHEANCE MARS"));
+    QCOMPARE(somme(r), qint64(-4520 + 185000 - 12000 - 2390));
+    if (avertissement.isEmpty())
+        QCOMPARE(lu.avertissements, QStringList());
+    else
+        QVERIFY2(lu.avertissements.join(u'|').startsWith(avertissement),
+                 qPrintable(lu.avertissements.join(u'|')));
+}
+
+// One statement per bank account of the account column, in the order of the file: the
+// two sides of a transfer between them never land in one statement.
+void TestReleveBancaire::csvPlusieursComptes() {
+    const FichierReleve lu = lireReleve(fichiers::releve("deux_comptes.csv"));
+    QCOMPARE(lu.csv.choix.compte, 3);
+    QCOMPARE(lu.releves.size(), size_t(2));
+    QCOMPARE(lu.releves[0].compte, QStringLiteral("FR76 0001 1111"));
+    QCOMPARE(lu.releves[0].lignes.size(), size_t(4));
+    QCOMPARE(somme(lu.releves[0]), qint64(-4520 + 185000 - 30000 - 12000));
+    QCOMPARE(lu.releves[0].fin, QDate(2024, 3, 8));
+    QCOMPARE(lu.releves[1].description(), QStringLiteral("compte FR76 0002 2222, 2 opérations"));
+    QCOMPARE(somme(lu.releves[1]), qint64(30000 + 410));
+    QCOMPARE(lu.releves[1].debut, QDate(2024, 3, 6));
+
+    // The column is kept with the bank's profile.
+    TempProgramFolder folder;
+    ProfilsCsv::enregistrer(lu.csv.signature, lu.csv.choix);
+    QCOMPARE(ProfilsCsv::trouver(lu.csv.signature).value_or(ColonnesCsv{}).compte, 3);
+}
+
+void TestReleveBancaire::csvDateDeComptabilisation_data() {
+    QTest::addColumn<QString>("entete");
+    QTest::addColumn<QDate>("date");
+    // Every row reads "02/03/2024;04/03/2024;Pain;-1,20": the header says which is which.
+    QTest::newRow("opération, puis comptabilisation")
+        << "Date opération;Date de comptabilisation;Libellé;Montant" << QDate(2024, 3, 4);
+    QTest::newRow("comptabilisation, puis opération")
+        << "Date de comptabilisation;Date operation;Libellé;Montant" << QDate(2024, 3, 2);
+    QTest::newRow("booking date") << "Transaction date;Booking date;Label;Amount"
+                                  << QDate(2024, 3, 4);
+    QTest::newRow("opération et valeur")
+        << "Date opération;Date de valeur;Libellé;Montant" << QDate(2024, 3, 2);
+}
+
+void TestReleveBancaire::csvDateDeComptabilisation() {
+    QFETCH(QString, entete);
+    QFETCH(QDate, date);
+    const QByteArray texte =
+        (entete + QStringLiteral("\n02/03/2024;04/03/2024;Pain;-1,20\n")).toUtf8();
+    const FichierReleve lu = lireReleveDepuis(texte, "banque.csv");
+    QCOMPARE(lu.releves.at(0).lignes.at(0).date, date);
+}
+
+void TestReleveBancaire::libelleDuCheque_data() {
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QString>("nom");
+    QTest::addColumn<QString>("memo");
+    QTest::addColumn<QString>("numero");
+    QTest::addColumn<QString>("libelle");
+    QTest::newRow("mémo d'un autre numéro") << "CHECK"
+                                            << "CHEQUE"
+                                            << "8123456"
+                                            << "0004228"
+                                            << "Chèque n° 0004228";
+    QTest::newRow("type DEBIT, libellé de chèque") << "DEBIT"
+                                                   << "CHQ. 8123456"
+                                                   << ""
+                                                   << "0004228"
+                                                   << "Chèque n° 0004228";
+    QTest::newRow("autre texte gardé") << "CHECK"
+                                       << "CHEQUE 8123456"
+                                       << "LOYER AVRIL"
+                                       << "4228"
+                                       << "Chèque n° 4228 CHEQUE 8123456 LOYER AVRIL";
+    QTest::newRow("le libellé le nomme déjà") << "CHECK"
+                                              << "CHEQUE 0004228"
+                                              << ""
+                                              << "4228"
+                                              << "CHEQUE 0004228";
+    QTest::newRow("pas d'autre numéro") << "CHECK"
+                                        << "Chèque/"
+                                        << "DCN"
+                                        << "9"
+                                        << "Chèque/ DCN";
+    QTest::newRow("pas un chèque") << "DEBIT"
+                                   << "130722 CB****6516"
+                                   << "AUCHAN"
+                                   << "7"
+                                   << "130722 CB****6516 AUCHAN";
+    QTest::newRow("référence qui n'est pas un numéro") << "CHECK"
+                                                       << "CHEQUE"
+                                                       << "8123456"
+                                                       << "90TE1TI"
+                                                       << "CHEQUE 8123456";
+    QTest::newRow("ni nom ni mémo") << "CHECK"
+                                    << ""
+                                    << ""
+                                    << "0004228"
+                                    << "Chèque n° 0004228";
+}
+
+void TestReleveBancaire::libelleDuCheque() {
+    QFETCH(QString, type);
+    QFETCH(QString, nom);
+    QFETCH(QString, memo);
+    QFETCH(QString, numero);
+    LigneBancaire ligne;
+    ligne.type = type;
+    ligne.nom = nom;
+    ligne.memo = memo;
+    ligne.numero = numero;
+    QTEST(ligne.libelle(), "libelle");
+}
+
+void TestReleveBancaire::descriptionDuReleve_data() {
+    QTest::addColumn<int>("lignes");
+    QTest::addColumn<QString>("compte");
+    QTest::addColumn<QString>("description");
+    QTest::newRow("aucune") << 0 << "123"
+                            << "compte 123, 0 opération";
+    QTest::newRow("une") << 1 << "123"
+                         << "compte 123, 1 opération";
+    QTest::newRow("deux, sans numéro") << 2 << ""
+                                       << "relevé sans numéro de compte, 2 opérations";
+}
+
+void TestReleveBancaire::descriptionDuReleve() {
+    QFETCH(int, lignes);
+    QFETCH(QString, compte);
+    ReleveCompte releve;
+    releve.compte = compte;
+    releve.lignes.resize(std::size_t(lignes));
+    QTEST(releve.description(), "description");
+}
+
+void TestReleveBancaire::cheminQuiNEstPasUnFichierLisible() {
+    QTemporaryDir dir;
+    const QString dossier = dir.filePath("Relevés");
+    QVERIFY(QDir().mkpath(dossier));
+    QVERIFY_THROWS_EXCEPTION(EngineError, lireReleve(dossier));
+    try {
+        lireReleve(dossier);
+    } catch (const EngineError& e) {
+        QVERIFY2(e.message().contains(QStringLiteral("est un dossier, pas un fichier")),
+                 qPrintable(e.message()));
+    }
+
+    const QString interdit = dir.filePath("interdit.ofx");
+    QFile file(interdit);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(ofx1("1252", "X"));
+    file.close();
+    QVERIFY(file.setPermissions(QFileDevice::WriteOwner));
+    if (QFileInfo(interdit).isReadable())
+        QSKIP("ce compte lit tous les fichiers (root) : le refus ne se montre pas");
+    try {
+        lireReleve(interdit);
+        QFAIL("le fichier devait être refusé");
+    } catch (const EngineError& e) {
+        QCOMPARE(e.message(), QStringLiteral("Le fichier « interdit.ofx » ne peut pas être lu : "
+                                             "vous n'avez pas le droit de le lire."));
+    }
 }
 
 void TestReleveBancaire::mauvaisesEntrees_data() {

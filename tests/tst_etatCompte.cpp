@@ -1,4 +1,5 @@
 #include "Conventions.h"
+#include "ExportCsv.h"
 #include "Fenetres.h"
 #include "Fixture.h"
 #include "Main.h"
@@ -108,6 +109,7 @@ private slots:
     void stateTexts_data();
     void stateTexts();
     void transfersCountWhicheverAccountIsSelected();
+    void lineWithoutCategoryAddsUp();
     void layout_data();
     void layout();
     void everyPreviousLineGoes();
@@ -250,6 +252,44 @@ void TestEtatCompte::transfersCountWhicheverAccountIsSelected() {
     // The row of 31/12/2000 counts in the account's balance only.
     QCOMPARE(controlOf<QLabel>(form, "LabelEtat")->text(),
              QStringLiteral("Vous avez -1020.00 € sur ce compte."));
+}
+
+// Operations without a category get a line of their own, shown, printed and exported, so
+// that the lines add up to the balance; none when there is no such operation.
+void TestEtatCompte::lineWithoutCategoryAddsUp() {
+    ScopedConventions sep(u'.');
+    Setup s;
+    s.folder.addRows("Courant", {op({2001, 9, 5}, "", -100), op({2001, 9, 6}, "", 50.75)});
+    TForm8 form(s.main, s.dialogs);
+    controlOf<QDateEdit>(form, "DateTimeDebut")->setDate(Debut);
+    form.FormActivate();
+    QCOMPARE(controlOf<QLabel>(form, "LabelEtat")->text(),
+             QStringLiteral("Vous avez 1151.00 € sur ce compte."));
+    const QString line = QStringLiteral("- (sans catégorie): -49.25 €   (debit: -100.00€,  credit: "
+                                        "50.75€).");
+    QCOMPARE(controlOf<QLabel>(form, "LabelSansCategorie")->text(), line);
+    QCOMPARE(lineTexts(form).size(), 2); // the categories' lines stay as they were
+    QCOMPARE(topIn(controlOf<QLabel>(form, "LabelSansCategorie"), &form),
+             topIn(controlOf<QLabel>(form, "LabelCateg2"), &form) + 16);
+    QCOMPARE(controlOf<QLineEdit>(form, "Edit1")->y(), 72 + 3 * 16 + 16);
+
+    QVERIFY(!printToPdf(form, s.dialogs, s.folder.path()).isEmpty());
+    const QStringList printed = documentLines(form);
+    QCOMPARE(printed.value(8), QStringLiteral("        ") + line);
+    QVERIFY(printed.value(9).startsWith(QStringLiteral("Le calcul des débits")));
+
+    const QString exported =
+        QString::fromUtf8(store::csvEtatCompte("Courant", Etat, Debut, {"Courant"}));
+    QVERIFY2(exported.contains(QStringLiteral("\r\n(sans catégorie);-49,25;-100,00;50,75\r\n")),
+             qPrintable(exported));
+
+    // Every operation given a category: the line goes.
+    SQLite::Database db(s.folder.file("Data/Compte/Courant.DB").toStdString(),
+                        SQLite::OPEN_READWRITE);
+    db.exec("UPDATE Operations SET Categorie = 'Loyer' WHERE Categorie = ''");
+    form.DateTime1Change();
+    QVERIFY(!form.findChild<QLabel*>("LabelSansCategorie"));
+    QVERIFY(!store::csvEtatCompte("Courant", Etat, Debut, {"Courant"}).contains("sans cat"));
 }
 
 void TestEtatCompte::layout_data() {

@@ -92,6 +92,7 @@ QString QtDialogs::saveFileName(QWidget* parent, const QString& title, const QSt
     return dialog.selectedFiles().first();
 }
 
-QString QtDialogs::openFile(QWidget* parent, const QString& title, const QString& filter) {
-    return QFileDialog::getOpenFileName(parent, title, QString(), filter);
+QString QtDialogs::openFile(QWidget* parent, const QString& title, const QString& filter,
+                            const QString& folder) {
+    return QFileDialog::getOpenFileName(parent, title, folder, filter);
 }

@@ -34,8 +34,10 @@ public:
     // a file: the caller does.
     virtual QString saveFileName(QWidget* parent, const QString& title, const QString& proposed,
                                  const QStringList& filters, QString* selectedFilter);
-    // A file to open; empty when the user cancelled. filter: "Relevés (*.ofx *.qif)".
-    virtual QString openFile(QWidget* parent, const QString& title, const QString& filter) = 0;
+    // A file to open, the dialog starting in folder; empty when the user cancelled.
+    // filter: "Relevés (*.ofx *.qif)".
+    virtual QString openFile(QWidget* parent, const QString& title, const QString& filter,
+                             const QString& folder) = 0;
 };
 
 // The real boxes: QMessageBox, QInputDialog, QPrintDialog and QDialog::exec().
@@ -52,5 +54,6 @@ public:
     bool choosePrinter(QWidget* parent, QPrinter& printer) override;
     QString saveFileName(QWidget* parent, const QString& title, const QString& proposed,
                          const QStringList& filters, QString* selectedFilter) override;
-    QString openFile(QWidget* parent, const QString& title, const QString& filter) override;
+    QString openFile(QWidget* parent, const QString& title, const QString& filter,
+                     const QString& folder) override;
 };
