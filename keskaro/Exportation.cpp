@@ -13,7 +13,6 @@
 #include <QAbstractTextDocumentLayout>
 #include <QBuffer>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QDir>
 #include <QFileInfo>
 #include <QPageLayout>

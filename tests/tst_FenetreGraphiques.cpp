@@ -1,6 +1,7 @@
 // The "Graphiques" window: what it draws from the store, its texts in French number
 // form, its messages on bad input, and the export and printing of a chart.
 #include "Conventions.h"
+#include "DatePicker.h"
 #include "FenetreGraphiques.h"
 #include "Fixture.h"
 #include "MainContext.h"
@@ -11,7 +12,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QDir>
 #include <QImage>
 #include <QLabel>
@@ -57,8 +57,8 @@ struct Setup {
     }
     QString text(const char* label) { return child<QLabel>(label)->text(); }
     void setPeriod(const QDate& debut, const QDate& fin) {
-        child<QDateEdit>("DateDebut")->setDate(debut);
-        child<QDateEdit>("DateFin")->setDate(fin);
+        child<DatePicker>("DateDebut")->setDate(debut);
+        child<DatePicker>("DateFin")->setDate(fin);
     }
 };
 } // namespace
