@@ -2,6 +2,7 @@
 #include "Application.h"
 #include "Dialogs.h"
 #include "Fenetres.h"
+#include "Privacy.h"
 #include "Reprise.h"
 #include "SauvegardeAuto.h"
 #include "SplashFiche.h"
@@ -21,6 +22,8 @@ int main(int argc, char* argv[]) {
     QApplication::processEvents();
 
     QtDialogs dialogs;
+    // A folder laid before its files were private is made so.
+    store::Privacy::tightenDataFolder();
     // Before anything reads the data: an interrupted restore is finished or undone.
     SauvegardeAuto::reprendreRestauration(dialogs, nullptr);
     reprendreTravauxInterrompus(dialogs, &splash);
