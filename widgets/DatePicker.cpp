@@ -137,8 +137,12 @@ void DatePicker::showError(const QString& message) {
     }
     m_errorLabel->setText(message);
     const QPoint below = mapTo(host, QPoint(0, height()));
-    const int room = std::max(host->width() - 8, width());
-    const int width = std::clamp(m_errorLabel->sizeHint().width(), this->width(), room);
+    // Under the field, on one line when the window has room on the right, else wrapped
+    // to the field's width.
+    const int room = std::max(host->width() - below.x() - 4, width());
+    const int wanted = m_errorLabel->fontMetrics().horizontalAdvance(message) +
+                       2 * (m_errorLabel->margin() + m_errorLabel->frameWidth()) + 2;
+    const int width = std::clamp(wanted, this->width(), room);
     const int x = std::clamp(below.x(), 0, std::max(0, host->width() - width));
     m_errorLabel->setGeometry(x, below.y(), width, m_errorLabel->heightForWidth(width));
     m_errorLabel->raise();
