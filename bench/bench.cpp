@@ -6,6 +6,7 @@
 //   keskaro-bench scaling <results.tsv>...
 //   keskaro-bench start|memory <program folder>   (child processes of "run")
 
+#include "DatePicker.h"
 #include "Registry.h"
 #include "generate.h"
 
@@ -46,7 +47,6 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
@@ -691,8 +691,8 @@ int runBench(const QString& folder, int runs, const QString& tsv, const QStringL
                       longPeriod = !longPeriod;
                       QElapsedTimer timer;
                       timer.start();
-                      auto* debut = charts->findChild<QDateEdit*>(QStringLiteral("DateDebut"));
-                      auto* fin = charts->findChild<QDateEdit*>(QStringLiteral("DateFin"));
+                      auto* debut = charts->findChild<DatePicker*>(QStringLiteral("DateDebut"));
+                      auto* fin = charts->findChild<DatePicker*>(QStringLiteral("DateFin"));
                       const QSignalBlocker blockDebut(debut), blockFin(fin);
                       debut->setDate(longPeriod ? span.first : span.first.addDays(1));
                       fin->setDate(span.last);

@@ -13,7 +13,6 @@
 #include "etatCompte.h"
 
 #include <QComboBox>
-#include <QDateEdit>
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>

@@ -132,8 +132,8 @@ void TFormGraphiques::buildControls() {
     };
 
     const auto actualiser = [this]() { guarded(m_dialogs, this, [this]() { Actualiser(); }); };
-    connect(m_debut, &QDateEdit::dateChanged, this, actualiser);
-    connect(m_fin, &QDateEdit::dateChanged, this, actualiser);
+    connect(m_debut, &DatePicker::dateChanged, this, actualiser);
+    connect(m_fin, &DatePicker::dateChanged, this, actualiser);
     connect(m_compte, &QComboBox::currentIndexChanged, this, actualiser);
     connect(m_credits, &QCheckBox::toggled, this, actualiser);
     connect(m_virements, &QCheckBox::toggled, this, actualiser);

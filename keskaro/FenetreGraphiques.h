@@ -10,7 +10,7 @@ class Dialogs;
 class MainContext;
 class QCheckBox;
 class QComboBox;
-class QDateEdit;
+class DatePicker;
 class QLabel;
 class QPushButton;
 class QTabWidget;
@@ -58,8 +58,8 @@ private:
     Dialogs& m_dialogs;
 
     QTabWidget* m_onglets = nullptr;
-    QDateEdit* m_debut = nullptr;
-    QDateEdit* m_fin = nullptr;
+    DatePicker* m_debut = nullptr;
+    DatePicker* m_fin = nullptr;
     QComboBox* m_compte = nullptr;
     QCheckBox* m_credits = nullptr;
     QCheckBox* m_virements = nullptr;

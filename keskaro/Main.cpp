@@ -20,7 +20,6 @@
 #include <QCollator>
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QDateEdit>
 #include <QDesktopServices>
 #include <QDir>
 #include <QEventLoop>
@@ -358,6 +357,11 @@ void TForm1::SauvDescPerso(const QString& text) {
 }
 
 void TForm1::BitBtn1Click() {
+    // A refused date says why under its field; the operation waits for a real one.
+    if (!DateTime1->interpretText()) {
+        DateTime1->setFocus();
+        return;
+    }
     const QString description = ComboDescription->currentText();
     if (!champsOperationRemplis(m_dialogs, this, description, EditMontant->text(),
                                 ComboCategorie->currentText()))

@@ -17,7 +17,6 @@
 
 #include <QCollator>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
@@ -75,8 +74,6 @@ void TForm9::buildControls() {
     x = after({Label2, EditMontant}, 392);
     Label3 = label(GroupBox1, "Label3", QStringLiteral("Date opération:"), x, 16);
     DateTime1 = named(new DatePicker(GroupBox1), "DateTime1");
-    DateTime1->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
-    DateTime1->setCalendarPopup(true);
     DateTime1->setMinimumDate(EarliestDate);
     DateTime1->setGeometry(x, 32, std::max({82, DateTime1->sizeHint().width(), Label3->width()}),
                            21);
@@ -178,6 +175,11 @@ store::Operation TForm9::operationActuelle() const {
 }
 
 void TForm9::BitBtn1Click() {
+    // A refused date says why under its field; the operation waits for a real one.
+    if (!DateTime1->interpretText()) {
+        DateTime1->setFocus();
+        return;
+    }
     const QString description = ComboDescription->currentText();
     if (!champsOperationRemplis(m_dialogs, this, description, EditMontant->text(),
                                 ComboCategorie->currentText()))

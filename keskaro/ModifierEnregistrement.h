@@ -6,7 +6,7 @@ class AmountField;
 class Dialogs;
 class MainContext;
 class QComboBox;
-class QDateEdit;
+class DatePicker;
 class QGroupBox;
 class QLabel;
 class QPushButton;
@@ -49,7 +49,7 @@ private:
     QLabel* Label2 = nullptr;
     AmountField* EditMontant = nullptr;
     QLabel* Label3 = nullptr;
-    QDateEdit* DateTime1 = nullptr;
+    DatePicker* DateTime1 = nullptr;
     QLabel* Label4 = nullptr;
     QComboBox* ComboCompte = nullptr;
     QLabel* Label6 = nullptr;

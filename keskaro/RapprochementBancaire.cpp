@@ -79,7 +79,7 @@ RapprochementBancaire::RapprochementBancaire(Dialogs& dialogs, QWidget* parent)
             [this]() { run([this]() { afficherEcart(); }); });
     connect(EditSoldeBanque, &QLineEdit::editingFinished, this,
             [this]() { run([this]() { SoldeBanqueChange(); }); });
-    connect(DateSoldeBanque, &QDateEdit::dateChanged, this,
+    connect(DateSoldeBanque, &DatePicker::dateChanged, this,
             [this]() { run([this]() { DateBanqueChange(); }); });
     connect(BtnTrouverEcart, &QPushButton::clicked, this,
             [this]() { run([this]() { BtnTrouverEcartClick(); }); });

@@ -10,7 +10,7 @@
 
 class AmountField;
 class Dialogs;
-class QDateEdit;
+class DatePicker;
 class QLabel;
 class QPushButton;
 
@@ -57,7 +57,7 @@ private:
     QLabel* LabelSoldeBanque = nullptr;
     AmountField* EditSoldeBanque = nullptr;
     QLabel* LabelDateBanque = nullptr;
-    QDateEdit* DateSoldeBanque = nullptr;
+    DatePicker* DateSoldeBanque = nullptr;
     QPushButton* BtnTrouverEcart = nullptr;
     QLabel* LabelEcart = nullptr;
     QLabel* LabelExplication = nullptr;

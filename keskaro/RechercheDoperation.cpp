@@ -14,7 +14,6 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QElapsedTimer>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -339,8 +338,8 @@ void RechercheDoperation::buildControls() {
     }
     for (QComboBox* combo : {ComboSens, ComboValidation, ComboDebit})
         connect(combo, &QComboBox::currentIndexChanged, this, &RechercheDoperation::programmer);
-    for (QDateEdit* picker : {DateTimeDebut, DateTimeFin})
-        connect(picker, &QDateEdit::dateChanged, this, &RechercheDoperation::programmer);
+    for (DatePicker* picker : {DateTimeDebut, DateTimeFin})
+        connect(picker, &DatePicker::dateChanged, this, &RechercheDoperation::programmer);
     connect(CheckDates, &QCheckBox::toggled, this, [this](bool on) {
         for (QWidget* w : std::initializer_list<QWidget*>{DateTimeDebut, LabelDateA, DateTimeFin,
                                                           CheckMoisEffet})

@@ -23,7 +23,6 @@
 
 #include <QAction>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QFont>
 #include <QHeaderView>
 #include <QIdentityProxyModel>
@@ -166,10 +165,6 @@ void TForm6::buildControls() {
     Label2 = label(this, "Label2", QStringLiteral("au"), after(DateTimeDebut) + 6, 12);
     DateTimeFin = named(new DatePicker(this), "DateTimeFin");
     DateTimeFin->setGeometry(after(Label2), Geometry::px(8), Geometry::px(100), Geometry::px(21));
-    for (QDateEdit* picker : {DateTimeDebut, DateTimeFin}) {
-        picker->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
-        picker->setCalendarPopup(true);
-    }
 
     LabelSolde = named(new QLabel(this), "LabelSolde");
     LabelSolde1 = named(new QLabel(this), "LabelSolde1");
@@ -269,9 +264,9 @@ void TForm6::buildControls() {
     QWidget::setTabOrder(BtnExporter, ComboCompte);
     QWidget::setTabOrder(ComboCompte, BitBtn1);
 
-    connect(DateTimeDebut, &QDateEdit::dateChanged, this,
+    connect(DateTimeDebut, &DatePicker::dateChanged, this,
             [this]() { run([this]() { DateTimeDebutChange(); }); });
-    connect(DateTimeFin, &QDateEdit::dateChanged, this,
+    connect(DateTimeFin, &DatePicker::dateChanged, this,
             [this]() { run([this]() { DateTimeFinChange(); }); });
     connect(ComboCompte, &QComboBox::currentIndexChanged, this,
             [this]() { run([this]() { ComboCompteChange(); }); });

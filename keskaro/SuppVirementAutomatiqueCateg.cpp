@@ -14,7 +14,6 @@
 #include "Virements.h"
 
 #include <QComboBox>
-#include <QDateEdit>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -25,11 +24,8 @@
 #include <algorithm>
 
 namespace {
-QDateEdit* datePicker(QWidget* parent, const char* name) {
-    auto* picker = named(new DatePicker(parent), name);
-    picker->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
-    picker->setCalendarPopup(true);
-    return picker;
+DatePicker* datePicker(QWidget* parent, const char* name) {
+    return named(new DatePicker(parent), name);
 }
 
 enum Choix { TouteLaDuree, APartirDeCetteDate, JustePourCetteDate };
@@ -101,9 +97,9 @@ TForm15::TForm15(MainContext& main, Dialogs& dialogs, QWidget* parent)
     QWidget::setTabOrder(ComboBox1, BitBtn1);
 
     FormCreate();
-    connect(DateTimeDebut, &QDateEdit::dateChanged, this,
+    connect(DateTimeDebut, &DatePicker::dateChanged, this,
             [this]() { guarded(m_dialogs, this, [this]() { DateTimeDebutChange(); }); });
-    connect(DateTimeFin, &QDateEdit::dateChanged, this,
+    connect(DateTimeFin, &DatePicker::dateChanged, this,
             [this]() { guarded(m_dialogs, this, [this]() { DateTimeFinChange(); }); });
     connect(DBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) {

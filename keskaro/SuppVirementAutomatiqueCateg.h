@@ -7,7 +7,7 @@
 class Dialogs;
 class MainContext;
 class QComboBox;
-class QDateEdit;
+class DatePicker;
 class QLabel;
 class QPushButton;
 class QTableView;
@@ -36,9 +36,9 @@ public:
 private:
     // Controls, by their names.
     QLabel* Label1 = nullptr;
-    QDateEdit* DateTimeDebut = nullptr;
+    DatePicker* DateTimeDebut = nullptr;
     QLabel* Label2 = nullptr;
-    QDateEdit* DateTimeFin = nullptr;
+    DatePicker* DateTimeFin = nullptr;
     QTableView* DBGrid1 = nullptr;
     QComboBox* ComboBox1 = nullptr;
     QPushButton* BitBtn1 = nullptr;

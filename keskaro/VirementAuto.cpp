@@ -14,7 +14,6 @@
 #include "Virements.h"
 
 #include <QComboBox>
-#include <QDateEdit>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -28,11 +27,8 @@
 namespace {
 const QString DescriptionParDefaut = QStringLiteral("Virement automatique");
 
-QDateEdit* datePicker(QWidget* parent, const char* name) {
-    auto* picker = named(new DatePicker(parent), name);
-    picker->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
-    picker->setCalendarPopup(true);
-    return picker;
+DatePicker* datePicker(QWidget* parent, const char* name) {
+    return named(new DatePicker(parent), name);
 }
 } // namespace
 

@@ -15,7 +15,6 @@
 #include "Virements.h"
 
 #include <QComboBox>
-#include <QDateEdit>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -23,11 +22,8 @@
 #include <QStyle>
 
 namespace {
-QDateEdit* datePicker(QWidget* parent, const char* name) {
-    auto* picker = named(new DatePicker(parent), name);
-    picker->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
-    picker->setCalendarPopup(true);
-    return picker;
+DatePicker* datePicker(QWidget* parent, const char* name) {
+    return named(new DatePicker(parent), name);
 }
 } // namespace
 

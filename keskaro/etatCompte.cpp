@@ -17,7 +17,6 @@
 #include "Settings.h"
 
 #include <QComboBox>
-#include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPrinter>
@@ -55,10 +54,8 @@ QLabel* labelBefore(QWidget* parent, const char* name, const QString& text, int 
     return l;
 }
 
-QDateEdit* datePicker(QWidget* parent, const char* name, int x, int y) {
+DatePicker* datePicker(QWidget* parent, const char* name, int x, int y) {
     auto* d = named(new DatePicker(parent), name);
-    d->setDisplayFormat(store::conventions().shortDateFormat);
-    d->setCalendarPopup(true);
     d->setGeometry(x, y, std::max(81, d->sizeHint().width()), 21);
     return d;
 }
@@ -165,8 +162,8 @@ void TForm8::buildControls() {
         return [this, handler]() { guarded(m_dialogs, this, [&]() { (this->*handler)(); }); };
     };
     connect(ComboCompte, &QComboBox::activated, this, run(&TForm8::ComboCompteChange));
-    connect(DateTime1, &QDateEdit::dateChanged, this, run(&TForm8::DateTime1Change));
-    connect(DateTimeDebut, &QDateEdit::dateChanged, this, run(&TForm8::DateTime1Change));
+    connect(DateTime1, &DatePicker::dateChanged, this, run(&TForm8::DateTime1Change));
+    connect(DateTimeDebut, &DatePicker::dateChanged, this, run(&TForm8::DateTime1Change));
     connect(Edit1, &QLineEdit::textChanged, this, run(&TForm8::Edit1Change));
     connect(BtnImprimer, &QPushButton::clicked, this, run(&TForm8::BtnImprimerClick));
     connect(BtnExporter, &QPushButton::clicked, this, [this]() {

@@ -11,7 +11,7 @@
 class Dialogs;
 class MainContext;
 class QComboBox;
-class QDateEdit;
+class DatePicker;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -58,11 +58,11 @@ private:
     QLabel* Label1 = nullptr;
     QComboBox* ComboCompte = nullptr;
     QLabel* Label2 = nullptr;
-    QDateEdit* DateTime1 = nullptr;
+    DatePicker* DateTime1 = nullptr;
     QLabel* LabelEtat = nullptr;
     QLabel* Label3 = nullptr;
     QLabel* Label4 = nullptr;
-    QDateEdit* DateTimeDebut = nullptr;
+    DatePicker* DateTimeDebut = nullptr;
     QScrollArea* ListeCategories = nullptr; // holds the lines "LabelCateg" + i
     QLineEdit* Edit1 = nullptr;
     QLabel* Label6 = nullptr;

@@ -3,6 +3,7 @@
 #include "Dialogs.h"
 #include "Fenetres.h"
 #include "Paths.h"
+#include "Privacy.h"
 #include "Reprise.h"
 #include "SauvegardeAuto.h"
 #include "SingleInstanceLock.h"
@@ -30,6 +31,8 @@ int main(int argc, char* argv[]) {
     splash.activateWindow();
     QApplication::processEvents();
 
+    // A folder laid before its files were private is made so.
+    store::Privacy::tightenDataFolder();
     // Before anything reads the data: an interrupted restore is finished or undone.
     SauvegardeAuto::reprendreRestauration(dialogs, nullptr);
     reprendreTravauxInterrompus(dialogs, &splash);

@@ -4,6 +4,7 @@
 #include "Database.h"
 #include "EngineError.h"
 #include "Paths.h"
+#include "Privacy.h"
 #include "Settings.h"
 #include "Table.h"
 
@@ -101,6 +102,7 @@ void writeRecord(const Record& record) {
     // Unbuffered, so that a full disk fails the write rather than the commit.
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         throw fail();
+    Privacy::makePrivate(file);
     if (file.write(bytes) != bytes.size())
         throw fail();
     if (!file.commit())

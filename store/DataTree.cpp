@@ -1,6 +1,7 @@
 #include "DataTree.h"
 
 #include "EngineError.h"
+#include "Privacy.h"
 #include "Profile.h"
 
 #include <QDir>
@@ -72,6 +73,7 @@ bool layDataTree(const QString& programFolder) {
         Profile(data.filePath(QStringLiteral("Compte/Categorie.ini")))
             .writeList(QStringLiteral("Categorie"), QStringLiteral("NbCat"), QStringLiteral("Cat"),
                        starterCategories());
+        Privacy::makeTreePrivate(building);
     } catch (...) {
         QDir(building).removeRecursively();
         throw;

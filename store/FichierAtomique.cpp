@@ -1,6 +1,7 @@
 #include "FichierAtomique.h"
 
 #include "EngineError.h"
+#include "Privacy.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -52,11 +53,14 @@ FichierAtomique::FichierAtomique(const QString& path, Ouverture ouverture) : m_p
     if (target.exists() && !target.isWritable())
         fail(QStringLiteral("le fichier est en lecture seule"));
     const QByteArray folder = QFile::encodeName(target.absolutePath());
-    m_fd = ::open(folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    const bool prive = Privacy::inDataFolder(path);
+    m_fd = ::open(folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, prive ? 0600 : 0666);
     if (m_fd >= 0) {
-        // The replaced file keeps its permissions, as a rewrite in place would.
+        // Elsewhere the replaced file keeps its permissions, as a rewrite in place would.
         struct stat existing {};
-        if (::stat(QFile::encodeName(path).constData(), &existing) == 0)
+        if (prive)
+            Privacy::makePrivate(m_fd);
+        else if (::stat(QFile::encodeName(path).constData(), &existing) == 0)
             ::fchmod(m_fd, existing.st_mode & 07777);
         return;
     }
@@ -65,6 +69,8 @@ FichierAtomique::FichierAtomique(const QString& path, Ouverture ouverture) : m_p
     m_file.emplace(path);
     if (!m_file->open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         fail(m_file->errorString());
+    if (prive)
+        Privacy::makePrivate(*m_file);
 }
 
 FichierAtomique::~FichierAtomique() {

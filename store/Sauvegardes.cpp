@@ -4,6 +4,7 @@
 #include "Database.h"
 #include "EngineError.h"
 #include "Paths.h"
+#include "Privacy.h"
 #include "SauvegardesInterne.h"
 
 #include <QDir>
@@ -352,6 +353,7 @@ std::optional<TableCopy> copyTable(const QString& source, const QString& target)
         const std::unique_ptr<sqlite3, int (*)(sqlite3*)> to(raw, sqlite3_close);
         if (code != SQLITE_OK)
             throw copyError(code, source);
+        Privacy::makePrivate(target);
         // The copy needs no journal of its own: a copy cut short is thrown away whole. It
         // is made durable with the whole backup, instead of at each step of SQLite's commit.
         sqlite3_exec(to.get(), "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF", nullptr, nullptr,

@@ -3,6 +3,7 @@
 #include "Accounts.h"
 #include "EngineError.h"
 #include "Paths.h"
+#include "Privacy.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -22,6 +23,7 @@ QSaveFile* openForWriting(QSaveFile& file) {
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         throw EngineError(QStringLiteral("Impossible de créer le fichier « %1 » : %2")
                               .arg(native(file.fileName()), file.errorString()));
+    Privacy::makePrivate(file);
     return &file;
 }
 
@@ -66,7 +68,7 @@ void syncFile(const QString& path) {
 }
 
 void makeFolder(const QString& folder) {
-    if (!QDir().mkpath(folder))
+    if (!Privacy::makeFolder(folder))
         throw EngineError(
             QStringLiteral("Impossible de créer le dossier « %1 ».").arg(native(folder)));
 }
@@ -132,6 +134,7 @@ QFile* openNew(QFile& file) {
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
         throw EngineError(QStringLiteral("Impossible de créer le fichier « %1 » : %2")
                               .arg(native(file.fileName()), file.errorString()));
+    Privacy::makePrivate(file);
     return &file;
 }
 

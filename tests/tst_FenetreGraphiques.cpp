@@ -1,6 +1,7 @@
 // The "Graphiques" window: what it draws from the store, its texts in French number
 // form, its messages on bad input, and the export and printing of a chart.
 #include "Conventions.h"
+#include "DatePicker.h"
 #include "FenetreGraphiques.h"
 #include "Fixture.h"
 #include "Graphiques.h"
@@ -15,7 +16,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QDir>
 #include <QGraphicsTextItem>
 #include <QGraphicsView>
@@ -64,8 +64,8 @@ struct Setup {
     }
     QString text(const char* label) { return child<QLabel>(label)->text(); }
     void setPeriod(const QDate& debut, const QDate& fin) {
-        child<QDateEdit>("DateDebut")->setDate(debut);
-        child<QDateEdit>("DateFin")->setDate(fin);
+        child<DatePicker>("DateDebut")->setDate(debut);
+        child<DatePicker>("DateFin")->setDate(fin);
     }
 };
 } // namespace

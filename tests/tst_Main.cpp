@@ -10,7 +10,6 @@
 #include "Table.h"
 
 #include <QComboBox>
-#include <QDateEdit>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
@@ -31,6 +30,8 @@ private slots:
     void missingAccountFolder();
     void tabOrderAndMenus();
     void addOperationByKeyboard();
+    void dateTypedInTheEntry_data();
+    void dateTypedInTheEntry();
     void missingFields_data();
     void missingFields();
     void refusedAmount_data();
@@ -80,8 +81,8 @@ void TestMain::startUpFillsTheLists() {
     QCOMPARE(controlOf<QComboBox>(main, "ComboCategorie")->currentIndex(), 0);
     QCOMPARE(controlOf<QComboBox>(main, "ComboDebit")->currentText(),
              QStringLiteral("différé fin mois"));
-    QCOMPARE(controlOf<QDateEdit>(main, "DateTime1")->date(), QDate(2026, 12, 15));
-    QCOMPARE(controlOf<QDateEdit>(main, "DateTime1")->minimumDate(), QDate(2001, 1, 1));
+    QCOMPARE(controlOf<DatePicker>(main, "DateTime1")->date(), QDate(2026, 12, 15));
+    QCOMPARE(controlOf<DatePicker>(main, "DateTime1")->minimumDate(), QDate(2001, 1, 1));
     QCOMPARE(controlOf<QComboBox>(main, "ComboDescription")->currentText(), QString());
     QVERIFY(main->francDisplay());
     QVERIFY(dialogs.boxes.isEmpty());
@@ -138,7 +139,7 @@ void TestMain::tabOrderAndMenus() {
     const QList<QWidget*> expected = {controlOf<QComboBox>(main, "ComboDescription"),
                                       controlOf<QComboBox>(main, "ComboDebit"),
                                       controlOf<AmountField>(main, "EditMontant"),
-                                      controlOf<QDateEdit>(main, "DateTime1"),
+                                      controlOf<DatePicker>(main, "DateTime1"),
                                       controlOf<QComboBox>(main, "ComboCompte"),
                                       controlOf<QComboBox>(main, "ComboCategorie"),
                                       controlOf<QPushButton>(main, "BitBtn1"),
@@ -194,6 +195,52 @@ void TestMain::addOperationByKeyboard() {
     QCOMPARE(controlOf<QComboBox>(main, "ComboDebit")->currentText(), QStringLiteral("immédiat"));
     // The whole description is remembered.
     QVERIFY(items(controlOf<QComboBox>(main, "ComboDescription")).contains(QString(60, u'p')));
+}
+
+void TestMain::dateTypedInTheEntry_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QDate>("saved"); // none when the date is refused
+    QTest::newRow("en entier") << "13/07/2022" << QDate(2022, 7, 13);
+    QTest::newRow("court") << "13/7/22" << QDate(2022, 7, 13);
+    QTest::newRow("jour et mois") << "13/07" << QDate(2026, 7, 13);
+    QTest::newRow("inexistante") << "31/06" << QDate();
+}
+
+void TestMain::dateTypedInTheEntry() {
+    QFETCH(QString, typed);
+    QFETCH(QDate, saved);
+    ScopedConventions sep(u',');
+    TempProgramFolder folder;
+    FixedToday today(QDate(2026, 12, 15));
+    ScriptedDialogs dialogs;
+    auto main = makeMain(dialogs);
+    main->show();
+    QApplication::setActiveWindow(main.get());
+    QVERIFY(QTest::qWaitForWindowActive(main.get()));
+    controlOf<QComboBox>(main, "ComboDescription")->setFocus();
+    QTest::keyClicks(controlOf<QComboBox>(main, "ComboDescription"), QStringLiteral("Pain"));
+    QTest::keyClicks(controlOf<AmountField>(main, "EditMontant"), QStringLiteral("2,5"));
+    auto* date = controlOf<DatePicker>(main, "DateTime1");
+    controlOf<AmountField>(main, "EditMontant")->setFocus();
+    QTest::keyClick(controlOf<AmountField>(main, "EditMontant"), Qt::Key_Tab);
+    QVERIFY(date->hasFocus());
+    QTest::keyClicks(date, typed);
+    QVERIFY(date->hasFocus());
+    QTest::keyClick(date, Qt::Key_Return);
+    QVERIFY(dialogs.boxes.isEmpty());
+    QCOMPARE(folder.rowCount(QStringLiteral("Courant")), saved.isValid() ? 1 : 0);
+    if (saved.isValid()) {
+        Table t(DatabaseCompte, QStringLiteral("Courant"));
+        t.open();
+        QCOMPARE(t.fieldValue(QStringLiteral("Date")).toDate(), saved);
+        QCOMPARE(t.fieldText(QStringLiteral("Description")), QStringLiteral("Pain"));
+        return;
+    }
+    QCOMPARE(date->errorText(), QStringLiteral("Le 31/06/2026 n'existe pas."));
+    // The button with the mouse waits for a real date too.
+    controlOf<QPushButton>(main, "BitBtn1")->click();
+    QCOMPARE(folder.rowCount(QStringLiteral("Courant")), 0);
+    QVERIFY(date->hasFocus());
 }
 
 void TestMain::missingFields_data() {

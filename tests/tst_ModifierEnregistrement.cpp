@@ -1,5 +1,6 @@
 #include "AmountField.h"
 #include "Conventions.h"
+#include "DatePicker.h"
 #include "Fixture.h"
 #include "Main.h"
 #include "ModifierEnregistrement.h"
@@ -9,7 +10,6 @@
 #include "Settings.h"
 
 #include <QComboBox>
-#include <QDateEdit>
 #include <QDir>
 #include <QLabel>
 #include <QPushButton>
@@ -133,7 +133,7 @@ void TestModifierEnregistrement::activationShowsTheRow() {
     QCOMPARE(controlOf<QComboBox>(e.editor, "ComboCategorie")->currentText(), QString("Logement"));
     QCOMPARE(controlOf<QComboBox>(e.editor, "ComboDebit")->currentText(), Differe);
     QCOMPARE(controlOf<AmountField>(e.editor, "EditMontant")->text(), amount);
-    QCOMPARE(controlOf<QDateEdit>(e.editor, "DateTime1")->date(), QDate(2001, 9, 5));
+    QCOMPARE(controlOf<DatePicker>(e.editor, "DateTime1")->date(), QDate(2001, 9, 5));
     QCOMPARE(controlOf<QComboBox>(e.editor, "ComboCompte")->currentText(), QString("Courant"));
     QCOMPARE(e.editor->compte(), QString("Courant"));
     QCOMPARE(controlOf<QLabel>(e.editor, "LabelMontant")->text(), francText);
@@ -209,7 +209,7 @@ void TestModifierEnregistrement::editInPlace() {
     controlOf<QComboBox>(e.editor, "ComboDebit")->setCurrentIndex(0);
     controlOf<QComboBox>(e.editor, "ComboCategorie")
         ->setCurrentIndex(controlOf<QComboBox>(e.editor, "ComboCategorie")->findText("Divers"));
-    controlOf<QDateEdit>(e.editor, "DateTime1")->setDate(QDate(2001, 9, 7));
+    controlOf<DatePicker>(e.editor, "DateTime1")->setDate(QDate(2001, 9, 7));
     e.editor->BitBtn1Click();
     QVERIFY(e.dialogs.boxes.isEmpty());
     QCOMPARE(e.editor->result(), int(QDialog::Accepted));
@@ -224,7 +224,7 @@ void TestModifierEnregistrement::editInPlace() {
 void TestModifierEnregistrement::dateOutsideTheRangeLeavesTheList() {
     Editing e(sample());
     e.open("Salaire");
-    controlOf<QDateEdit>(e.editor, "DateTime1")->setDate(QDate(2001, 10, 2));
+    controlOf<DatePicker>(e.editor, "DateTime1")->setDate(QDate(2001, 10, 2));
     e.editor->BitBtn1Click();
     QCOMPARE(e.listed(), QStringList({"Loyer"}));
     QCOMPARE(e.stored("Courant").last(), QString("|2001-10-02|Salaire|Salaire|1500.0|immédiat"));
@@ -233,9 +233,9 @@ void TestModifierEnregistrement::dateOutsideTheRangeLeavesTheList() {
 void TestModifierEnregistrement::olderDateIsKept() {
     Editing e({{"X", QDate(2000, 6, 15), "Ancienne", "Divers", 10},
                {"", QDate(2001, 9, 5), "Récente", "Divers", 20}});
-    controlOf<QDateEdit>(e.statement, "DateTimeDebut")->setDate(QDate(2000, 1, 1));
+    controlOf<DatePicker>(e.statement, "DateTimeDebut")->setDate(QDate(2000, 1, 1));
     e.open("Ancienne");
-    QCOMPARE(controlOf<QDateEdit>(e.editor, "DateTime1")->date(), QDate(2000, 6, 15));
+    QCOMPARE(controlOf<DatePicker>(e.editor, "DateTime1")->date(), QDate(2000, 6, 15));
     controlOf<QComboBox>(e.editor, "ComboDescription")->setEditText("Ancienne opération");
     e.editor->BitBtn1Click();
     QCOMPARE(e.stored("Courant").first(),
@@ -243,7 +243,7 @@ void TestModifierEnregistrement::olderDateIsKept() {
 
     // The next opening offers no day before 2001 again.
     e.open("Récente");
-    QCOMPARE(controlOf<QDateEdit>(e.editor, "DateTime1")->minimumDate(), QDate(2001, 1, 1));
+    QCOMPARE(controlOf<DatePicker>(e.editor, "DateTime1")->minimumDate(), QDate(2001, 1, 1));
 }
 
 void TestModifierEnregistrement::moveToAnotherAccount() {

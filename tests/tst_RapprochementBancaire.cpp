@@ -1,4 +1,5 @@
 #include "Conventions.h"
+#include "DatePicker.h"
 #include "Fixture.h"
 #include "Main.h"
 #include "Paths.h"
@@ -7,7 +8,6 @@
 
 #include <QAction>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -57,7 +57,7 @@ struct Statement {
         return widget;
     }
     QLineEdit* balance() const { return control<QLineEdit>("EditSoldeBanque"); }
-    QDateEdit* bankDate() const { return control<QDateEdit>("DateSoldeBanque"); }
+    DatePicker* bankDate() const { return control<DatePicker>("DateSoldeBanque"); }
     QLabel* gap() const { return control<QLabel>("LabelEcart"); }
     QPushButton* find() const { return control<QPushButton>("BtnTrouverEcart"); }
     QPushButton* tick() const { return control<QPushButton>("BtnPointerExplication"); }
@@ -202,7 +202,7 @@ void TestRapprochementBancaire::rememberedPerAccount() {
     QCOMPARE(s.balance()->text(), QString());
     QCOMPARE(s.bankDate()->date(), Today);
     // Without a balance, the bank's date follows the statement's end date.
-    controlOf<QDateEdit>(s.form, "DateTimeFin")->setDate(QDate(2001, 9, 14));
+    controlOf<DatePicker>(s.form, "DateTimeFin")->setDate(QDate(2001, 9, 14));
     QCOMPARE(s.bankDate()->date(), QDate(2001, 9, 14));
 
     controlOf<QComboBox>(s.form, "ComboCompte")
@@ -296,8 +296,8 @@ void TestRapprochementBancaire::explanationBeforeTheStatementWidensIt() {
     s.type("1421,37"); // the old cheque of 2 July went through
     const QStringList offered = s.findAndChoose(0);
     QCOMPARE(offered.value(0), QString("Pointer « Vieux chèque » du 02/07/2001 : -33,33 €"));
-    QCOMPARE(controlOf<QDateEdit>(s.form, "DateTimeDebut")->date(), QDate(2001, 7, 2));
-    QCOMPARE(controlOf<QDateEdit>(s.form, "DateTimeFin")->date(), Today);
+    QCOMPARE(controlOf<DatePicker>(s.form, "DateTimeDebut")->date(), QDate(2001, 7, 2));
+    QCOMPARE(controlOf<DatePicker>(s.form, "DateTimeFin")->date(), Today);
     QCOMPARE(s.current(), QString("Vieux chèque"));
     QCOMPARE(s.tick()->text(), QString("&Pointer l'opération"));
     s.tick()->click();
@@ -347,10 +347,10 @@ void TestRapprochementBancaire::cancelledListChangesNothing() {
     Statement s;
     s.type("1372,40");
     const QString current = s.current();
-    const QDate start = controlOf<QDateEdit>(s.form, "DateTimeDebut")->date();
+    const QDate start = controlOf<DatePicker>(s.form, "DateTimeDebut")->date();
     QVERIFY(!s.findAndChoose(-1).isEmpty());
     QCOMPARE(s.current(), current);
-    QCOMPARE(controlOf<QDateEdit>(s.form, "DateTimeDebut")->date(), start);
+    QCOMPARE(controlOf<DatePicker>(s.form, "DateTimeDebut")->date(), start);
     QCOMPARE(s.explanation()->text(), QString());
     QVERIFY(!s.tick()->isVisibleTo(s.form.get()));
 }

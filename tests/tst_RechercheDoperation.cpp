@@ -1,5 +1,6 @@
 #include "AmountField.h"
 #include "Conventions.h"
+#include "DatePicker.h"
 #include "Fenetres.h"
 #include "Fixture.h"
 #include "Main.h"
@@ -12,7 +13,6 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
@@ -191,13 +191,13 @@ void TestRechercheDoperation::chaqueCritere() {
         // From the 1st of January to today by default.
         QCOMPARE(w.listed(),
                  (QStringList{"Loyer", "Prélèvement EDF", "PRELEVEMENT gaz", "Salaire"}));
-        w.search([&]() { w.control<QDateEdit>("DateTimeDebut")->setDate({2001, 9, 5}); });
+        w.search([&]() { w.control<DatePicker>("DateTimeDebut")->setDate({2001, 9, 5}); });
         QCOMPARE(w.listed(), (QStringList{"PRELEVEMENT gaz", "Salaire"}));
         w.search([&]() { w.control<QComboBox>("ComboDebit")->setCurrentIndex(2); });
         QCOMPARE(w.listed(), QStringList{"PRELEVEMENT gaz"});
         w.search([&]() { w.control<QPushButton>("BtnEffacer")->click(); });
         QCOMPARE(w.listed(), QStringList{});
-        QVERIFY(!w.control<QDateEdit>("DateTimeDebut")->isEnabled());
+        QVERIFY(!w.control<DatePicker>("DateTimeDebut")->isEnabled());
 
         w.search([&]() { w.control<QComboBox>("ComboValidation")->setCurrentIndex(1); });
         QCOMPARE(w.listed(), (QStringList{"Loyer", "Prélèvement EDF"}));
@@ -265,7 +265,7 @@ void TestRechercheDoperation::saisiesRefusees() {
             w.control<AmountField>("EditMontantMax")->setText(max);
             if (debut.isValid()) {
                 w.control<QCheckBox>("CheckDates")->setChecked(true);
-                w.control<QDateEdit>("DateTimeDebut")->setDate(debut);
+                w.control<DatePicker>("DateTimeDebut")->setDate(debut);
             }
         });
         QCOMPARE(w.message(), message);
@@ -394,8 +394,8 @@ void TestRechercheDoperation::ouvreLeReleveSurLOperation() {
         auto& releve = static_cast<TForm6&>(dialog);
         current = releve.compteAff().fieldText("Description");
         account = controlOf<QComboBox>(releve, "ComboCompte")->currentText();
-        from = controlOf<QDateEdit>(releve, "DateTimeDebut")->date();
-        to = controlOf<QDateEdit>(releve, "DateTimeFin")->date();
+        from = controlOf<DatePicker>(releve, "DateTimeDebut")->date();
+        to = controlOf<DatePicker>(releve, "DateTimeFin")->date();
         return 0;
     };
     w.show([&]() {

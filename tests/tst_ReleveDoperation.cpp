@@ -1,5 +1,6 @@
 #include "AmountField.h"
 #include "Conventions.h"
+#include "DatePicker.h"
 #include "Fixture.h"
 #include "Geometry.h"
 #include "Main.h"
@@ -9,7 +10,6 @@
 
 #include <QAction>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QDir>
 #include <QHeaderView>
 #include <QLabel>
@@ -143,8 +143,8 @@ void TestReleveDoperation::defaultDates() {
     ScriptedDialogs dialogs;
     TForm1 main(dialogs, TForm1::Options{false});
     TForm6 form(main, dialogs);
-    QCOMPARE(controlOf<QDateEdit>(form, "DateTimeDebut")->date(), debut);
-    QCOMPARE(controlOf<QDateEdit>(form, "DateTimeFin")->date(), today);
+    QCOMPARE(controlOf<DatePicker>(form, "DateTimeDebut")->date(), debut);
+    QCOMPARE(controlOf<DatePicker>(form, "DateTimeFin")->date(), today);
     QCOMPARE(controlOf<QComboBox>(form, "ComboCompte")->currentText(), QString("Courant"));
 }
 
@@ -282,7 +282,7 @@ void TestReleveDoperation::datesAndAccountRefresh() {
     s.form->FormActivate();
 
     // In the next month the deferred debit counts, and the later row is listed.
-    controlOf<QDateEdit>(s.form, "DateTimeFin")->setDate(QDate(2001, 10, 1));
+    controlOf<DatePicker>(s.form, "DateTimeFin")->setDate(QDate(2001, 10, 1));
     QVERIFY(s.form->compteAff().selection() ==
             store::Selection::periodeHorsInternes({2001, 8, 15}, {2001, 10, 1}));
     QCOMPARE(s.listed(), QStringList({"premier jour", "carte", "salaire", "demain"}));
@@ -291,7 +291,7 @@ void TestReleveDoperation::datesAndAccountRefresh() {
     QCOMPARE(controlOf<QLabel>(s.form, "LabelSoldeF1")->text(),
              QString("Solde du compte (case non validée non comptée): -13,00 €"));
 
-    controlOf<QDateEdit>(s.form, "DateTimeDebut")->setDate(QDate(2001, 9, 6));
+    controlOf<DatePicker>(s.form, "DateTimeDebut")->setDate(QDate(2001, 9, 6));
     QCOMPARE(s.listed(), QStringList({"salaire", "demain"}));
     QCOMPARE(controlOf<QLabel>(s.form, "LabelSolde")->text(),
              QString("Solde du compte au 06/09/2001: -17,50 €"));
@@ -524,7 +524,7 @@ void TestReleveDoperation::noAccountShowsNothing() {
                                       "Solde du compte (case non validée non comptée): 0,00 €",
                                       "Solde du compte au 15/09/2001: 0,00 €",
                                       "Solde du compte (case non validée non comptée): 0,00 €"}));
-    controlOf<QDateEdit>(s.form, "DateTimeDebut")->setDate(QDate(2001, 1, 1));
+    controlOf<DatePicker>(s.form, "DateTimeDebut")->setDate(QDate(2001, 1, 1));
     QTest::keyClick(controlOf<QTableView>(s.form, "DBGrid1"), Qt::Key_Space);
     s.form->Supprimer1Click();
     QCOMPARE(s.dialogs.texts("error"), QStringList());

@@ -4,6 +4,7 @@
 #include "ConfigVerifDemarrage.h"
 #include "Conventions.h"
 #include "ConvertisseurEuro.h"
+#include "DatePicker.h"
 #include "Fixture.h"
 #include "Guard.h"
 #include "Main.h"
@@ -23,7 +24,6 @@
 #include "VirementCategorie.h"
 
 #include <QComboBox>
-#include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -177,13 +177,13 @@ void TestSaisiesInvalides::amountFields() {
     expectOneMessage("transfer between categories");
 
     w.form3->FormActivate();
-    controlOf<QDateEdit>(w.form3, "DateTimeFin")->setDate(QDate(2005, 1, 1));
+    controlOf<DatePicker>(w.form3, "DateTimeFin")->setDate(QDate(2005, 1, 1));
     controlOf<AmountField>(w.form3, "EditVal")->setText(typed);
     controlOf<QPushButton>(w.form3, "BtnValider")->click();
     expectOneMessage("automatic transfers between categories");
 
     w.form4->FormActivate();
-    controlOf<QDateEdit>(w.form4, "DateTimeFin")->setDate(QDate(2005, 1, 1));
+    controlOf<DatePicker>(w.form4, "DateTimeFin")->setDate(QDate(2005, 1, 1));
     controlOf<AmountField>(w.form4, "EditVal")->setText(typed);
     controlOf<QPushButton>(w.form4, "BtnValider")->click();
     expectOneMessage("automatic transfer on an account");
@@ -252,13 +252,13 @@ void TestSaisiesInvalides::amountsMissingASide() {
     QCOMPARE(prices(internes), QList<double>({-value, value}));
 
     w.form3->FormActivate();
-    controlOf<QDateEdit>(w.form3, "DateTimeFin")->setDate(QDate(2003, 7, 15));
+    controlOf<DatePicker>(w.form3, "DateTimeFin")->setDate(QDate(2003, 7, 15));
     controlOf<AmountField>(w.form3, "EditVal")->setText(text);
     controlOf<QPushButton>(w.form3, "BtnValider")->click();
     QCOMPARE(prices(internes, "Type='VirAuto1'"), QList<double>({-value, value, -value, value}));
 
     w.form4->FormActivate();
-    controlOf<QDateEdit>(w.form4, "DateTimeFin")->setDate(QDate(2003, 7, 15));
+    controlOf<DatePicker>(w.form4, "DateTimeFin")->setDate(QDate(2003, 7, 15));
     controlOf<AmountField>(w.form4, "EditVal")->setText(text);
     controlOf<QPushButton>(w.form4, "BtnValider")->click();
     QCOMPARE(prices(compte, "Type LIKE 'VirAuto%'"), QList<double>({value, value}));

@@ -1,3 +1,4 @@
+#include "DatePicker.h"
 #include "Fixture.h"
 #include "TableDump.h"
 
@@ -6,7 +7,6 @@
 #include "Virements.h"
 
 #include <QComboBox>
-#include <QDateEdit>
 #include <QPushButton>
 #include <QTableView>
 #include <QtTest>
@@ -134,12 +134,12 @@ private slots:
     void datesFilterTheList() {
         Setup s;
         // Set once when the program starts; the filter waits for a change of date.
-        QCOMPARE(controlOf<QDateEdit>(s.form, "DateTimeDebut")->date(), QDate(2003, 2, 28));
-        QCOMPARE(controlOf<QDateEdit>(s.form, "DateTimeFin")->date(), QDate(2003, 3, 31));
+        QCOMPARE(controlOf<DatePicker>(s.form, "DateTimeDebut")->date(), QDate(2003, 2, 28));
+        QCOMPARE(controlOf<DatePicker>(s.form, "DateTimeFin")->date(), QDate(2003, 3, 31));
         QVERIFY(s.form.TableVir.selection().isEmpty());
         QCOMPARE(controlOf<QTableView>(s.form, "DBGrid1")->model()->rowCount(), 8);
-        controlOf<QDateEdit>(s.form, "DateTimeDebut")->setDate(QDate(2003, 2, 1));
-        controlOf<QDateEdit>(s.form, "DateTimeFin")->setDate(QDate(2003, 2, 28));
+        controlOf<DatePicker>(s.form, "DateTimeDebut")->setDate(QDate(2003, 2, 1));
+        controlOf<DatePicker>(s.form, "DateTimeFin")->setDate(QDate(2003, 2, 28));
         store::Selection listed;
         listed.debut = QDate(2003, 2, 1);
         listed.fin = QDate(2003, 2, 28);
@@ -160,8 +160,8 @@ private slots:
 
     void emptyListRemovesNothing() {
         Setup s;
-        controlOf<QDateEdit>(s.form, "DateTimeDebut")->setDate(QDate(2004, 1, 1));
-        controlOf<QDateEdit>(s.form, "DateTimeFin")->setDate(QDate(2004, 2, 1));
+        controlOf<DatePicker>(s.form, "DateTimeDebut")->setDate(QDate(2004, 1, 1));
+        controlOf<DatePicker>(s.form, "DateTimeFin")->setDate(QDate(2004, 2, 1));
         QCOMPARE(controlOf<QTableView>(s.form, "DBGrid1")->model()->rowCount(), 0);
         s.dialogs.answers.push_back(Dialogs::Answer::Yes);
         controlOf<QPushButton>(s.form, "BitBtn1")->click();

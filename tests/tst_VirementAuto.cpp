@@ -1,3 +1,4 @@
+#include "DatePicker.h"
 #include "Fixture.h"
 #include "TableDump.h"
 
@@ -11,7 +12,6 @@
 #include "Virements.h"
 
 #include <QComboBox>
-#include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -37,8 +37,8 @@ struct Setup {
         form.FormActivate();
     }
     void fill(const char* debut, const char* fin, const QString& montant) {
-        controlOf<QDateEdit>(form, "DateTimeDebut")->setDate(d(debut));
-        controlOf<QDateEdit>(form, "DateTimeFin")->setDate(d(fin));
+        controlOf<DatePicker>(form, "DateTimeDebut")->setDate(d(debut));
+        controlOf<DatePicker>(form, "DateTimeFin")->setDate(d(fin));
         controlOf<AmountField>(form, "EditVal")->setText(montant);
     }
     QStringList rows(const char* account, const char* columns) const {
@@ -184,8 +184,8 @@ private slots:
         // Once the dates are put right, the series takes the first number.
         s.dialogs.clear();
         controlOf<AmountField>(s.form, "EditVal")->setText("5");
-        controlOf<QDateEdit>(s.form, "DateTimeFin")
-            ->setDate(controlOf<QDateEdit>(s.form, "DateTimeDebut")->date().addMonths(1));
+        controlOf<DatePicker>(s.form, "DateTimeFin")
+            ->setDate(controlOf<DatePicker>(s.form, "DateTimeDebut")->date().addMonths(1));
         controlOf<QPushButton>(s.form, "BtnValider")->click();
         QVERIFY(s.dialogs.boxes.isEmpty());
         QCOMPARE(s.rows("Courant", "Description, Type").value(0), QStringLiteral("Loyer|VirAuto0"));
@@ -206,7 +206,7 @@ private slots:
 
     void activationKeepsTheSettings() {
         Setup s;
-        QCOMPARE(controlOf<QDateEdit>(s.form, "DateTimeDebut")->date(), QDate(2003, 1, 1));
+        QCOMPARE(controlOf<DatePicker>(s.form, "DateTimeDebut")->date(), QDate(2003, 1, 1));
         QCOMPARE(controlOf<QComboBox>(s.form, "ComboCompte")->count(), 2);
         QCOMPARE(controlOf<QComboBox>(s.form, "ComboCompte")->currentText(),
                  QStringLiteral("Courant"));
@@ -217,7 +217,7 @@ private slots:
         controlOf<QComboBox>(s.form, "ComboCompte")->setCurrentIndex(1);
         s.form.FormActivate();
         QVERIFY(controlOf<QRadioButton>(s.form, "RadioButton2")->isChecked());
-        QCOMPARE(controlOf<QDateEdit>(s.form, "DateTimeDebut")->date(), d("05/02/2003"));
+        QCOMPARE(controlOf<DatePicker>(s.form, "DateTimeDebut")->date(), d("05/02/2003"));
         QCOMPARE(controlOf<MonthSpinBox>(s.form, "SpinEdit1")->value(), 2);
         QCOMPARE(controlOf<QLineEdit>(s.form, "EditDescription")->text(), QStringLiteral("Loyer"));
         QCOMPARE(controlOf<QComboBox>(s.form, "ComboCompte")->currentIndex(), 0);

@@ -1,3 +1,4 @@
+#include "DatePicker.h"
 #include "Fixture.h"
 #include "TableDump.h"
 
@@ -11,7 +12,6 @@
 #include "Virements.h"
 
 #include <QComboBox>
-#include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -35,8 +35,8 @@ struct Setup {
         controlOf<QComboBox>(form, "ComboCategorie1")->setCurrentIndex(1);
     }
     void fill(const char* debut, const char* fin, const QString& montant) {
-        controlOf<QDateEdit>(form, "DateTimeDebut")->setDate(d(debut));
-        controlOf<QDateEdit>(form, "DateTimeFin")->setDate(d(fin));
+        controlOf<DatePicker>(form, "DateTimeDebut")->setDate(d(debut));
+        controlOf<DatePicker>(form, "DateTimeFin")->setDate(d(fin));
         controlOf<AmountField>(form, "EditVal")->setText(montant);
     }
     QStringList rows(const char* columns = "Date") const {
@@ -162,8 +162,8 @@ private slots:
         // Once the dates are put right, the series takes the first number.
         s.dialogs.clear();
         controlOf<AmountField>(s.form, "EditVal")->setText("5");
-        controlOf<QDateEdit>(s.form, "DateTimeFin")
-            ->setDate(controlOf<QDateEdit>(s.form, "DateTimeDebut")->date().addMonths(1));
+        controlOf<DatePicker>(s.form, "DateTimeFin")
+            ->setDate(controlOf<DatePicker>(s.form, "DateTimeDebut")->date().addMonths(1));
         controlOf<QPushButton>(s.form, "BtnValider")->click();
         QVERIFY(s.dialogs.boxes.isEmpty());
         QCOMPARE(s.rows("Type").value(0), QStringLiteral("VirAuto0"));
@@ -199,14 +199,14 @@ private slots:
 
     void datesAndMonthsKeptBetweenShowings() {
         Setup s;
-        QCOMPARE(controlOf<QDateEdit>(s.form, "DateTimeDebut")->date(), QDate(2002, 1, 1));
-        QCOMPARE(controlOf<QDateEdit>(s.form, "DateTimeFin")->date(), QDate(2002, 1, 1));
+        QCOMPARE(controlOf<DatePicker>(s.form, "DateTimeDebut")->date(), QDate(2002, 1, 1));
+        QCOMPARE(controlOf<DatePicker>(s.form, "DateTimeFin")->date(), QDate(2002, 1, 1));
         s.fill("05/02/2002", "05/08/2002", "3");
         controlOf<MonthSpinBox>(s.form, "SpinEdit1")->setValue(3);
         s.main.setCategories({"A", "B", "C"});
         s.form.FormActivate();
-        QCOMPARE(controlOf<QDateEdit>(s.form, "DateTimeDebut")->date(), d("05/02/2002"));
-        QCOMPARE(controlOf<QDateEdit>(s.form, "DateTimeFin")->date(), d("05/08/2002"));
+        QCOMPARE(controlOf<DatePicker>(s.form, "DateTimeDebut")->date(), d("05/02/2002"));
+        QCOMPARE(controlOf<DatePicker>(s.form, "DateTimeFin")->date(), d("05/08/2002"));
         QCOMPARE(controlOf<MonthSpinBox>(s.form, "SpinEdit1")->value(), 3);
         QCOMPARE(controlOf<QComboBox>(s.form, "ComboCategorie")->count(), 3);
         QCOMPARE(controlOf<QComboBox>(s.form, "ComboCategorie1")->currentText(),

@@ -1,4 +1,5 @@
 #include "Conventions.h"
+#include "DatePicker.h"
 #include "ExportCsv.h"
 #include "Fenetres.h"
 #include "Fixture.h"
@@ -12,7 +13,6 @@
 
 #include <QAction>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -141,12 +141,12 @@ void TestEtatCompte::defaultDates() {
     FakeMain main;
     ScriptedDialogs dialogs;
     TForm8 form(main, dialogs);
-    QCOMPARE(controlOf<QDateEdit>(form, "DateTime1")->date(), today);
-    QTEST(controlOf<QDateEdit>(form, "DateTimeDebut")->date(), "debut");
+    QCOMPARE(controlOf<DatePicker>(form, "DateTime1")->date(), today);
+    QTEST(controlOf<DatePicker>(form, "DateTimeDebut")->date(), "debut");
     // The dates are set once: showing the window again keeps what the user chose.
-    controlOf<QDateEdit>(form, "DateTime1")->setDate(QDate(2001, 1, 2));
+    controlOf<DatePicker>(form, "DateTime1")->setDate(QDate(2001, 1, 2));
     form.FormActivate();
-    QCOMPARE(controlOf<QDateEdit>(form, "DateTime1")->date(), QDate(2001, 1, 2));
+    QCOMPARE(controlOf<DatePicker>(form, "DateTime1")->date(), QDate(2001, 1, 2));
 }
 
 void TestEtatCompte::controlsAndTabOrder() {
@@ -164,8 +164,8 @@ void TestEtatCompte::controlsAndTabOrder() {
             controlOf<QLabel>(form, "Label3")->font().bold());
     QVERIFY(!controlOf<QComboBox>(form, "ComboCompte")->isEditable());
     QCOMPARE(controlOf<QComboBox>(form, "ComboCompte")->geometry(), QRect(116, 8, 161, 21));
-    QCOMPARE(controlOf<QDateEdit>(form, "DateTime1")->pos(), QPoint(312, 8));
-    QCOMPARE(controlOf<QDateEdit>(form, "DateTimeDebut")->pos(), QPoint(312, 69));
+    QCOMPARE(controlOf<DatePicker>(form, "DateTime1")->pos(), QPoint(312, 8));
+    QCOMPARE(controlOf<DatePicker>(form, "DateTimeDebut")->pos(), QPoint(312, 69));
     QCOMPARE(controlOf<QLineEdit>(form, "Edit1")->width(), 265);
     QCOMPARE(controlOf<QPushButton>(form, "BtnImprimer")->size(), QSize(97, 25));
     QCOMPARE(form.width(), 450);
@@ -173,16 +173,16 @@ void TestEtatCompte::controlsAndTabOrder() {
     QVERIFY(controlOf<QLabel>(form, "Label1")->geometry().right() <
             controlOf<QComboBox>(form, "ComboCompte")->x());
     QVERIFY(controlOf<QLabel>(form, "Label2")->geometry().right() <
-            controlOf<QDateEdit>(form, "DateTime1")->x());
+            controlOf<DatePicker>(form, "DateTime1")->x());
     QVERIFY(controlOf<QLabel>(form, "Label4")->geometry().right() <
-            controlOf<QDateEdit>(form, "DateTimeDebut")->x());
+            controlOf<DatePicker>(form, "DateTimeDebut")->x());
     QVERIFY(controlOf<QTextEdit>(form, "RichEdit1")->isHidden());
 
     const QList<QWidget*> order{
-        controlOf<QDateEdit>(form, "DateTime1"),     controlOf<QPushButton>(form, "BtnImprimer"),
-        controlOf<QComboBox>(form, "ComboCompte"),   controlOf<QTextEdit>(form, "RichEdit1"),
-        controlOf<QDateEdit>(form, "DateTimeDebut"), controlOf<QLineEdit>(form, "Edit1")};
-    QWidget* w = controlOf<QDateEdit>(form, "DateTime1");
+        controlOf<DatePicker>(form, "DateTime1"),     controlOf<QPushButton>(form, "BtnImprimer"),
+        controlOf<QComboBox>(form, "ComboCompte"),    controlOf<QTextEdit>(form, "RichEdit1"),
+        controlOf<DatePicker>(form, "DateTimeDebut"), controlOf<QLineEdit>(form, "Edit1")};
+    QWidget* w = controlOf<DatePicker>(form, "DateTime1");
     for (int i = 1; i < order.size(); ++i) {
         do
             w = w->nextInFocusChain();
@@ -219,7 +219,7 @@ void TestEtatCompte::stateTexts() {
     s.main.setComptes({"Courant", "Livret"});
     s.folder.createAccount("Livret");
     TForm8 form(s.main, s.dialogs);
-    controlOf<QDateEdit>(form, "DateTimeDebut")->setDate(Debut);
+    controlOf<DatePicker>(form, "DateTimeDebut")->setDate(Debut);
     form.FormActivate();
     QCOMPARE(controlOf<QComboBox>(form, "ComboCompte")->count(), 2);
     QCOMPARE(controlOf<QComboBox>(form, "ComboCompte")->currentText(), QStringLiteral("Courant"));
@@ -394,7 +394,7 @@ void TestEtatCompte::noAccountShowsZero() {
     s.addTransfer({2001, 9, 5}, "A", "B", 100);
     s.addTransfer({2001, 9, 20}, "A", "B", 50); // after the state's date
     TForm8 form(s.main, s.dialogs);
-    controlOf<QDateEdit>(form, "DateTimeDebut")->setDate(Debut);
+    controlOf<DatePicker>(form, "DateTimeDebut")->setDate(Debut);
     controlOf<QLineEdit>(form, "Edit1")->setText("B-A");
     s.main.setComptes({});
     form.FormActivate();
@@ -409,7 +409,7 @@ void TestEtatCompte::noAccountShowsZero() {
              qPrintable(controlOf<QLabel>(form, "Label6")->text()));
 
     // The date and the printing work on the same zero.
-    controlOf<QDateEdit>(form, "DateTime1")->setDate(QDate(2001, 9, 30));
+    controlOf<DatePicker>(form, "DateTime1")->setDate(QDate(2001, 9, 30));
     QCOMPARE(s.dialogs.boxes.size(), 0);
     QVERIFY(lineTexts(form).first().startsWith(QStringLiteral("- A: -150,00 €")));
     QTemporaryDir pdf;
@@ -472,7 +472,7 @@ void TestEtatCompte::expressionFollowsTypingAndDates() {
     QCOMPARE(controlOf<QLabel>(form, "Label6")->x(), 273);
 
     // A later date: the same text on the new balances (the rent of 20/09 now counts).
-    controlOf<QDateEdit>(form, "DateTime1")->setDate(QDate(2001, 9, 30));
+    controlOf<DatePicker>(form, "DateTime1")->setDate(QDate(2001, 9, 30));
     QCOMPARE(controlOf<QLabel>(form, "Label6")->text(),
              QStringLiteral("= 700,25 € (Soit: 4593,34 FF)"));
     QVERIFY(s.dialogs.boxes.isEmpty());
@@ -482,10 +482,10 @@ void TestEtatCompte::printsTheStateLineByLine() {
     ScopedConventions sep(u'.');
     Setup s;
     TForm8 form(s.main, s.dialogs);
-    controlOf<QDateEdit>(form, "DateTimeDebut")->setDate(Debut);
+    controlOf<DatePicker>(form, "DateTimeDebut")->setDate(Debut);
     form.FormActivate();
     // A later date: the balance and the lines of the refresh it caused.
-    controlOf<QDateEdit>(form, "DateTime1")->setDate(QDate(2001, 9, 30));
+    controlOf<DatePicker>(form, "DateTime1")->setDate(QDate(2001, 9, 30));
     const QString pdf = printToPdf(form, s.dialogs, s.folder.path());
     QVERIFY(!pdf.isEmpty());
     const QStringList expected{
