@@ -333,8 +333,8 @@ void TestFenetreGraphiques::clickSearchesTheFigure() {
     window.FormActivate();
     window.findChild<QCheckBox*>(QStringLiteral("CheckCredits"))->setChecked(credits);
     window.findChild<QCheckBox*>(QStringLiteral("CheckVirements"))->setChecked(virements);
-    window.findChild<QDateEdit*>(QStringLiteral("DateDebut"))->setDate(QDate(2023, 5, 17));
-    window.findChild<QDateEdit*>(QStringLiteral("DateFin"))->setDate(QDate(2025, 2, 9));
+    window.findChild<DatePicker*>(QStringLiteral("DateDebut"))->setDate(QDate(2023, 5, 17));
+    window.findChild<DatePicker*>(QStringLiteral("DateFin"))->setDate(QDate(2025, 2, 9));
 
     std::optional<store::CriteresRecherche> asked;
     connect(&window, &TFormGraphiques::rechercheDemandee,

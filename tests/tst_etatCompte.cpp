@@ -261,7 +261,7 @@ void TestEtatCompte::lineWithoutCategoryAddsUp() {
     Setup s;
     s.folder.addRows("Courant", {op({2001, 9, 5}, "", -100), op({2001, 9, 6}, "", 50.75)});
     TForm8 form(s.main, s.dialogs);
-    controlOf<QDateEdit>(form, "DateTimeDebut")->setDate(Debut);
+    controlOf<DatePicker>(form, "DateTimeDebut")->setDate(Debut);
     form.FormActivate();
     QCOMPARE(controlOf<QLabel>(form, "LabelEtat")->text(),
              QStringLiteral("Vous avez 1151.00 € sur ce compte."));
