@@ -98,6 +98,10 @@ private:
     CriteresRecherche m_criteres;
 };
 
+// The progress line of a search under way: "Recherche en cours (1 compte lu sur 3)... 2
+// opérations trouvées", in the singular up to one.
+QString texteRechercheEnCours(int comptesLus, int comptesTotal, int trouvees);
+
 // The whole search at once.
 std::vector<OperationTrouvee> rechercher(const CriteresRecherche& criteres,
                                          std::vector<CompteIllisible>* illisibles = nullptr);
