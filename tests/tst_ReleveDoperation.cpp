@@ -120,6 +120,7 @@ private slots:
     void emptyListCommandsDoNothing();
     void noAccountShowsNothing();
     void reopeningKeepsThePosition();
+    void datesKeptWhileKeskaroIsOpen();
     void editOpensTheEditorAndRecounts();
     void escapeCloses();
     void printing();
@@ -555,6 +556,31 @@ void TestReleveDoperation::reopeningKeepsThePosition() {
     s.form->FormActivate();
     QCOMPARE(controlOf<QComboBox>(s.form, "ComboCompte")->currentText(), QString("Beta"));
     QCOMPARE(s.listed(), QStringList({"dans Beta"}));
+}
+
+// The dates stay from one opening to the next while Keskaro runs; a new start sets them
+// again, and the help says so.
+void TestReleveDoperation::datesKeptWhileKeskaroIsOpen() {
+    Statement s(sample());
+    s.form->FormActivate();
+    controlOf<QDateEdit>(s.form, "DateTimeDebut")->setDate(QDate(2001, 1, 1));
+    controlOf<QDateEdit>(s.form, "DateTimeFin")->setDate(QDate(2001, 2, 1));
+    s.form->BitBtn1Click();
+    s.form->FormActivate();
+    QCOMPARE(s.form->debut(), QDate(2001, 1, 1));
+    QCOMPARE(s.form->fin(), QDate(2001, 2, 1));
+
+    TForm1 restarted(s.dialogs, TForm1::Options{false});
+    TForm6 again(restarted, s.dialogs);
+    again.FormActivate();
+    QCOMPARE(again.debut(), QDate(2001, 8, 15));
+    QCOMPARE(again.fin(), Today);
+
+    QFile help(QStringLiteral(KESKARO_TESTS_DIR "/../install/Aide/Aide.htm"));
+    QVERIFY(help.open(QIODevice::ReadOnly));
+    const QString page = QString::fromUtf8(help.readAll()).simplified();
+    QVERIFY(page.contains("Tant que Keskaro reste ouvert, le relevé garde ses dates"));
+    QVERIFY(!page.contains("d'une ouverture à l'autre"));
 }
 
 void TestReleveDoperation::editOpensTheEditorAndRecounts() {
