@@ -361,6 +361,8 @@ int TForm6::ShowModalOn(const QString& compte, const QDate& date, qint64 rowId) 
             syncGridToTable();
             DBGrid1->scrollTo(DBGrid1->currentIndex());
         }
+        // Opened on a row, the keys go to the grid: Space ticks that row.
+        DBGrid1->setFocus();
     });
     return m_dialogs.exec(*this);
 }
