@@ -1,6 +1,7 @@
 #include "Dialogs.h"
 
 #include "Application.h"
+#include "ScreenFit.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -62,6 +63,7 @@ QString QtDialogs::input(QWidget* parent, const QString& title, const QString& p
 }
 
 int QtDialogs::exec(QDialog& dialog) {
+    fitToScreen(dialog);
     return dialog.exec();
 }
 
