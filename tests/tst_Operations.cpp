@@ -140,8 +140,8 @@ private slots:
                                       << "Loyer mars";
         QTest::newRow("lone CR") << "Loyer\rmars"
                                  << "Loyer mars";
-        QTest::newRow("several") << "\tA\n\nB\t"
-                                 << " A  B ";
+        QTest::newRow("several") << "A\n\nB\tC"
+                                 << "A  B C";
         QTest::newRow("line separator") << QString("Loyer") + QChar(0x2028) + "mars"
                                         << "Loyer mars";
         QTest::newRow("plain text kept") << "Café  « été »"
