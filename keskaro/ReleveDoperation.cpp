@@ -192,8 +192,9 @@ void TForm6::buildControls() {
     titles->setSectionsClickable(true);
     titles->setHighlightSections(false);
     titles->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    titles->setStretchLastSection(true); // a wider window widens the last column
-    titles->setMinimumSectionSize(12);   // the mark column is narrower than the style's minimum
+    // A wider window widens the last column.
+    titles->setStretchLastSection(true);
+    titles->setMinimumSectionSize(12); // the mark column is narrower than the style's minimum
     // A column is widened when its title, or a date, does not fit with this desktop's font.
     const QFontMetrics titleFont(titles->font());
     const QFontMetrics cellFont(DBGrid1->font());
