@@ -14,7 +14,6 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QRandomGenerator>
-#include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 #include <SQLiteCpp/SQLiteCpp.h>
@@ -173,36 +172,32 @@ void TestVerifCompte::aggregateEqualsRowWalk() {
 }
 
 // Thousands of amounts in cents add up, as doubles, to a sum with noise in its last
-// digits; the check shows and compares the exact balance.
+// digits (59969,9999999984); the check shows and compares the exact balance.
 void TestVerifCompte::exactBalanceOfManyRows() {
+    ScopedConventions sep(u',');
     TempProgramFolder folder;
     FixedToday today(Today);
-    setVerif(store::VerifAuto::Seuil, QStringLiteral("1000000000"));
-    QRandomGenerator random(7);
+    setVerif(store::VerifAuto::Seuil, QStringLiteral("1000000"));
     QList<Row> rows;
-    store::Centimes cents = 0;
     double naive = 0;
-    for (int i = 0; i < 4000; ++i) {
-        const store::Centimes amount = random.bounded(10000000) + 1;
-        cents += amount;
-        naive += amount / 100.0;
-        rows << op(Today.addDays(-random.bounded(2000)), amount / 100.0);
+    for (int i = 0; i < 3000; ++i) {
+        rows << op(Today.addDays(-(i % 900)), 19.99);
+        naive += 19.99;
     }
     folder.addRows(QStringLiteral("Courant"), rows);
-    // The exact amount in the short form: no trailing zero, no separator left alone.
-    QString exact = store::texteCentimes(cents, u',');
-    exact.remove(QRegularExpression(QStringLiteral(",?0+$|,00$")));
-    QVERIFY2(store::formatGeneral(naive, u',') != exact, "the data must show the noise");
+    QVERIFY2(store::formatGeneral(naive, u',') != QStringLiteral("59970"),
+             "the data must show the noise");
 
-    ScopedConventions sep(u',');
     const store::VerifResult result = store::runStartupCheck();
     QCOMPARE(result.below.size(), 1);
-    QCOMPARE(result.below[0].sum, cents);
-    QCOMPARE(result.lines(u',').value(1), QStringLiteral("  - Courant: ") + exact + " €");
+    QCOMPARE(result.below[0].sum, store::Centimes(3000 * 1999));
+    QCOMPARE(result.lines(u',').value(1), QStringLiteral("  - Courant: 59970 €"));
 
-    // A threshold equal to the exact balance does not list the account.
-    setVerif(store::VerifAuto::Seuil, store::texteCentimes(cents, u','));
+    // A threshold equal to the exact balance does not list the account; a cent more does.
+    setVerif(store::VerifAuto::Seuil, QStringLiteral("59970"));
     QCOMPARE(store::runStartupCheck().outcome, Outcome::Picture);
+    setVerif(store::VerifAuto::Seuil, QStringLiteral("59970,01"));
+    QCOMPARE(store::runStartupCheck().outcome, Outcome::List);
 }
 
 void TestVerifCompte::headingAndLines_data() {
