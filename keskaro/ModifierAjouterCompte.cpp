@@ -46,10 +46,10 @@ TForm12::TForm12(MainContext& main, Dialogs& dialogs, QWidget* parent)
     Ajouterunecategorie1->setObjectName(QStringLiteral("Ajouterunecategorie1"));
     Supprimercettecategorie1 = PopupMenu1->addAction(QStringLiteral("&Supprimer ce compte"));
     Supprimercettecategorie1->setObjectName(QStringLiteral("Supprimercettecategorie1"));
-    PopupMenu1->addSeparator();
+    QAction* separator = PopupMenu1->addSeparator();
     Exportercecompte1 = PopupMenu1->addAction(QStringLiteral("E&xporter ce compte..."));
     Exportercecompte1->setObjectName(QStringLiteral("Exportercecompte1"));
-    attachPopup(ListBox1, PopupMenu1);
+    attachRowPopup(ListBox1, PopupMenu1, {Supprimercettecategorie1, separator, Exportercecompte1});
 
     connect(Ajouterunecategorie1, &QAction::triggered, this,
             [this]() { guarded(m_dialogs, this, [this]() { Ajouterunecategorie1Click(); }); });

@@ -33,6 +33,22 @@ void attachPopup(QListWidget* list, QMenu* menu) {
                      [list, menu](QPoint at) { menu->popup(list->viewport()->mapToGlobal(at)); });
 }
 
+void attachRowPopup(QListWidget* list, QMenu* menu, const QList<QAction*>& rowActions) {
+    list->setContextMenuPolicy(Qt::CustomContextMenu);
+    // The press itself selects nothing: what the menu acts on is decided below, the same
+    // way for a click and for the keyboard's menu key.
+    list->viewport()->installEventFilter(new RightClickKeepsSelection(list));
+    QObject::connect(list, &QWidget::customContextMenuRequested, menu,
+                     [list, menu, rowActions](QPoint at) {
+                         QListWidgetItem* item = list->itemAt(at);
+                         if (item)
+                             list->setCurrentItem(item, QItemSelectionModel::ClearAndSelect);
+                         for (QAction* action : rowActions)
+                             action->setVisible(item != nullptr);
+                         menu->popup(list->viewport()->mapToGlobal(at));
+                     });
+}
+
 int selectedRow(const QListWidget* list) {
     const QList<QListWidgetItem*> selected = list->selectedItems();
     return selected.isEmpty() ? -1 : list->row(selected.first());

@@ -29,6 +29,7 @@ QChar separateur() {
 
 RapprochementBancaire::RapprochementBancaire(Dialogs& dialogs, QWidget* parent)
     : QWidget(parent), m_dialogs(dialogs) {
+    setBoxTitle(this, QStringLiteral("Trouver l'écart"));
     LabelSoldeBanque =
         named(new QLabel(QStringLiteral("Solde du relevé bancaire:"), this), "LabelSoldeBanque");
     EditSoldeBanque = named(new AmountField(this), "EditSoldeBanque");
@@ -88,7 +89,7 @@ RapprochementBancaire::RapprochementBancaire(Dialogs& dialogs, QWidget* parent)
 }
 
 template <typename Handler> void RapprochementBancaire::run(Handler&& handler) {
-    guarded(m_dialogs, window(), std::forward<Handler>(handler));
+    guarded(m_dialogs, this, std::forward<Handler>(handler));
 }
 
 QWidget* RapprochementBancaire::premierControle() const {
@@ -150,6 +151,12 @@ void RapprochementBancaire::afficherEcart() {
     if (saisi && m_soldeValide)
         m_ecart = *saisi - *m_soldeValide;
     BtnTrouverEcart->setEnabled(m_ecart && *m_ecart != 0);
+    // An explained gap leaves no explanation to read; the button stays only to undo the
+    // marks it has just put.
+    const bool explique = m_ecart && *m_ecart == 0;
+    LabelExplication->setText(explique ? QString() : m_texteExplication);
+    if (m_explication && m_explication->estEnsemble())
+        BtnPointerExplication->setVisible(!explique || !m_pointer);
     if (!m_ecart) {
         LabelEcart->clear();
         return;
@@ -176,7 +183,7 @@ void RapprochementBancaire::SoldeBanqueChange() {
         // The field shows the balance in force again before the box takes the focus.
         montrerSolde();
         afficherEcart();
-        throw store::EngineError(store::notANumberMessage(texte));
+        throw store::EngineError(store::refusSoldeBanque(texte, separateur()));
     }
     const store::Settings::SoldeBancaire nouveau{*solde, DateSoldeBanque->date()};
     if (m_solde && m_solde->solde == nouveau.solde && m_solde->date == nouveau.date) {
@@ -215,12 +222,16 @@ void RapprochementBancaire::BtnTrouverEcartClick() {
     }
     if (recherche.explications.empty()) {
         QString texte = QStringLiteral("Aucune explication trouvée");
-        if (recherche.nonValidees + recherche.validees == 0)
+        if (recherche.nonValidees + recherche.validees == 0) {
             texte += QStringLiteral("\n\nAucune opération du compte n'entre dans le solde au ") +
                      dateTexte(date) + QStringLiteral(" : vérifiez la date du relevé.");
-        else if (const QString limites = store::texteLimites(recherche); !limites.isEmpty())
-            texte += QStringLiteral("\n\n") + limites;
-        m_dialogs.information(window(), texte);
+        } else {
+            texte += QStringLiteral("\n\nVérifiez la date et le montant du relevé bancaire, ou "
+                                    "cherchez une opération qui manque dans vos comptes.");
+            if (const QString limites = store::texteLimites(recherche); !limites.isEmpty())
+                texte += QStringLiteral("\n\n") + limites;
+        }
+        m_dialogs.information(this, texte);
         return;
     }
     QStringList textes;
@@ -247,6 +258,7 @@ void RapprochementBancaire::choisir(const store::Explication& explication) {
         texte += QStringLiteral(" — double-cliquez l'opération pour corriger son montant.");
         BtnPointerExplication->hide();
     }
+    m_texteExplication = texte;
     LabelExplication->setText(texte);
     montrerExplication();
 }
@@ -270,6 +282,7 @@ void RapprochementBancaire::montrerExplication() {
 
 void RapprochementBancaire::oublierExplication() {
     m_explication.reset();
+    m_texteExplication.clear();
     LabelExplication->clear();
     BtnPointerExplication->setEnabled(false);
     BtnPointerExplication->hide();

@@ -70,5 +70,6 @@ private:
     std::optional<store::Centimes> m_soldeValide; // at the bank's date
     std::optional<store::Centimes> m_ecart;
     std::optional<store::Explication> m_explication;
-    bool m_pointer = true; // what the button does next to the explanation's operations
+    QString m_texteExplication; // shown while the gap is not explained
+    bool m_pointer = true;      // what the button does next to the explanation's operations
 };

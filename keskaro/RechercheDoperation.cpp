@@ -603,12 +603,8 @@ void RechercheDoperation::afficherTotal(bool enCours) {
         return;
     }
     if (enCours) {
-        LabelTotal->setText(
-            QStringLiteral(
-                "Recherche en cours (%1 comptes lus sur %2)... %3 opération(s) trouvée(s)")
-                .arg(m_recherche->comptesLus())
-                .arg(m_recherche->comptesTotal())
-                .arg(count));
+        LabelTotal->setText(store::texteRechercheEnCours(m_recherche->comptesLus(),
+                                                         m_recherche->comptesTotal(), count));
         return;
     }
     if (count == 0) {

@@ -137,6 +137,7 @@ TForm6::TForm6(MainContext& main, Dialogs& dialogs, QWidget* parent)
       m_dialogs(dialogs) {
     setObjectName(QStringLiteral("Form6"));
     setWindowTitle(QStringLiteral("Relevé d'operation"));
+    setWindowFlag(Qt::WindowMaximizeButtonHint);
     CompteAff.setSortKey(Champ::Date);
     buildControls();
     FormCreate();
@@ -186,7 +187,8 @@ void TForm6::buildControls() {
     titles->setSectionsClickable(true);
     titles->setHighlightSections(false);
     titles->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    titles->setStretchLastSection(false);
+    // A wider window widens the last column.
+    titles->setStretchLastSection(true);
     titles->setMinimumSectionSize(12); // the mark column is narrower than the style's minimum
     // A column is widened when its title, or a date, does not fit with this desktop's font.
     const QFontMetrics titleFont(titles->font());
@@ -213,6 +215,7 @@ void TForm6::buildControls() {
 
     // The grid shows every column without a horizontal scroll bar, room kept for the
     // vertical one of a long list; the window grows with it, never below its given size.
+    // This is the window's full size; a smaller screen takes from the grid's height.
     const QStyle* gridStyle = DBGrid1->style();
     int gridWidth = indicator->width() + 2 * DBGrid1->frameWidth() +
                     gridStyle->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, DBGrid1);
@@ -223,7 +226,7 @@ void TForm6::buildControls() {
         gridWidth += DBGrid1->columnWidth(column);
     gridWidth = qMax(gridWidth, Geometry::px(543));
     const int margin = Geometry::px(8);
-    setFixedSize(gridWidth + 2 * margin, Geometry::px(552));
+    resize(gridWidth + 2 * margin, Geometry::px(552));
     DBGrid1->setGeometry(margin, Geometry::px(78), gridWidth, Geometry::px(384));
     LabelSolde->setGeometry(margin, Geometry::px(38), gridWidth, Geometry::px(17));
     LabelSolde1->setGeometry(margin, Geometry::px(56), gridWidth, Geometry::px(17));
@@ -356,6 +359,8 @@ int TForm6::ShowModalOn(const QString& compte, const QDate& date, qint64 rowId) 
             syncGridToTable();
             DBGrid1->scrollTo(DBGrid1->currentIndex());
         }
+        // Opened on a row, the keys go to the grid: Space ticks that row.
+        DBGrid1->setFocus();
     });
     return m_dialogs.exec(*this);
 }
@@ -625,8 +630,9 @@ void TForm6::insererRapprochement() {
                                  LabelSoldeF1->width(), height);
     for (QPushButton* button : {BtnExporter, BtnImprimer, BitBtn1})
         button->move(button->x(), button->y() + height + gap);
-    setFixedSize(width(), this->height() + height + gap);
+    resize(width(), this->height() + height + gap);
     QWidget::setTabOrder(BitBtn1, m_rapprochement->premierControle());
+    retenirMiseEnPage();
 
     connect(m_rapprochement, &RapprochementBancaire::operationsChoisies, this,
             [this](const QList<qint64>& rowIds, const QDate& premier, const QDate& dernier) {
@@ -638,6 +644,39 @@ void TForm6::insererRapprochement() {
             RaffTotal();
         });
     });
+}
+
+// What lies under the grid keeps its distance to the grid's bottom edge, the buttons
+// their distance to the right edge; the grid takes the height that the window has
+// beyond what is laid out around it, down to a few rows.
+void TForm6::retenirMiseEnPage() {
+    const int gridBottom = DBGrid1->y() + DBGrid1->height();
+    m_hauteurSousGrille = height() - gridBottom;
+    m_sousGrille.clear();
+    for (QWidget* w : std::initializer_list<QWidget*>{LabelSoldeF, LabelSoldeF1, m_rapprochement})
+        m_sousGrille.push_back({w, w->y() - gridBottom, -1});
+    for (QWidget* w : std::initializer_list<QWidget*>{BtnExporter, BtnImprimer, BitBtn1})
+        m_sousGrille.push_back({w, w->y() - gridBottom, width() - w->x()});
+    setMinimumSize(width(), height() - DBGrid1->height() + Geometry::px(MinGridHeight));
+}
+
+void TForm6::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    if (m_sousGrille.empty())
+        return;
+    const int margin = DBGrid1->x();
+    const int largeur = width() - 2 * margin;
+    DBGrid1->resize(largeur, height() - DBGrid1->y() - m_hauteurSousGrille);
+    for (QLabel* label : {LabelSolde, LabelSolde1})
+        label->resize(largeur, label->height());
+    const int gridBottom = DBGrid1->y() + DBGrid1->height();
+    for (const SousGrille& place : m_sousGrille) {
+        if (place.depuisDroite < 0)
+            place.widget->setGeometry(margin, gridBottom + place.sousGrille, largeur,
+                                      place.widget->height());
+        else
+            place.widget->move(width() - place.depuisDroite, gridBottom + place.sousGrille);
+    }
 }
 
 // Lists the operations of an explanation (the dates widened if they fall outside),

@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class Dialogs;
 class MainContext;
@@ -79,6 +80,7 @@ protected:
     void done(int result) override;
     void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     // The listed rows of the account shown.
@@ -116,6 +118,18 @@ private:
     // The comparison with the bank's statement, below the end balances.
     void insererRapprochement();
     void montrerOperations(const QList<qint64>& rowIds, const QDate& premier, const QDate& dernier);
+
+    void retenirMiseEnPage();
+    // The fewest pixels of the grid, in design units, when the screen is small.
+    static constexpr int MinGridHeight = 120;
+    struct SousGrille {
+        QWidget* widget;
+        int sousGrille;   // from the grid's bottom edge
+        int depuisDroite; // from the window's right edge to the left of the widget; -1:
+                          // the grid's width
+    };
+    std::vector<SousGrille> m_sousGrille;
+    int m_hauteurSousGrille = 0;
 
     MainContext& m_main;
     Dialogs& m_dialogs;

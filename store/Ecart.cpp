@@ -7,6 +7,7 @@
 #include "Money.h"
 #include "Paths.h"
 
+#include <QRegularExpression>
 #include <QStringList>
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <algorithm>
@@ -380,8 +381,8 @@ QString texteExplication(const Explication& explication, QChar separateur) {
         QStringList parts;
         for (const OperationPointage& op : ops) {
             total += op.montant;
-            parts << QStringLiteral("« ") + op.description + QStringLiteral(" » (") +
-                         montantTexte(op.montant, separateur) + u')';
+            parts << nommer(op) + QStringLiteral(" (") + montantTexte(op.montant, separateur) +
+                         u')';
         }
         return verbe + QString::number(ops.size()) + QStringLiteral(" opérations, total ") +
                montantTexte(total, separateur) + QStringLiteral(" : ") +
@@ -453,6 +454,18 @@ QString texteLimites(const RechercheEcart& recherche) {
         phrases << QStringLiteral("D'autres montants pourraient aussi être mal saisis : seuls "
                                   "les premiers sont montrés.");
     return phrases.join(u'\n');
+}
+
+QString refusSoldeBanque(const QString& texte, QChar separateur) {
+    const QString saisi = texte.trimmed();
+    const QString debut = QStringLiteral("Le solde « %1 » ne se lit pas : ").arg(saisi);
+    const QRegularExpression nombre(QStringLiteral("^[+-]?[0-9]+(?:%1([0-9]+))?$")
+                                        .arg(QRegularExpression::escape(QString(separateur))));
+    if (const QRegularExpressionMatch m = nombre.match(saisi); m.hasMatch())
+        return debut + (m.captured(1).size() > 2 ? QStringLiteral("deux décimales au plus.")
+                                                 : QStringLiteral("le montant est trop grand."));
+    return debut + QStringLiteral("tapez un montant comme 1234") + separateur +
+           QStringLiteral("56 ou -1234") + separateur + QStringLiteral("56.");
 }
 
 Centimes soldeValideCentimes(const QString& compte, const QDate& date) {

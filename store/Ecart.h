@@ -86,6 +86,10 @@ QString texteExplication(const Explication& explication, QChar decimalSeparator)
 // What the bound left out and what was not shown, in French; empty when nothing was.
 QString texteLimites(const RechercheEcart& recherche);
 
+// Why a bank balance typed by the user was not read (lireCentimes refused it), in plain
+// French: "Le solde « 12,345 » ne se lit pas : deux décimales au plus."
+QString refusSoldeBanque(const QString& texte, QChar decimalSeparator);
+
 // The validated balance of an account (by name) at a date, in cents, as the statement
 // shows it: from 01/01/2000, deferred debits of the date's month left out.
 Centimes soldeValideCentimes(const QString& compte, const QDate& date);

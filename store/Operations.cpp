@@ -49,8 +49,9 @@ void checkValues(const OperationValues& values) {
 
 // The written fields' values in WrittenFields order, as the table stores them.
 std::vector<QVariant> storedValues(const Connection& connection, const OperationValues& values) {
-    return {fieldOf(connection, Champ::Description).storedText(values.description), values.prix,
-            fieldOf(connection, Champ::Type).storedText(values.type),
+    return {fieldOf(connection, Champ::Description)
+                .storedText(descriptionSurUneLigne(values.description)),
+            values.prix, fieldOf(connection, Champ::Type).storedText(values.type),
             fieldOf(connection, Champ::Categorie).storedText(values.categorie),
             values.date.isValid() ? QVariant(isoDate(values.date)) : QVariant()};
 }
@@ -162,6 +163,33 @@ qint64 moveRow(Connection& connection, qint64 rowId, const QString& targetPath,
     return moved;
 }
 } // namespace
+
+QString descriptionSurUneLigne(const QString& description) {
+    QString line;
+    line.reserve(description.size());
+    for (qsizetype i = 0; i < description.size(); ++i) {
+        const QChar c = description[i];
+        switch (c.unicode()) {
+        case u'\r':
+            if (i + 1 < description.size() && description[i + 1] == u'\n')
+                ++i;
+            line += u' ';
+            break;
+        case u'\t':
+        case u'\n':
+        case u'\v':
+        case u'\f':
+        case 0x85:   // next line
+        case 0x2028: // line separator
+        case 0x2029: // paragraph separator
+            line += u' ';
+            break;
+        default:
+            line += c;
+        }
+    }
+    return line;
+}
 
 qint64 addOperation(const QString& tableName, const OperationValues& values) {
     return addOperations(tableName, {Operation{-1, false, values}}).front();

@@ -17,7 +17,7 @@ struct Selection;
 // the file itself, writes in one transaction and raises EngineError naming the file;
 // a cursor open on the same file sees the change after its refresh().
 // Texts longer than their field keep their leading characters; an empty text is stored
-// as NULL.
+// as NULL; a description is stored on one line (descriptionSurUneLigne).
 
 // The fields that the operation windows write.
 struct OperationValues {
@@ -34,6 +34,10 @@ struct Operation {
     bool ticked = false; // Val is "X"
     OperationValues values;
 };
+
+// A description as it is stored: on one line, each tab or line break that a paste brought
+// (a CR LF pair counting as one) turned into a space.
+QString descriptionSurUneLigne(const QString& description);
 
 // Adds one operation, not ticked, and returns its identity.
 qint64 addOperation(const QString& tableName, const OperationValues& values);

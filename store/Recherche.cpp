@@ -874,4 +874,16 @@ QByteArray texteSansAccents(const QString& text) {
     return QByteArray::fromStdString(out);
 }
 
+QString texteRechercheEnCours(int comptesLus, int comptesTotal, int trouvees) {
+    const bool unCompte = comptesLus <= 1;
+    const bool uneOperation = trouvees <= 1;
+    return QStringLiteral("Recherche en cours (%1 %2 sur %3)... %4 %5")
+        .arg(comptesLus)
+        .arg(unCompte ? QStringLiteral("compte lu") : QStringLiteral("comptes lus"))
+        .arg(comptesTotal)
+        .arg(trouvees)
+        .arg(uneOperation ? QStringLiteral("opération trouvée")
+                          : QStringLiteral("opérations trouvées"));
+}
+
 } // namespace store

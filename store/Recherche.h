@@ -127,6 +127,10 @@ private:
 // file's as long as the file does not change.
 void oublierDescriptions();
 
+// The progress line of a search under way: "Recherche en cours (1 compte lu sur 3)... 2
+// opérations trouvées", in the singular up to one.
+QString texteRechercheEnCours(int comptesLus, int comptesTotal, int trouvees);
+
 // The whole search at once.
 std::vector<OperationTrouvee> rechercher(const CriteresRecherche& criteres,
                                          std::vector<CompteIllisible>* illisibles = nullptr);

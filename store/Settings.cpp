@@ -1,6 +1,7 @@
 #include "Settings.h"
 
 #include "ModelesListes.h"
+#include "Operations.h"
 #include "Paths.h"
 #include "Profile.h"
 
@@ -49,12 +50,13 @@ QStringList Settings::userDescriptions() {
 void Settings::addUserDescription(const QString& text) {
     Profile perso(Paths::persoIni());
     const int count = perso.readInteger(SectionDescription, CountDescription, 0);
-    perso.writeStrings(SectionDescription, {{descriptionKey(count), text},
+    perso.writeStrings(SectionDescription, {{descriptionKey(count), descriptionSurUneLigne(text)},
                                             {CountDescription, QString::number(count + 1)}});
 }
 
 void Settings::renameUserDescription(int index, const QString& text) {
-    Profile(Paths::persoIni()).writeString(SectionDescription, descriptionKey(index), text);
+    Profile(Paths::persoIni())
+        .writeString(SectionDescription, descriptionKey(index), descriptionSurUneLigne(text));
 }
 
 void Settings::saveUserDescriptions(const QStringList& names) {
@@ -78,7 +80,8 @@ QStringList Settings::allDescriptions() {
     return userDescriptions() + rememberedDescriptions();
 }
 
-bool Settings::rememberDescription(const QString& text) {
+bool Settings::rememberDescription(const QString& typed) {
+    const QString text = descriptionSurUneLigne(typed);
     Profile perso(Paths::persoIni());
     if (userDescriptions().contains(text))
         return false;

@@ -15,7 +15,8 @@ namespace store {
 // The log-on check's settings are VerifSettings (VerificationDemarrage.h).
 namespace Settings {
 
-// The user's own description list (section "Description" of perso.ini).
+// The user's own description list (section "Description" of perso.ini). Descriptions are
+// written on one line, as operations store them (descriptionSurUneLigne).
 QStringList userDescriptions();
 // Appends one to the list; the count is written with it, in one replacement of the file.
 void addUserDescription(const QString& text);

@@ -13,6 +13,9 @@
 
 #include <QDir>
 #include <SQLiteCpp/SQLiteCpp.h>
+#include <sqlite3.h>
+#include <string>
+#include <string_view>
 
 namespace store {
 
@@ -47,33 +50,72 @@ QDate checkDate(int dateSetting, const QDate& today) {
     return today.addDays(dateSetting == 2 ? 7 : dateSetting);
 }
 
-double accountSumAt(const QString& tableName, const QDate& date) {
+namespace {
+
+// Adds up the cents of the rows dated up to the check day, the deferred debits of its
+// month left out. Rows are compared as SQLite compares the stored values with the day's
+// text: a date stored as a number comes before any text, a NULL date never counts.
+class SommeCentimes : public RowVisitor {
+public:
+    explicit SommeCentimes(const QDate& date)
+        : m_jour(isoDate(date).toStdString()), m_mois(m_jour.substr(0, 7)),
+          m_differe(TypeDiffere.toStdString()) {}
+
+    // Date, Type, Prix
+    void visit(int, sqlite3_value** values) noexcept override {
+        const int dateType = sqlite3_value_type(values[0]);
+        if (dateType == SQLITE_NULL || dateType == SQLITE_BLOB ||
+            sqlite3_value_type(values[2]) == SQLITE_NULL)
+            return;
+        const std::string_view date = visitedText(values[0]);
+        if (dateType == SQLITE_TEXT && date > std::string_view(m_jour))
+            return;
+        if (sqlite3_value_type(values[1]) != SQLITE_NULL && visitedText(values[1]) == m_differe &&
+            date.substr(0, 7) == m_mois)
+            return;
+        const std::optional<Centimes> montant = centimesDe(sqlite3_value_double(values[2]));
+        if (montant && __builtin_add_overflow(m_somme, *montant, &m_somme))
+            m_debordement = true;
+    }
+    Centimes somme() const { return m_somme; }
+    bool debordement() const { return m_debordement; }
+
+private:
+    const std::string m_jour;
+    const std::string m_mois;
+    const std::string m_differe;
+    Centimes m_somme = 0;
+    bool m_debordement = false;
+};
+
+} // namespace
+
+Centimes accountSumAt(const QString& tableName, const QDate& date) {
     Table compteCal(DatabaseCompte, tableName);
     compteCal.open();
     Connection& connection = compteCal.connection();
-    // One statement is one read transaction: a writer's commit is either wholly in
-    // the sum or not at all. NOT INDEXED adds the rows up in their natural order, as
-    // a walk over the table does, so the double sum is the same to the last bit.
-    static const char* const sql =
-        "SELECT TOTAL(CASE WHEN IFNULL(Type,'')=? AND substr(Date,1,7)=? THEN 0 ELSE Prix END) "
-        "FROM Operations NOT INDEXED WHERE Date<=?";
     try {
         // Reading the pages through a memory map spares a system call and a copy per
         // page; this check runs at every log-on over every row of every account.
         connection.db().exec("PRAGMA mmap_size=268435456");
-        SQLite::Statement query(connection.db(), sql);
-        query.bind(1, TypeDiffere.toStdString());
-        query.bind(2, date.toString(QStringLiteral("yyyy-MM")).toStdString());
-        query.bind(3, isoDate(date).toStdString());
-        return query.executeStep() ? query.getColumn(0).getDouble() : 0.0;
     } catch (const SQLite::Exception& e) {
         throw connection.error(e);
     }
+    // One statement is one read transaction: a writer's commit is either wholly in the
+    // sum or not at all.
+    SommeCentimes somme(date);
+    visitRows(connection, "SELECT keskaro_visit(?1, Date, Type, Prix) FROM Operations NOT INDEXED",
+              somme);
+    if (somme.debordement())
+        throw EngineError(QStringLiteral("Le solde du compte %1 est trop grand pour être vérifié.")
+                              .arg(nomCompte(tableName)));
+    return somme.somme();
 }
 
 QString belowLine(const AccountBelow& below, QChar decimalSeparator) {
     return QStringLiteral("  - ") + below.account + QStringLiteral(": ") +
-           formatGeneral(below.sum, decimalSeparator) + QStringLiteral(" €");
+           formatGeneral(static_cast<double>(below.sum) / 100.0, decimalSeparator) +
+           QStringLiteral(" €");
 }
 
 QString belowHeading(int count) {
@@ -112,8 +154,11 @@ VerifResult runStartupCheck() {
                                   .arg(QDir::toNativeSeparators(folder)));
         const QStringList files = accountFiles(folder);
         for (const QString& file : files) {
-            const double sum = accountSumAt(file, result.date);
-            if (sum < seuil)
+            const Centimes sum = accountSumAt(file, result.date);
+            // The cents divided by 100 give the double nearest the exact balance, as
+            // reading "150,25" gives the double nearest the threshold: equal amounts
+            // compare equal.
+            if (static_cast<double>(sum) / 100.0 < seuil)
                 result.below.append({nomCompte(file), sum});
         }
     } catch (const EngineError& e) {

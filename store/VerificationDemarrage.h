@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Centimes.h"
+
 #include <QChar>
 #include <QDate>
 #include <QList>
@@ -40,16 +42,18 @@ struct VerifSettings {
 QDate checkDate(int dateSetting, const QDate& today);
 
 // Sum of one account up to and including the given day, the deferred debits of that
-// day's month left out. One read of the table: a table that another program is
-// writing is waited for (busy timeout), never read half-written.
-double accountSumAt(const QString& tableName, const QDate& date);
+// day's month left out, in whole cents: each amount counts for its cents, so the sum is
+// the exact balance whatever the number of rows. One read of the table: a table that
+// another program is writing is waited for (busy timeout), never read half-written.
+Centimes accountSumAt(const QString& tableName, const QDate& date);
 
 struct AccountBelow {
     QString account;
-    double sum = 0;
+    Centimes sum = 0;
 };
 
-// The line of one account in the result list: "  - Courant: -12,5 €".
+// The line of one account in the result list: "  - Courant: -12,5 €", the exact amount
+// in the short form (no trailing zeros).
 QString belowLine(const AccountBelow& below, QChar decimalSeparator);
 // The heading of the result list for count accounts (one, or several).
 QString belowHeading(int count);

@@ -85,25 +85,25 @@ FixedToday::~FixedToday() {
     store::Clock::setToday({});
 }
 
-void ScriptedDialogs::information(QWidget*, const QString& text) {
-    boxes.append({QStringLiteral("information"), text});
+void ScriptedDialogs::information(QWidget* parent, const QString& text) {
+    boxes.append({QStringLiteral("information"), text, boxTitle(parent)});
 }
-void ScriptedDialogs::warning(QWidget*, const QString& text) {
-    boxes.append({QStringLiteral("warning"), text});
+void ScriptedDialogs::warning(QWidget* parent, const QString& text) {
+    boxes.append({QStringLiteral("warning"), text, boxTitle(parent)});
 }
-void ScriptedDialogs::error(QWidget*, const QString& text) {
-    boxes.append({QStringLiteral("error"), text});
+void ScriptedDialogs::error(QWidget* parent, const QString& text) {
+    boxes.append({QStringLiteral("error"), text, boxTitle(parent)});
 }
-Dialogs::Answer ScriptedDialogs::question(QWidget*, const QString& text) {
-    boxes.append({QStringLiteral("question"), text});
+Dialogs::Answer ScriptedDialogs::question(QWidget* parent, const QString& text) {
+    boxes.append({QStringLiteral("question"), text, boxTitle(parent)});
     if (answers.empty())
         return Answer::No;
     const Answer a = answers.front();
     answers.pop_front();
     return a;
 }
-Dialogs::Answer ScriptedDialogs::confirm(QWidget*, const QString& text) {
-    boxes.append({QStringLiteral("confirm"), text});
+Dialogs::Answer ScriptedDialogs::confirm(QWidget* parent, const QString& text) {
+    boxes.append({QStringLiteral("confirm"), text, boxTitle(parent)});
     if (answers.empty())
         return Answer::Cancel;
     const Answer a = answers.front();
@@ -112,7 +112,7 @@ Dialogs::Answer ScriptedDialogs::confirm(QWidget*, const QString& text) {
 }
 QString ScriptedDialogs::input(QWidget*, const QString& title, const QString& prompt,
                                const QString& initial, bool* ok) {
-    boxes.append({QStringLiteral("input"), title + u'|' + prompt + u'|' + initial});
+    boxes.append({QStringLiteral("input"), title + u'|' + prompt + u'|' + initial, QString()});
     if (inputs.empty()) {
         if (ok)
             *ok = false;
@@ -125,16 +125,16 @@ QString ScriptedDialogs::input(QWidget*, const QString& title, const QString& pr
     return text;
 }
 int ScriptedDialogs::exec(QDialog& dialog) {
-    boxes.append({QStringLiteral("exec"), dialog.objectName()});
+    boxes.append({QStringLiteral("exec"), dialog.objectName(), QString()});
     return onExec ? onExec(dialog) : 0;
 }
 bool ScriptedDialogs::choosePrinter(QWidget*, QPrinter& printer) {
-    boxes.append({QStringLiteral("print"), QString()});
+    boxes.append({QStringLiteral("print"), QString(), QString()});
     return onPrint ? onPrint(printer) : false;
 }
 QString ScriptedDialogs::saveFileName(QWidget*, const QString&, const QString& proposed,
                                       const QStringList& filters, QString* selectedFilter) {
-    boxes.append({QStringLiteral("save"), proposed});
+    boxes.append({QStringLiteral("save"), proposed, QString()});
     saveFilters = filters;
     if (selectedFilter)
         *selectedFilter = saveFilter.isEmpty() ? filters.value(0) : saveFilter;
@@ -146,7 +146,7 @@ QString ScriptedDialogs::saveFileName(QWidget*, const QString&, const QString& p
 }
 QString ScriptedDialogs::openFile(QWidget*, const QString& title, const QString&,
                                   const QString& folder) {
-    boxes.append({QStringLiteral("file"), title});
+    boxes.append({QStringLiteral("file"), title, QString()});
     openFolders << folder;
     if (files.empty())
         return {};

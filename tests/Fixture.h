@@ -88,6 +88,7 @@ public:
         QString kind; // "information", "warning", "error", "question", "confirm", "input", "exec",
                       // "print", "save", "file"
         QString text;
+        QString title; // of a message box: what the real one would carry (boxTitle)
     };
     QList<Box> boxes;
     std::deque<Answer> answers;                  // for question/confirm; default No/Cancel
@@ -100,11 +101,11 @@ public:
     std::deque<QString> files;                   // for openFile; default cancelled
     QStringList openFolders;                     // where each openFile started
 
-    void information(QWidget*, const QString& text) override;
-    void warning(QWidget*, const QString& text) override;
-    void error(QWidget*, const QString& text) override;
-    Answer question(QWidget*, const QString& text) override;
-    Answer confirm(QWidget*, const QString& text) override;
+    void information(QWidget* parent, const QString& text) override;
+    void warning(QWidget* parent, const QString& text) override;
+    void error(QWidget* parent, const QString& text) override;
+    Answer question(QWidget* parent, const QString& text) override;
+    Answer confirm(QWidget* parent, const QString& text) override;
     QString input(QWidget*, const QString& title, const QString& prompt, const QString& initial,
                   bool* ok) override;
     int exec(QDialog& dialog) override;

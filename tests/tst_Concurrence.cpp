@@ -80,8 +80,8 @@ void TestConcurrence::startupCheckWhileSeriesAreWritten() {
         QVERIFY2(result.outcome == VerifResult::Outcome::List, qPrintable(result.error));
         QCOMPARE(result.below.size(), 2);
         QCOMPARE(result.below[0].account, QStringLiteral("Courant"));
-        QCOMPARE(result.below[1].sum, 10.0);
-        const double sum = result.below[0].sum;
+        QCOMPARE(result.below[1].sum, Centimes(1000));
+        const double sum = static_cast<double>(result.below[0].sum) / 100.0;
         QCOMPARE(std::fmod(sum, perSeries), 0.0);
         QVERIFY(sum >= last);
         last = sum;
@@ -89,7 +89,7 @@ void TestConcurrence::startupCheckWhileSeriesAreWritten() {
         process.waitForFinished(1);
     }
     QCOMPARE(process.exitCode(), 0);
-    QCOMPARE(runStartupCheck().below[0].sum, series * perSeries);
+    QCOMPARE(static_cast<double>(runStartupCheck().below[0].sum) / 100.0, series * perSeries);
     qInfo("%d start-up checks read while %d series were written", reads, series);
 }
 

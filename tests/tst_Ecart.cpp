@@ -217,7 +217,8 @@ void TestEcart::texts_data() {
                                  << QString("Pointer « Boulangerie » du 30/09/2001 : -12,50 €");
     QTest::newRow("several to untick, point")
         << QChar('.') << QList<Op>{{"A", 1000, true}, {"B", 205, true}} << qint64(-1205)
-        << QString("Dépointer 2 opérations, total 12.05 € : « B » (2.05 €), « A » (10.00 €)");
+        << QString("Dépointer 2 opérations, total 12.05 € : « B » du 29/09/2001 (2.05 €), « A » du "
+                   "30/09/2001 (10.00 €)");
     QTest::newRow("swap says multiple of 9")
         << QChar(',') << QList<Op>{{"Loyer", -45300, true}} << qint64(-9000)
         << QString("Chiffres inversés ? « Loyer » du 30/09/2001 : saisi -453,00 €, peut-être "

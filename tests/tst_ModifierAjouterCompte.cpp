@@ -8,10 +8,13 @@
 #include "Settings.h"
 #include "VirementAuto.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QFile>
 #include <QListWidget>
+#include <QMenu>
 #include <QTest>
 
 namespace {
@@ -235,6 +238,50 @@ private slots:
         QCOMPARE(controlOf<QComboBox>(virement, "ComboCompte")->currentText(),
                  QStringLiteral("Courant"));
         QVERIFY(!releve.compteAff().isOpen());
+        QCOMPARE(s.dialogs.texts("error"), QStringList());
+    }
+
+    // A right click acts on the account under the mouse, whichever was selected before;
+    // on no account the menu only offers to add one.
+    void rightClickActsOnTheAccountUnderTheMouse() {
+        Setup s({"Epargne", "Livret"});
+        auto* list = controlOf<QListWidget>(s.form, "ListBox1");
+        auto* menu = controlOf<QMenu>(s.form, "PopupMenu1");
+        s.form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(s.form.get()));
+        const auto rightClick = [&](QPoint at) {
+            QTest::mousePress(list->viewport(), Qt::RightButton, {}, at);
+            QContextMenuEvent event(QContextMenuEvent::Mouse, at,
+                                    list->viewport()->mapToGlobal(at));
+            QApplication::sendEvent(list->viewport(), &event);
+            QTest::mouseRelease(list->viewport(), Qt::RightButton, {}, at);
+        };
+        list->setCurrentItem(list->findItems("Livret", Qt::MatchExactly).value(0));
+
+        rightClick(list->visualItemRect(list->item(0)).center());
+        QVERIFY(menu->isVisible());
+        QVERIFY(controlOf<QAction>(s.form, "Supprimercettecategorie1")->isVisible());
+        QVERIFY(controlOf<QAction>(s.form, "Exportercecompte1")->isVisible());
+        menu->hide();
+        s.dialogs.answers.push_back(Dialogs::Answer::No);
+        controlOf<QAction>(s.form, "Supprimercettecategorie1")->trigger();
+        QCOMPARE(s.dialogs.texts("question"),
+                 QStringList{"Voulez-vous vraiment supprimer le compte: Courant?"});
+
+        const QRect last = list->visualItemRect(list->item(list->count() - 1));
+        QVERIFY(last.bottom() + 10 < list->viewport()->height());
+        rightClick(QPoint(last.center().x(), last.bottom() + 10));
+        QVERIFY(menu->isVisible());
+        QVERIFY(controlOf<QAction>(s.form, "Ajouterunecategorie1")->isVisible());
+        QVERIFY(!controlOf<QAction>(s.form, "Supprimercettecategorie1")->isVisible());
+        QVERIFY(!controlOf<QAction>(s.form, "Exportercecompte1")->isVisible());
+        menu->hide();
+
+        // Back on an account, its commands come back.
+        rightClick(list->visualItemRect(list->item(2)).center());
+        QVERIFY(controlOf<QAction>(s.form, "Supprimercettecategorie1")->isVisible());
+        QCOMPARE(list->currentItem()->text(), QStringLiteral("Livret"));
+        menu->hide();
         QCOMPARE(s.dialogs.texts("error"), QStringList());
     }
 

@@ -6,7 +6,9 @@
 #include "Operations.h"
 #include "Paths.h"
 #include "Selection.h"
+#include "Settings.h"
 #include "Table.h"
+#include "Virements.h"
 
 #include <QtTest>
 #include <cmath>
@@ -123,6 +125,49 @@ private slots:
         QCOMPARE(f.rows("Courant").size(), 3);
         QCOMPARE(refusal([&] { updateOperation(QStringLiteral("Courant"), 99, values("x")); }),
                  Gone);
+    }
+
+    // Whatever the window it was typed or pasted in, a description is stored on one line,
+    // in the operations and in the description lists alike.
+    void descriptionsAreStoredOnOneLine_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("tab") << "Loyer\tmars"
+                             << "Loyer mars";
+        QTest::newRow("line feed") << "Loyer\nmars"
+                                   << "Loyer mars";
+        QTest::newRow("CR LF as one") << "Loyer\r\nmars"
+                                      << "Loyer mars";
+        QTest::newRow("lone CR") << "Loyer\rmars"
+                                 << "Loyer mars";
+        QTest::newRow("several") << "A\n\nB\tC"
+                                 << "A  B C";
+        QTest::newRow("line separator") << QString("Loyer") + QChar(0x2028) + "mars"
+                                        << "Loyer mars";
+        QTest::newRow("plain text kept") << "Café  « été »"
+                                         << "Café  « été »";
+    }
+    void descriptionsAreStoredOnOneLine() {
+        QFETCH(QString, typed);
+        QFETCH(QString, stored);
+        Folder f;
+        const qint64 added = addOperation(QStringLiteral("Epargne"), values(typed));
+        QCOMPARE(readOperation(QStringLiteral("Epargne"), added)->values.description, stored);
+        updateOperation(QStringLiteral("Courant"), 1, values(typed));
+        QCOMPARE(readOperation(QStringLiteral("Courant"), 1)->values.description, stored);
+        const qint64 moved =
+            moveOperation(QStringLiteral("Courant"), 2, QStringLiteral("Epargne"), values(typed));
+        QCOMPARE(readOperation(QStringLiteral("Epargne"), moved)->values.description, stored);
+        AjouterSerieVirementCompte(QStringLiteral("Courant"), typed, 10, QStringLiteral("Divers"),
+                                   QDate(2003, 3, 1), QDate(2003, 3, 1), 1);
+        QCOMPARE(f.rows("Courant").last().section(u'|', 2, 2), stored);
+
+        QVERIFY(Settings::rememberDescription(typed));
+        QVERIFY(!Settings::rememberDescription(stored)); // the same description
+        Settings::addUserDescription(typed);
+        QCOMPARE(Settings::allDescriptions(), QStringList({stored, stored}));
+        Settings::renameUserDescription(0, QStringLiteral("x\ty"));
+        QCOMPARE(Settings::userDescriptions(), QStringList{QStringLiteral("x y")});
     }
 
     void moveByIdentity_data() {

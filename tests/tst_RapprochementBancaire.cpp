@@ -229,15 +229,21 @@ void TestRapprochementBancaire::rememberedPerAccount() {
 
 void TestRapprochementBancaire::badBalanceChangesNothing_data() {
     QTest::addColumn<QString>("typed");
-    QTest::newRow("two separators") << "12,3,4";
-    QTest::newRow("lone minus") << "-";
-    QTest::newRow("minus inside") << "1-2";
-    QTest::newRow("fraction of a cent") << "12,345";
-    QTest::newRow("separator at the end") << "12,";
+    QTest::addColumn<QString>("why");
+    const QString example = "tapez un montant comme 1234,56 ou -1234,56.";
+    QTest::newRow("two separators") << "12,3,4" << example;
+    QTest::newRow("lone minus") << "-" << example;
+    QTest::newRow("minus inside") << "1-2" << example;
+    QTest::newRow("fraction of a cent") << "12,345"
+                                        << "deux décimales au plus.";
+    QTest::newRow("separator at the end") << "12," << example;
+    QTest::newRow("too large") << "99999999999999999"
+                               << "le montant est trop grand.";
 }
 
 void TestRapprochementBancaire::badBalanceChangesNothing() {
     QFETCH(QString, typed);
+    QFETCH(QString, why);
     Statement s;
     s.type("1500");
     const QString label = s.gap()->text();
@@ -249,7 +255,8 @@ void TestRapprochementBancaire::badBalanceChangesNothing() {
 
     s.type(typed);
     QCOMPARE(s.dialogs.texts("error"),
-             QStringList{"'" + typed + "' n'est pas une valeur en virgule flottante correcte"});
+             QStringList{"Le solde « " + typed + " » ne se lit pas : " + why});
+    QCOMPARE(s.dialogs.boxes.last().title, QStringLiteral("Trouver l'écart"));
     QCOMPARE(s.balance()->text(), QString("1500,00"));
     QCOMPARE(s.gap()->text(), label);
     QVERIFY(file.open(QIODevice::ReadOnly));
@@ -262,8 +269,9 @@ void TestRapprochementBancaire::explanationShownAndTicked() {
     QVERIFY(s.find()->isEnabled());
     const QStringList offered = s.findAndChoose(0);
     QCOMPARE(s.dialogs.texts("exec"), QStringList{"ExplicationsEcart"});
-    QCOMPARE(offered.value(0), QString("Pointer 2 opérations, total -82,30 € : « Essence » "
-                                       "(-61,30 €), « Cinéma » (-21,00 €)"));
+    QCOMPARE(offered.value(0),
+             QString("Pointer 2 opérations, total -82,30 € : « Essence » du "
+                     "28/08/2001 (-61,30 €), « Cinéma » du 03/09/2001 (-21,00 €)"));
     // Its operations are selected in the grid, the current row on the first of them.
     QCOMPARE(s.selected(), QStringList({"Cinéma", "Essence"}));
     QCOMPARE(s.current(), QString("Essence"));
@@ -278,6 +286,9 @@ void TestRapprochementBancaire::explanationShownAndTicked() {
     QCOMPARE(s.gap()->text(), QString("Écart avec le solde validé: 0,00 €"));
     QVERIFY(s.green());
     QVERIFY(!s.find()->isEnabled());
+    // The gap is explained: the explanation goes, the button stays to undo.
+    QCOMPARE(s.explanation()->text(), QString());
+    QVERIFY(s.tick()->isVisibleTo(s.form.get()));
     QCOMPARE(controlOf<QLabel>(s.form, "LabelSoldeF1")->text(),
              QString("Solde du compte (case non validée non comptée): 1372,40 €"));
     QCOMPARE(s.selected(), QStringList({"Cinéma", "Essence"}));
@@ -288,6 +299,7 @@ void TestRapprochementBancaire::explanationShownAndTicked() {
     QCOMPARE(s.storedVal("Essence"), QString("NULL"));
     QCOMPARE(s.storedVal("Cinéma"), QString("NULL"));
     QCOMPARE(s.gap()->text(), QString("Écart avec le solde validé: -82,30 €"));
+    QCOMPARE(s.explanation()->text(), offered.value(0));
     QVERIFY(s.dialogs.texts("error").isEmpty());
 }
 
@@ -322,7 +334,10 @@ void TestRapprochementBancaire::noExplanation_data() {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QDate>("date");
     QTest::addColumn<QString>("message");
-    QTest::newRow("one cent") << "1454,71" << Today << "Aucune explication trouvée";
+    QTest::newRow("one cent") << "1454,71" << Today
+                              << "Aucune explication trouvée\n\nVérifiez la date et le montant "
+                                 "du relevé bancaire, ou cherchez une opération qui manque dans "
+                                 "vos comptes.";
     QTest::newRow("date before any operation")
         << "100" << QDate(2001, 1, 1)
         << "Aucune explication trouvée\n\nAucune opération du compte n'entre dans le solde au "
@@ -339,6 +354,7 @@ void TestRapprochementBancaire::noExplanation() {
     const QStringList offered = s.findAndChoose(0);
     QVERIFY(offered.isEmpty());
     QCOMPARE(s.dialogs.texts("information"), QStringList{message});
+    QCOMPARE(s.dialogs.boxes.last().title, QStringLiteral("Trouver l'écart"));
     QVERIFY(s.dialogs.texts("exec").isEmpty());
     QCOMPARE(s.explanation()->text(), QString());
 }

@@ -50,6 +50,8 @@ private slots:
     void descriptionsGardees();
     void operationTrouvee();
     void resultats();
+    void texteEnCours_data();
+    void texteEnCours();
 };
 
 namespace {
@@ -635,6 +637,26 @@ void TestRecherche::chiffresDesGraphiques() {
     QCOMPARE(total(store::rechercheDesMois({QString()}, sommes.premierMois, 0, sommes.mois() - 1,
                                            CriteresRecherche::Sens::Debits, virements)),
              cents(debit));
+}
+
+void TestRecherche::texteEnCours_data() {
+    QTest::addColumn<int>("lus");
+    QTest::addColumn<int>("trouvees");
+    QTest::addColumn<QString>("texte");
+    QTest::newRow("none yet") << 0 << 0
+                              << "Recherche en cours (0 compte lu sur 3)... 0 opération trouvée";
+    QTest::newRow("one") << 1 << 1
+                         << "Recherche en cours (1 compte lu sur 3)... 1 opération trouvée";
+    QTest::newRow("several") << 2 << 15
+                             << "Recherche en cours (2 comptes lus sur 3)... 15 opérations "
+                                "trouvées";
+}
+
+void TestRecherche::texteEnCours() {
+    QFETCH(int, lus);
+    QFETCH(int, trouvees);
+    QFETCH(QString, texte);
+    QCOMPARE(store::texteRechercheEnCours(lus, 3, trouvees), texte);
 }
 
 QTEST_MAIN(TestRecherche)

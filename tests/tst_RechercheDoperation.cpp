@@ -131,6 +131,7 @@ private slots:
     void criteresGardes();
     void ouvertSurDesCategories();
     void toujoursAuPremierPlan();
+    void espaceDansLeRelevePointeSansFermer();
 };
 
 void TestRechercheDoperation::ouvertParLeMenu() {
@@ -525,6 +526,43 @@ void TestRechercheDoperation::toujoursAuPremierPlan() {
     QVERIFY(onTop());
     controlOf<QAction>(w.main, "Toujoursaupremierplan1")->trigger();
     QVERIFY(!onTop());
+}
+
+// The statement was last closed with its "Fermer" button; opened again on a found row,
+// Space ticks that row as everywhere in the grid, and the window stays.
+void TestRechercheDoperation::espaceDansLeRelevePointeSansFermer() {
+    Windows w;
+    auto* releve = w.main->findChild<TForm6*>();
+    releve->show();
+    QVERIFY(QTest::qWaitForWindowExposed(releve));
+    controlOf<QPushButton>(releve, "BitBtn1")->setFocus();
+    QTest::keyClick(controlOf<QPushButton>(releve, "BitBtn1"), Qt::Key_Space);
+    QVERIFY(!releve->isVisible());
+
+    bool stillOpen = false;
+    QString ticked;
+    w.onOther = [&](QDialog& dialog) {
+        dialog.show();
+        dialog.activateWindow();
+        if (QTest::qWaitForWindowActive(&dialog)) {
+            // Where the window sends the keys it is given.
+            QWidget* focus = dialog.focusWidget();
+            QTest::keyClick(focus ? focus : &dialog, Qt::Key_Space);
+            stillOpen = dialog.isVisible();
+            ticked = releve->compteAff().fieldText("Val");
+        }
+        dialog.hide();
+        return 0;
+    };
+    w.show([&]() {
+        w.type("salaire");
+        w.select("Salaire");
+        const QRect cell = w.grid()->visualRect(w.grid()->currentIndex());
+        QTest::mouseClick(w.grid()->viewport(), Qt::LeftButton, {}, cell.center());
+        QTest::mouseDClick(w.grid()->viewport(), Qt::LeftButton, {}, cell.center());
+    });
+    QVERIFY(stillOpen);
+    QCOMPARE(ticked, QStringLiteral("X"));
 }
 
 QTEST_MAIN(TestRechercheDoperation)

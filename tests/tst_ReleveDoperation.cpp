@@ -6,6 +6,7 @@
 #include "Main.h"
 #include "ModifierEnregistrement.h"
 #include "ReleveDoperation.h"
+#include "ScreenFit.h"
 #include "Selection.h"
 
 #include <QAction>
@@ -120,8 +121,10 @@ private slots:
     void emptyListCommandsDoNothing();
     void noAccountShowsNothing();
     void reopeningKeepsThePosition();
+    void datesKeptWhileKeskaroIsOpen();
     void editOpensTheEditorAndRecounts();
     void escapeCloses();
+    void fitsASmallScreen();
     void printing();
     void printingManyPages();
 };
@@ -557,6 +560,31 @@ void TestReleveDoperation::reopeningKeepsThePosition() {
     QCOMPARE(s.listed(), QStringList({"dans Beta"}));
 }
 
+// The dates stay from one opening to the next while Keskaro runs; a new start sets them
+// again, and the help says so.
+void TestReleveDoperation::datesKeptWhileKeskaroIsOpen() {
+    Statement s(sample());
+    s.form->FormActivate();
+    controlOf<QDateEdit>(s.form, "DateTimeDebut")->setDate(QDate(2001, 1, 1));
+    controlOf<QDateEdit>(s.form, "DateTimeFin")->setDate(QDate(2001, 2, 1));
+    s.form->BitBtn1Click();
+    s.form->FormActivate();
+    QCOMPARE(s.form->debut(), QDate(2001, 1, 1));
+    QCOMPARE(s.form->fin(), QDate(2001, 2, 1));
+
+    TForm1 restarted(s.dialogs, TForm1::Options{false});
+    TForm6 again(restarted, s.dialogs);
+    again.FormActivate();
+    QCOMPARE(again.debut(), QDate(2001, 8, 15));
+    QCOMPARE(again.fin(), Today);
+
+    QFile help(QStringLiteral(KESKARO_TESTS_DIR "/../install/Aide/Aide.htm"));
+    QVERIFY(help.open(QIODevice::ReadOnly));
+    const QString page = QString::fromUtf8(help.readAll()).simplified();
+    QVERIFY(page.contains("Tant que Keskaro reste ouvert, le relevé garde ses dates"));
+    QVERIFY(!page.contains("d'une ouverture à l'autre"));
+}
+
 void TestReleveDoperation::editOpensTheEditorAndRecounts() {
     ScopedConventions sep(u',');
     Statement s(sample());
@@ -593,6 +621,47 @@ void TestReleveDoperation::escapeCloses() {
     QTest::keyClick(controlOf<QTableView>(s.form, "DBGrid1"), Qt::Key_Escape);
     QVERIFY(!s.form->isVisible());
     QVERIFY(!s.form->compteAff().isOpen());
+}
+
+// On a 1366 by 768 screen every control stays inside the window, the grid taking the
+// height left; a larger window gives the grid the room.
+void TestReleveDoperation::fitsASmallScreen() {
+    Statement s(sample());
+    s.form->FormActivate();
+    const QSize full = s.form->size();
+    const QMargins frame(4, 28, 4, 4);
+    fitToArea(*s.form, QRect(0, 0, 1366, 768), frame);
+    s.form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(s.form.get()));
+    QVERIFY(s.form->height() <= 768 - frame.top() - frame.bottom());
+    QVERIFY(s.form->width() <= 1366 - frame.left() - frame.right());
+
+    const auto inside = [&](const char* name) {
+        auto* w = s.form->findChild<QWidget*>(QString::fromLatin1(name));
+        QVERIFY2(w, name);
+        const QRect place(w->mapTo(s.form.get(), QPoint(0, 0)), w->size());
+        QVERIFY2(s.form->rect().contains(place), name);
+    };
+    const auto gridBelowEverything = [&]() {
+        const QRect grid = controlOf<QTableView>(s.form, "DBGrid1")->geometry();
+        QVERIFY(grid.bottom() < controlOf<QLabel>(s.form, "LabelSoldeF")->y());
+        QVERIFY(controlOf<QLabel>(s.form, "LabelSolde1")->geometry().bottom() < grid.top());
+    };
+    for (const char* name :
+         {"DBGrid1", "LabelSoldeF", "LabelSoldeF1", "EditSoldeBanque", "DateSoldeBanque",
+          "BtnTrouverEcart", "BtnExporter", "BtnImprimer", "BitBtn1"})
+        inside(name);
+    gridBelowEverything();
+    const int smallGrid = controlOf<QTableView>(s.form, "DBGrid1")->height();
+
+    s.form->resize(full.width() + 200, full.height() + 100);
+    QTRY_COMPARE(s.form->size(), QSize(full.width() + 200, full.height() + 100));
+    QVERIFY(controlOf<QTableView>(s.form, "DBGrid1")->height() > smallGrid);
+    for (const char* name : {"DBGrid1", "EditSoldeBanque", "BitBtn1"})
+        inside(name);
+    gridBelowEverything();
+    QCOMPARE(controlOf<QPushButton>(s.form, "BitBtn1")->geometry().right(),
+             controlOf<QTableView>(s.form, "DBGrid1")->geometry().right());
 }
 
 namespace {

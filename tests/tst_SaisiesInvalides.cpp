@@ -5,6 +5,7 @@
 #include "Conventions.h"
 #include "ConvertisseurEuro.h"
 #include "DatePicker.h"
+#include "Ecart.h"
 #include "Fixture.h"
 #include "Guard.h"
 #include "Main.h"
@@ -12,6 +13,7 @@
 #include "ModifierEnregistrement.h"
 #include "ModifierMenuDescription.h"
 #include "Money.h"
+#include "Operations.h"
 #include "Paths.h"
 #include "Profile.h"
 #include "ReleveDoperation.h"
@@ -102,6 +104,7 @@ QList<double> prices(const QString& file, const char* where = "1") {
 // What each message may say about a bad amount.
 bool isAmountMessage(const QString& text, const QString& typed) {
     return text == notANumberMessage(typed) ||
+           text == refusSoldeBanque(typed, conventions().decimalSeparator) ||
            text.startsWith(QStringLiteral("Vous n'avez pas indiqué de montant"));
 }
 } // namespace
@@ -356,14 +359,13 @@ void TestSaisiesInvalides::nameFields() {
         QVERIFY(w.main->categories().contains(name));
     }
 
-    // The user's description list: one more item, whole; a settings line keeps no line
-    // break and no blanks around its value.
+    // The user's description list: one more item, whole; a description keeps no tab and
+    // no line break, and a settings line no blanks around its value.
     TForm10 descriptions(*w.main, w.dialogs, w.main.get());
     descriptions.FormActivate();
     w.dialogs.inputs.push_back({name, true});
     guarded(w.dialogs, &descriptions, [&] { descriptions.Ajouterunedescription1Click(); });
-    QString saved = name;
-    saved = saved.replace(u'\r', u' ').replace(u'\n', u' ').trimmed();
+    const QString saved = descriptionSurUneLigne(name).trimmed();
     if (!refused("description list")) {
         QCOMPARE(Settings::userDescriptions(), QStringList{saved});
         descriptions.FormActivate();
@@ -381,7 +383,7 @@ void TestSaisiesInvalides::nameFields() {
         QCOMPARE(QString::fromStdString(
                      db.execAndGet("SELECT Description FROM Operations ORDER BY rowid DESC LIMIT 1")
                          .getString()),
-                 name.left(50));
+                 descriptionSurUneLigne(name).left(50));
         QVERIFY(Settings::allDescriptions().contains(saved));
     }
     for (const QString& file : reliability::tableFiles(Paths::compteFolder()))

@@ -5,7 +5,6 @@
 #include "Money.h"
 #include "Paths.h"
 #include "Profile.h"
-#include "RowByRow.h"
 #include "Table.h"
 #include "VerifCompte.h"
 #include "VerificationDemarrage.h"
@@ -52,6 +51,7 @@ private slots:
     void threshold();
     void rowsCountedAtTheCheckDate();
     void aggregateEqualsRowWalk();
+    void exactBalanceOfManyRows();
     void headingAndLines_data();
     void headingAndLines();
     void noAccountFile_data();
@@ -89,7 +89,7 @@ void TestVerifCompte::checkDate() {
     QCOMPARE(result.date, expected);
     QCOMPARE(result.outcome, Outcome::List);
     QCOMPARE(result.below.size(), 1);
-    QCOMPARE(result.below[0].sum, -5.0);
+    QCOMPARE(result.below[0].sum, store::Centimes(-500));
 }
 
 void TestVerifCompte::threshold_data() {
@@ -142,11 +142,11 @@ void TestVerifCompte::rowsCountedAtTheCheckDate() {
         });
     const store::VerifResult result = store::runStartupCheck();
     QCOMPARE(result.below.size(), 1);
-    QCOMPARE(result.below[0].sum, 100.0 - 10 - 20 - 30 - 40);
+    QCOMPARE(result.below[0].sum, store::Centimes(100 - 10 - 20 - 30 - 40) * 100);
 
     // Seen from a week later the check date is in April: the March deferred debit counts.
     QCOMPARE(store::accountSumAt(QStringLiteral("Courant"), QDate(2024, 4, 3)),
-             100.0 - 1 - 10 - 20 - 30 - 40 - 1000);
+             store::Centimes(100 - 1 - 10 - 20 - 30 - 40 - 1000) * 100);
 }
 
 void TestVerifCompte::aggregateEqualsRowWalk() {
@@ -162,10 +162,42 @@ void TestVerifCompte::aggregateEqualsRowWalk() {
     folder.addRows(QStringLiteral("Courant"), rows);
     for (const QDate& date :
          {QDate(2023, 1, 1), QDate(2023, 6, 30), QDate(2024, 2, 29), QDate(2024, 12, 31)}) {
-        const double expected =
-            rowbyrow::CalculTotalDuAu(QStringLiteral("Courant"), QDate(1900, 1, 1), date).solde;
+        store::Centimes expected = 0;
+        for (const Row& row : rows) {
+            if (row.date <= date && store::DebitOK(row.type, row.date, date))
+                expected += *store::centimesDe(row.prix);
+        }
         QCOMPARE(store::accountSumAt(QStringLiteral("Courant.DB"), date), expected);
     }
+}
+
+// Thousands of amounts in cents add up, as doubles, to a sum with noise in its last
+// digits (59969,9999999984); the check shows and compares the exact balance.
+void TestVerifCompte::exactBalanceOfManyRows() {
+    ScopedConventions sep(u',');
+    TempProgramFolder folder;
+    FixedToday today(Today);
+    setVerif(store::VerifAuto::Seuil, QStringLiteral("1000000"));
+    QList<Row> rows;
+    double naive = 0;
+    for (int i = 0; i < 3000; ++i) {
+        rows << op(Today.addDays(-(i % 900)), 19.99);
+        naive += 19.99;
+    }
+    folder.addRows(QStringLiteral("Courant"), rows);
+    QVERIFY2(store::formatGeneral(naive, u',') != QStringLiteral("59970"),
+             "the data must show the noise");
+
+    const store::VerifResult result = store::runStartupCheck();
+    QCOMPARE(result.below.size(), 1);
+    QCOMPARE(result.below[0].sum, store::Centimes(3000 * 1999));
+    QCOMPARE(result.lines(u',').value(1), QStringLiteral("  - Courant: 59970 €"));
+
+    // A threshold equal to the exact balance does not list the account; a cent more does.
+    setVerif(store::VerifAuto::Seuil, QStringLiteral("59970"));
+    QCOMPARE(store::runStartupCheck().outcome, Outcome::Picture);
+    setVerif(store::VerifAuto::Seuil, QStringLiteral("59970,01"));
+    QCOMPARE(store::runStartupCheck().outcome, Outcome::List);
 }
 
 void TestVerifCompte::headingAndLines_data() {
@@ -294,7 +326,7 @@ void TestVerifCompte::tableBeingWrittenIsWaitedFor() {
     QCOMPARE(result.error, QString());
     QCOMPARE(result.outcome, Outcome::List);
     QCOMPARE(result.below.size(), 1);
-    QCOMPARE(result.below[0].sum, 10.0 - 500);
+    QCOMPARE(result.below[0].sum, store::Centimes(10 - 500) * 100);
 }
 
 void TestVerifCompte::windowForEachOutcome_data() {
@@ -317,7 +349,7 @@ void TestVerifCompte::windowForEachOutcome() {
     store::VerifResult result;
     result.outcome = outcome;
     if (outcome == Outcome::List)
-        result.below = {{QStringLiteral("Courant"), -12.5}};
+        result.below = {{QStringLiteral("Courant"), -1250}};
     ScriptedDialogs dialogs;
     veglinor::TForm1 form(dialogs);
     QCOMPARE(form.windowTitle(), QStringLiteral("Verification des soldes des dif. comptes"));

@@ -1,6 +1,7 @@
 #include "Dialogs.h"
 
 #include "Application.h"
+#include "ScreenFit.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -12,33 +13,45 @@
 #include <QPrinter>
 
 namespace {
-// The boxes carry the application title, as the desktop's message boxes do.
-QString boxTitle() {
-    return applicationTitle();
-}
+const char* const BoxTitleProperty = "keskaroBoxTitle";
 } // namespace
 
+QString boxTitle(const QWidget* parent) {
+    for (const QWidget* w = parent; w; w = w->parentWidget()) {
+        const QVariant own = w->property(BoxTitleProperty);
+        if (own.isValid())
+            return own.toString();
+    }
+    // Otherwise the boxes carry the application title, as the desktop's message boxes do.
+    return applicationTitle();
+}
+
+void setBoxTitle(QWidget* widget, const QString& title) {
+    widget->setProperty(BoxTitleProperty, title);
+}
+
 void QtDialogs::information(QWidget* parent, const QString& text) {
-    QMessageBox::information(parent, boxTitle(), text, QMessageBox::Ok);
+    QMessageBox::information(parent, boxTitle(parent), text, QMessageBox::Ok);
 }
 
 void QtDialogs::warning(QWidget* parent, const QString& text) {
-    QMessageBox::warning(parent, boxTitle(), text, QMessageBox::Ok);
+    QMessageBox::warning(parent, boxTitle(parent), text, QMessageBox::Ok);
 }
 
 void QtDialogs::error(QWidget* parent, const QString& text) {
-    QMessageBox::critical(parent, boxTitle(), text, QMessageBox::Ok);
+    QMessageBox::critical(parent, boxTitle(parent), text, QMessageBox::Ok);
 }
 
 Dialogs::Answer QtDialogs::question(QWidget* parent, const QString& text) {
-    return QMessageBox::question(parent, boxTitle(), text, QMessageBox::Yes | QMessageBox::No,
+    return QMessageBox::question(parent, boxTitle(parent), text, QMessageBox::Yes | QMessageBox::No,
                                  QMessageBox::No) == QMessageBox::Yes
                ? Answer::Yes
                : Answer::No;
 }
 
 Dialogs::Answer QtDialogs::confirm(QWidget* parent, const QString& text) {
-    return QMessageBox::question(parent, boxTitle(), text, QMessageBox::Ok | QMessageBox::Cancel,
+    return QMessageBox::question(parent, boxTitle(parent), text,
+                                 QMessageBox::Ok | QMessageBox::Cancel,
                                  QMessageBox::Cancel) == QMessageBox::Ok
                ? Answer::Ok
                : Answer::Cancel;
@@ -50,6 +63,7 @@ QString QtDialogs::input(QWidget* parent, const QString& title, const QString& p
 }
 
 int QtDialogs::exec(QDialog& dialog) {
+    fitToScreen(dialog);
     return dialog.exec();
 }
 

@@ -40,6 +40,12 @@ public:
                              const QString& folder) = 0;
 };
 
+// The title of the boxes shown over a widget: the application title, or the title that
+// the widget or one of its parents set for its own boxes. The windows added to the
+// program's first ones title their boxes with their own name.
+QString boxTitle(const QWidget* parent);
+void setBoxTitle(QWidget* widget, const QString& title);
+
 // The real boxes: QMessageBox, QInputDialog, QPrintDialog and QDialog::exec().
 class QtDialogs : public Dialogs {
 public:
