@@ -565,8 +565,8 @@ void TestReleveDoperation::reopeningKeepsThePosition() {
 void TestReleveDoperation::datesKeptWhileKeskaroIsOpen() {
     Statement s(sample());
     s.form->FormActivate();
-    controlOf<QDateEdit>(s.form, "DateTimeDebut")->setDate(QDate(2001, 1, 1));
-    controlOf<QDateEdit>(s.form, "DateTimeFin")->setDate(QDate(2001, 2, 1));
+    controlOf<DatePicker>(s.form, "DateTimeDebut")->setDate(QDate(2001, 1, 1));
+    controlOf<DatePicker>(s.form, "DateTimeFin")->setDate(QDate(2001, 2, 1));
     s.form->BitBtn1Click();
     s.form->FormActivate();
     QCOMPARE(s.form->debut(), QDate(2001, 1, 1));
