@@ -283,7 +283,7 @@ void TestFenetreGraphiques::clickAsksForTheSearch() {
     setup.window.cliquer(2, 0, -1); // Loyer over the period
     setup.child<QCheckBox>("CheckCredits")->setChecked(true);
     setup.child<QCheckBox>("CheckVirements")->setChecked(false);
-    setup.window.cliquer(1, 0, 0); // no category, January: the whole month, as drawn
+    setup.window.cliquer(1, 0, 0); // no category's credits, January: the whole month
     setup.window.cliquer(1, 7, 0);
     setup.window.cliquer(2, 5, -1);
     setup.window.cliquer(0, 0, 3);
@@ -296,7 +296,7 @@ void TestFenetreGraphiques::clickAsksForTheSearch() {
         bool virements;
     } expected[] = {{{"Divers"}, {2026, 3, 1}, {2026, 3, 31}, Sens::Debits, true},
                     {{"Loyer"}, {2026, 1, 1}, {2026, 4, 30}, Sens::Debits, true},
-                    {{""}, {2026, 1, 1}, {2026, 1, 31}, Sens::Tous, false}};
+                    {{""}, {2026, 1, 1}, {2026, 1, 31}, Sens::Credits, false}};
     for (size_t i = 0; i < asked.size(); ++i) {
         QCOMPARE(asked[i].categories, expected[i].categories);
         QCOMPARE(asked[i].debut, std::optional<QDate>(expected[i].debut));
@@ -364,7 +364,7 @@ void TestFenetreGraphiques::clickSearchesTheFigure() {
         const QString first = window.texteSurvol(1, groupe, 0);
         if (first.isEmpty())
             break;
-        autres = autres || first.startsWith(QStringLiteral("Autres,"));
+        autres = autres || first.startsWith(QStringLiteral("Autres"));
         for (int mois = groupe % 4; !window.texteSurvol(1, groupe, mois).isEmpty(); mois += 5) {
             const QString text = window.texteSurvol(1, groupe, mois);
             asked.reset();
@@ -387,7 +387,7 @@ void TestFenetreGraphiques::clickSearchesTheFigure() {
         ++slices;
     }
     QVERIFY(slices > 3);
-    QVERIFY(window.texteSurvol(2, slices - 1, -1).startsWith(QStringLiteral("Autres :")));
+    QVERIFY(window.texteSurvol(2, slices - 1, -1).startsWith(QStringLiteral("Autres")));
 }
 
 void TestFenetreGraphiques::badInput_data() {

@@ -43,10 +43,13 @@ open_import() {
     fi
 }
 
-# Imports a file: Importer, "Oui" for the new operations without a category, then OK.
-import_file() { # file, rows expected afterwards
+# Imports a file: Importer, "Oui" to put another bank account's statement in the same
+# account when asked (a third argument), "Oui" for the new operations without a category,
+# then OK.
+import_file() { # file, rows expected afterwards[, another bank account]
     open_import "$1" || return
     keys "$import_window" alt+i
+    if [ -n "${3:-}" ]; then answer alt+o || return; fi
     answer alt+o && answer Return
     until_true 10 gone '^Importer un relevé bancaire$' || fail "$1: the window stayed open"
     until_true 10 rows_are "$2" || fail "$1: $(rows) rows instead of $2"
@@ -56,7 +59,7 @@ import_file "$releves/ofx1_windows1252.ofx" 4 # one ticked, three added
 [ "$(sqlite3 -batch "$db" "SELECT Val FROM Operations WHERE rowid = 1")" = X ] ||
     fail "the operation entered by hand was not ticked off"
 import_file "$releves/qif_annees_deux_chiffres.qif" 7 # three added
-import_file "$releves/societe_generale.csv" 11
+import_file "$releves/societe_generale.csv" 11 another-bank-account
 
 # The OFX again: every line already imported, Importer does nothing, Escape closes.
 open_import "$releves/ofx1_windows1252.ofx"
