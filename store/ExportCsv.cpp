@@ -196,6 +196,19 @@ QString libelleSolde(const QDate& jour, bool valide) {
                : QStringLiteral("Solde du compte au %1 (€)").arg(date);
 }
 
+std::vector<int> indexReleve(const std::vector<FieldDef>& fields) {
+    std::vector<int> indexes;
+    for (const Colonne& colonne : ColonnesReleve) {
+        int index = -1;
+        for (size_t i = 0; i < fields.size(); ++i) {
+            if (fields[i].name.compare(QLatin1String(colonne.champ), Qt::CaseInsensitive) == 0)
+                index = static_cast<int>(i);
+        }
+        indexes.push_back(index);
+    }
+    return indexes;
+}
+
 QStringList titresReleve() {
     QStringList titres;
     for (const Colonne& colonne : ColonnesReleve)
@@ -221,16 +234,8 @@ QByteArray csvReleve(const Table& table, const EnteteReleve& entete) {
         csv.texte(titre);
     csv.finDeLigne();
 
-    std::vector<int> indexes;
     const std::vector<FieldDef>& fields = table.fields();
-    for (const Colonne& colonne : ColonnesReleve) {
-        int index = -1;
-        for (size_t i = 0; i < fields.size(); ++i) {
-            if (fields[i].name.compare(QLatin1String(colonne.champ), Qt::CaseInsensitive) == 0)
-                index = static_cast<int>(i);
-        }
-        indexes.push_back(index);
-    }
+    const std::vector<int> indexes = indexReleve(fields);
     const int count = table.recordCount();
     for (int row = 0; row < count; ++row) {
         const std::vector<QVariant> values = table.rowValues(row);

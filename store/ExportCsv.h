@@ -16,6 +16,8 @@
 
 namespace store {
 
+struct FieldDef;
+
 class Table;
 
 // A CSV file the way French spreadsheets read it without asking: UTF-8 with a byte order
@@ -65,6 +67,8 @@ QString libelleSolde(const QDate& jour, bool valide);
 
 // The statement's columns, as its grid titles them.
 QStringList titresReleve();
+// For each of those columns, the index of its field among `fields`; -1 where the file has none.
+std::vector<int> indexReleve(const std::vector<FieldDef>& fields);
 
 // Every row of an account, by date then in the order written, with every column of its
 // file: the statement's columns first, then any other column the file holds. The titles

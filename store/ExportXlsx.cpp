@@ -62,15 +62,7 @@ QByteArray xlsxReleve(const Table& table, const EnteteReleve& entete) {
     xlsx.headerRow(titresReleve());
 
     const std::vector<FieldDef>& fields = table.fields();
-    std::vector<int> indexes;
-    for (const char* champ : {"Val", "Date", "Description", "Categorie", "Prix", "Type"}) {
-        int index = -1;
-        for (size_t i = 0; i < fields.size(); ++i) {
-            if (fields[i].name.compare(QLatin1String(champ), Qt::CaseInsensitive) == 0)
-                index = static_cast<int>(i);
-        }
-        indexes.push_back(index);
-    }
+    const std::vector<int> indexes = indexReleve(fields);
     const int count = table.recordCount();
     for (int row = 0; row < count; ++row) {
         const std::vector<QVariant> values = table.rowValues(row);
