@@ -13,6 +13,7 @@
 #include "Paths.h"
 #include "PlanImport.h"
 #include "ReleveBancaire.h"
+#include "Sauvegardes.h"
 #include "Table.h"
 #include "TexteBancaire.h"
 
@@ -299,7 +300,7 @@ int importer(const Arguments& a, QTextStream& out) {
     if (!a.appliquer)
         return code;
     const store::ResultatImport done =
-        store::JournalImport::appliquer(plan, store::sauvegardeAvantImport());
+        store::JournalImport::appliquer(plan, store::Sauvegardes::avantEcriture());
     if (done.import == 0)
         out << QStringLiteral("Rien à importer.") << u'\n';
     else
@@ -321,7 +322,7 @@ int annuler(QTextStream& out) {
         return 0;
     }
     const store::ResultatAnnulation done =
-        store::JournalImport::annuler(*last, store::sauvegardeAvantImport());
+        store::JournalImport::annuler(*last, store::Sauvegardes::avantEcriture());
     out << QStringLiteral("Import du %1 (fichier « %2 ») annulé sur le compte « %3 » : %4, %5.")
                .arg(last->moment.toLocalTime().toString(QStringLiteral("dd/MM/yyyy HH:mm")),
                     last->fichier, last->compte,

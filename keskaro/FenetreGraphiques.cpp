@@ -10,6 +10,7 @@
 #include "Money.h"
 #include "Named.h"
 #include "TraceGraphique.h"
+#include "VerifSettings.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BusyTimeout.h"
 #include "EngineError.h"
 
 #include <QString>
@@ -102,8 +103,5 @@ void visitRows(Connection& connection, const char* sql, RowVisitor& visitor);
 // The bytes of a value handed to a visitor, as UTF-8 text (empty for NULL). Two of them
 // compare with std::string_view::compare as SQLite compares two texts: bytes, then length.
 std::string_view visitedText(sqlite3_value* value);
-
-// Busy timeout for files that another program may be writing.
-inline constexpr int BusyTimeoutMs = 5000;
 
 } // namespace store

@@ -6,7 +6,6 @@
 #include "Money.h"
 #include "Paths.h"
 #include "Table.h"
-#include "VerificationDemarrage.h"
 
 #include <algorithm>
 #include <cmath>
@@ -181,13 +180,6 @@ EtatSeuil etatSeuil(const SoldesJournaliers& soldes, double seuil, const QDate& 
     if (const auto day = premierJourSousSeuil(soldes, seuil, aujourdhui))
         return {EtatSeuil::Cas::AVenir, day};
     return {};
-}
-
-std::optional<double> seuilVerification() {
-    double value = 0;
-    if (!tryParseAmount(VerifSettings::read().seuil, conventions().decimalSeparator, &value))
-        return std::nullopt;
-    return value;
 }
 
 SommesCategoriesParMois CalculSommesCategoriesParMois(const QStringList& comptes,

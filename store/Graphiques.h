@@ -43,10 +43,6 @@ struct EtatSeuil {
 // Today must be among the days for anything to be said: otherwise Jamais.
 EtatSeuil etatSeuil(const SoldesJournaliers& soldes, double seuil, const QDate& aujourdhui);
 
-// The threshold of the start-up check, as perso.ini holds it; nullopt when the text is no
-// amount.
-std::optional<double> seuilVerification();
-
 // The first day of the month in which a row starts to count in balances.
 QDate debutEffet(const QString& type, const QDate& date);
 

@@ -1,10 +1,11 @@
 #include "JournalImport.h"
 
 #include "Accounts.h"
+#include "Balances.h"
 #include "Database.h"
 #include "EngineError.h"
 #include "Paths.h"
-#include "Sauvegardes.h"
+#include "Settings.h"
 #include "Table.h"
 
 #include <QHash>
@@ -96,18 +97,6 @@ QString fitted(const Connection& connection, const char* column, const QString& 
 }
 
 } // namespace
-
-SauvegardeAvantImport sauvegardeAvantImport() {
-    return [](const QString& raison) {
-        try {
-            Sauvegardes::sauvegarderSiModifiee(raison);
-        } catch (const EngineError& e) {
-            throw EngineError(
-                QStringLiteral("La sauvegarde automatique a échoué, rien n'a été écrit :\n%1")
-                    .arg(e.message()));
-        }
-    };
-}
 
 std::vector<IdentiteImport> JournalImport::identites(const QString& compte, qint64* dernierImport) {
     const auto connection = accountConnection(compte);
@@ -345,6 +334,25 @@ std::optional<ImportPasse> JournalImport::dernierImport(const QStringList& compt
     return latest;
 }
 
+SourcesImport JournalImport::sources(const QString& compte, const QString& identifiantBanque) {
+    SourcesImport sources;
+    sources.identites = identites(compte, &sources.dernierImport);
+    if (!identifiantBanque.isEmpty()) {
+        sources.compteDuReleve =
+            compteDuReleve(identifiantBanque, ListeComptes(Databases::folder(DatabaseCompte)));
+        sources.comptesBanque = comptesBanque(compte);
+    }
+    sources.categories = Settings::categories();
+    sources.operations = [compte](bool toutes) {
+        return toutes ? operations(compte) : operationsImportees(compte);
+    };
+    sources.soldePointe = [compte](const QDate& jour) {
+        // Every operation counts, however old.
+        return CalculTotalDuAu(tableCompte(compte), QDate(1, 1, 1), jour).soldeValide;
+    };
+    return sources;
+}
+
 ResultatImport JournalImport::appliquer(const PlanImport& plan,
                                         const SauvegardeAvantImport& sauvegarde) {
     const auto connection = accountConnection(plan.compte);
@@ -485,6 +493,13 @@ ResultatAnnulation JournalImport::annuler(const ImportPasse& import,
         throw connection->error(e);
     }
     return result;
+}
+
+PlanImport preparerImport(const FichierReleve& fichier, std::size_t releve, const QString& compte,
+                          const OptionsImport& options) {
+    const QString banque =
+        releve < fichier.releves.size() ? fichier.releves[releve].identifiant() : QString();
+    return planImport(fichier, releve, compte, JournalImport::sources(compte, banque), options);
 }
 
 } // namespace store

@@ -19,20 +19,6 @@
 // The tables and the trigger are created by the first import into the file.
 namespace store {
 
-// An identity recorded by an import.
-struct IdentiteImport {
-    qint64 operation = 0;
-    qint64 import = 0;
-    QString fitid;
-    QString compteBanque; // the bank account of the file it came from, as its import names it
-    QString cle;
-    bool carteDifferee = false; // from the statement of a deferred-debit card
-    qint64 centimes = 0;
-    QDate date;
-    QString libelle;
-    QDateTime moment; // of the import
-};
-
 // One import, as the account's file remembers it.
 struct ImportPasse {
     QString compte;
@@ -57,10 +43,9 @@ struct ResultatAnnulation {
 
 // Called with the backup's reason ("avant l'import d'un relevé sur Courant") before an
 // import or its undo writes to an account; the automatic backup of the data folder runs
-// there. It raises EngineError to stop the write.
+// there (Sauvegardes::avantEcriture() for a checked one). It raises EngineError to stop the
+// write.
 using SauvegardeAvantImport = std::function<void(const QString& raison)>;
-// The hook that keskaro-import passes: a checked backup, whose failure stops the import.
-SauvegardeAvantImport sauvegardeAvantImport();
 
 namespace JournalImport {
 
@@ -89,6 +74,15 @@ ResultatImport appliquer(const PlanImport& plan, const SauvegardeAvantImport& sa
 // the last import of its account can be undone.
 ResultatAnnulation annuler(const ImportPasse& import, const SauvegardeAvantImport& sauvegarde);
 
+// What planImport compares a statement of that bank account with, read from the
+// account's file: its identities, its bank accounts, its categories, and its operations
+// and ticked balance when the plan asks for them.
+SourcesImport sources(const QString& compte, const QString& identifiantBanque);
+
 } // namespace JournalImport
+
+// planImport with the sources of the account (JournalImport::sources). Reads only.
+PlanImport preparerImport(const FichierReleve& fichier, std::size_t releve, const QString& compte,
+                          const OptionsImport& options = {});
 
 } // namespace store

@@ -3,6 +3,7 @@
 #include "Accounts.h"
 #include "Paths.h"
 #include "Settings.h"
+#include "SettingsEvents.h"
 
 #include <QList>
 
@@ -89,14 +90,12 @@ void ModeleComptes::rechargerTous() {
 
 ModeleCategories::ModeleCategories(QObject* parent) : ModeleListe(parent) {
     recharger();
+    connect(&SettingsEvents::instance(), &SettingsEvents::categoriesSaved, this,
+            &ModeleCategories::recharger);
 }
 
 void ModeleCategories::recharger() {
     setNoms(Settings::categories());
-}
-
-void ModeleCategories::rechargerTous() {
-    rechargerLesModeles<ModeleCategories>();
 }
 
 } // namespace store

@@ -46,13 +46,12 @@ public:
     static void rechargerTous();
 };
 
-// The category list of Categorie.ini. Settings::saveCategories refreshes every one.
+// The category list of Categorie.ini; reads it again whenever the settings save a new one.
 class ModeleCategories : public ModeleListe {
     Q_OBJECT
 public:
     explicit ModeleCategories(QObject* parent = nullptr);
     void recharger() override;
-    static void rechargerTous();
 };
 
 } // namespace store

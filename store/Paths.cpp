@@ -46,6 +46,12 @@ QString Paths::compteIni() {
 QString Paths::changementCategories() {
     return under(QStringLiteral("Data/ChangementCategories.json"));
 }
+QString Paths::restoreFolder() {
+    return under(QStringLiteral("Data/Restauration.en-cours"));
+}
+QString Paths::restoreJournal() {
+    return under(QStringLiteral("Data/Restauration.en-cours/journal.json"));
+}
 QString Paths::helpPage() {
     return under(QStringLiteral("Aide/Aide.htm"));
 }

@@ -10,13 +10,17 @@ namespace Paths {
 QString programFolder();
 void setProgramFolder(const QString& folder); // empty: back to the running program's folder
 
-QString dataFolder();                 // <program>/Data
-QString compteFolder();               // <program>/Data/Compte, the database "Compte"
-QString modelFolder();                // <program>/Data/Compte/Vide
-QString persoIni();                   // <program>/Data/perso.ini
-QString categorieIni();               // <program>/Data/Compte/Categorie.ini
-QString changementCategories();       // <program>/Data/ChangementCategories.json
-QString compteIni();                  // <program>/Data/Compte/compte.ini
+QString dataFolder();           // <program>/Data
+QString compteFolder();         // <program>/Data/Compte, the database "Compte"
+QString modelFolder();          // <program>/Data/Compte/Vide
+QString persoIni();             // <program>/Data/perso.ini
+QString categorieIni();         // <program>/Data/Compte/Categorie.ini
+QString changementCategories(); // <program>/Data/ChangementCategories.json
+QString compteIni();            // <program>/Data/Compte/compte.ini
+QString restoreFolder();        // <program>/Data/Restauration.en-cours
+// The journal of a restore: present from the moment a restore starts switching files
+// until it has finished.
+QString restoreJournal();             // <program>/Data/Restauration.en-cours/journal.json
 QString helpPage();                   // <program>/Aide/Aide.htm
 QString program(const QString& name); // a program installed beside this one
 } // namespace Paths

@@ -1,14 +1,8 @@
 #include "PlanImport.h"
 
-#include "Accounts.h"
-#include "Balances.h"
 #include "Conventions.h"
-#include "Database.h"
 #include "EngineError.h"
-#include "JournalImport.h"
 #include "Money.h"
-#include "Paths.h"
-#include "Settings.h"
 #include "Table.h"
 #include "TexteBancaire.h"
 
@@ -104,7 +98,8 @@ QString chequeOf(const LigneBancaire& ligne, const QString& libelle) {
 }
 
 // Names, for each line already imported, the operation of the account that it is.
-void nommerOperationsDejaLa(PlanImport& plan, std::vector<OperationCompte>& operations) {
+void nommerOperationsDejaLa(PlanImport& plan, std::vector<OperationCompte>& operations,
+                            const SourcesImport& sources) {
     const auto known = [](const LignePlan& l) {
         return l.etat == EtatLigne::DejaImportee && l.dejaLa.rowId != 0;
     };
@@ -112,7 +107,7 @@ void nommerOperationsDejaLa(PlanImport& plan, std::vector<OperationCompte>& oper
         return;
     // A file read again reads only what the imports hold, not the whole account.
     if (operations.empty())
-        operations = JournalImport::operationsImportees(plan.compte);
+        operations = sources.operations(false);
     QHash<qint64, const OperationCompte*> byRow;
     for (const OperationCompte& op : operations)
         byRow.insert(op.rowId, &op);
@@ -618,8 +613,8 @@ bool ressembleACarteDifferee(const ReleveCompte& releve) {
     return purchases * 10 >= static_cast<qsizetype>(releve.lignes.size()) * 9;
 }
 
-PlanImport preparerImport(const FichierReleve& fichier, std::size_t index, const QString& compte,
-                          const OptionsImport& options) {
+PlanImport planImport(const FichierReleve& fichier, std::size_t index, const QString& compte,
+                      const SourcesImport& sources, const OptionsImport& options) {
     const QString name =
         fichier.chemin.isEmpty() ? QStringLiteral("relevé") : QFileInfo(fichier.chemin).fileName();
     if (index >= fichier.releves.size())
@@ -645,8 +640,7 @@ PlanImport preparerImport(const FichierReleve& fichier, std::size_t index, const
     plan.avertissements = fichier.avertissements;
 
     if (!plan.identifiantBanque.isEmpty()) {
-        const QString owner = JournalImport::compteDuReleve(
-            plan.identifiantBanque, ListeComptes(Databases::folder(DatabaseCompte)));
+        const QString& owner = sources.compteDuReleve;
         if (!owner.isEmpty() && owner.compare(compte, Qt::CaseInsensitive) != 0)
             throw EngineError(QStringLiteral("Le relevé du compte bancaire %1 a déjà été importé "
                                              "dans le compte « %2 », pas dans « %3 » : choisissez "
@@ -655,13 +649,13 @@ PlanImport preparerImport(const FichierReleve& fichier, std::size_t index, const
     }
 
     if (!plan.identifiantBanque.isEmpty()) {
-        const QStringList known = JournalImport::comptesBanque(compte);
+        const QStringList& known = sources.comptesBanque;
         if (!known.contains(plan.identifiantBanque))
             plan.autresComptesBanque = known;
     }
 
-    const std::vector<IdentiteImport> identites =
-        JournalImport::identites(compte, &plan.dernierImportConnu);
+    const std::vector<IdentiteImport>& identites = sources.identites;
+    plan.dernierImportConnu = sources.dernierImport;
     // A bank numbers the lines of one of its accounts, and no more.
     QHash<QString, std::vector<const IdentiteImport*>> byFitid;
     QHash<QString, const IdentiteImport*> byCle;
@@ -837,7 +831,7 @@ PlanImport preparerImport(const FichierReleve& fichier, std::size_t index, const
         });
     std::vector<OperationCompte> operations;
     if (anyNew || anyToComplete) {
-        operations = JournalImport::operations(compte);
+        operations = sources.operations(true);
         if (!clashes.empty()) {
             QHash<qint64, const OperationCompte*> byRow;
             for (const OperationCompte& op : operations)
@@ -859,7 +853,7 @@ PlanImport preparerImport(const FichierReleve& fichier, std::size_t index, const
         Rapprochement(plan.lignes, operations, cardPurchases).run(!plan.carteDifferee);
         if (plan.carteDifferee)
             knownFromCardTotals(plan.lignes, operations, cardPurchases);
-        const Devineur devineur(operations, identites, Settings::categories());
+        const Devineur devineur(operations, identites, sources.categories);
         for (LignePlan& l : plan.lignes) {
             if (!l.modifiable())
                 continue;
@@ -874,11 +868,10 @@ PlanImport preparerImport(const FichierReleve& fichier, std::size_t index, const
         }
     }
 
-    nommerOperationsDejaLa(plan, operations);
+    nommerOperationsDejaLa(plan, operations, sources);
 
     if (plan.soldeBanque && plan.dateSolde.isValid())
-        plan.soldePointeAvant =
-            CalculTotalDuAu(tableCompte(compte), Origine, plan.dateSolde).soldeValide;
+        plan.soldePointeAvant = sources.soldePointe(plan.dateSolde);
     return plan;
 }
 

@@ -3,12 +3,28 @@
 #include "ReleveBancaire.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 #include <vector>
 
 namespace store {
+
+// An identity recorded by an import.
+struct IdentiteImport {
+    qint64 operation = 0;
+    qint64 import = 0;
+    QString fitid;
+    QString compteBanque; // the bank account of the file it came from, as its import names it
+    QString cle;
+    bool carteDifferee = false; // from the statement of a deferred-debit card
+    qint64 centimes = 0;
+    QDate date;
+    QString libelle;
+    QDateTime moment; // of the import
+};
 
 // An operation of the account, as the import compares it with the bank's lines.
 struct OperationCompte {
@@ -74,7 +90,7 @@ struct TotauxPlan {
 };
 
 // What an import of one statement into one account will do, line by line. Built by
-// preparerImport, changed by the user's choices, written by appliquerImport.
+// planImport, changed by the user's choices, written by appliquerImport.
 class PlanImport {
 public:
     QString compte;
@@ -127,6 +143,22 @@ struct OptionsImport {
 // amount: the card's own statement, as some banks export it.
 bool ressembleACarteDifferee(const ReleveCompte& releve);
 
+// What a plan knows of the account it is made for.
+struct SourcesImport {
+    std::vector<IdentiteImport> identites;
+    qint64 dernierImport = 0;
+    // The bank accounts whose statements were imported into the account.
+    QStringList comptesBanque;
+    // The account into which the statement's bank account was imported, if another one.
+    QString compteDuReleve;
+    QStringList categories; // those a guessed category may be
+    // The account's operations, asked only when a line needs them: every one (toutes), or
+    // only those that an import holds.
+    std::function<std::vector<OperationCompte>(bool toutes)> operations;
+    // The account's ticked balance at a day.
+    std::function<double(const QDate& jour)> soldePointe;
+};
+
 // Compares one statement of a file with the account: lines already imported, operations
 // entered by hand that the lines match, and for new lines a description, category and
 // debit kind guessed from the account. A line is already imported when
@@ -137,13 +169,14 @@ bool ressembleACarteDifferee(const ReleveCompte& releve);
 //  - or, read from another format, the same amount within a few days and either the same
 //    cheque number or, when one side has no FITID, a label of the same words.
 // A line that carries the FITID of an imported line, on its day or under its label but
-// with another amount, is a conflict, left out until the user takes it. Reads only. Raises
+// with another amount, is a conflict, left out until the user takes it. Reads no file:
+// what it knows of the account comes from its sources. Raises
 // EngineError for a currency other than the euro, or a bank account already imported
 // into another account.
 // The card's own statement (OptionsImport) is matched with the deferred debits entered by
 // hand; a card total on the account's statement is then matched with the sum of the month's
 // deferred debits, those that the card's statement brought included.
-PlanImport preparerImport(const FichierReleve& fichier, std::size_t releve, const QString& compte,
-                          const OptionsImport& options = {});
+PlanImport planImport(const FichierReleve& fichier, std::size_t releve, const QString& compte,
+                      const SourcesImport& sources, const OptionsImport& options = {});
 
 } // namespace store

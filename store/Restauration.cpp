@@ -24,11 +24,8 @@ const QString FormatRestauration = QStringLiteral("Keskaro restauration");
 // Files that SQLite keeps beside a table file while it writes it.
 const QStringList CompagnonsTable = {QStringLiteral("-journal"), QStringLiteral("-wal"),
                                      QStringLiteral("-shm")};
-const QString DossierRestauration = QStringLiteral("Restauration.en-cours");
-const QString Journal = QStringLiteral("journal.json");
-
 QString restoreFolder() {
-    return under(Paths::dataFolder(), DossierRestauration);
+    return Paths::restoreFolder();
 }
 QString stagedFile(const QString& chemin) {
     return under(restoreFolder(), QStringLiteral("fichiers/") + chemin);
@@ -66,7 +63,7 @@ QByteArray planBytes(const Plan& plan) {
 }
 
 std::optional<Plan> readPlan() {
-    QFile file(under(restoreFolder(), Journal));
+    QFile file(Paths::restoreJournal());
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
     const QJsonObject root = QJsonDocument::fromJson(file.readAll()).object();
@@ -166,7 +163,7 @@ void removeRestoreFolder() {
 } // namespace
 
 bool restaurationInachevee() {
-    return QFileInfo::exists(under(restoreFolder(), Journal));
+    return QFileInfo::exists(Paths::restoreJournal());
 }
 
 Reprise reprendreRestauration() {
@@ -181,7 +178,7 @@ Reprise reprendreRestauration() {
         return {Reprise::Etat::Annulee, {}};
     }
     applyPlan(*plan);
-    QFile::remove(under(restoreFolder(), Journal));
+    QFile::remove(Paths::restoreJournal());
     removeRestoreFolder();
     return {Reprise::Etat::Terminee, plan->nom};
 }
@@ -255,10 +252,10 @@ bool restaurer(const QString& nom,
     std::optional<VerrouDonnees> verrou;
     try {
         verrou.emplace(Paths::dataFolder(), VerrouDonnees::Mode::Exclusif);
-        writeFile(under(restoreFolder(), Journal), planBytes(plan));
+        writeFile(Paths::restoreJournal(), planBytes(plan));
         syncFolder(restoreFolder());
     } catch (const EngineError&) {
-        QFile::remove(under(restoreFolder(), Journal));
+        QFile::remove(Paths::restoreJournal());
         removeRestoreFolder();
         throw;
     }
@@ -267,7 +264,7 @@ bool restaurer(const QString& nom,
     } catch (const EngineError& e) {
         try {
             undoPlan(plan);
-            QFile::remove(under(restoreFolder(), Journal));
+            QFile::remove(Paths::restoreJournal());
             removeRestoreFolder();
         } catch (const EngineError&) {
             throw EngineError(e.message() +
@@ -277,7 +274,7 @@ bool restaurer(const QString& nom,
         throw EngineError(e.message() + QStringLiteral("\nLes données sont restées telles "
                                                        "qu'avant la restauration."));
     }
-    QFile::remove(under(restoreFolder(), Journal));
+    QFile::remove(Paths::restoreJournal());
     syncFolder(restoreFolder());
     try {
         removeRestoreFolder();

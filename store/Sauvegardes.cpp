@@ -638,6 +638,18 @@ Resultat sauvegarderSiModifiee(const QString& raison, const QStringList& epargne
     return {sauvegarder(raison, epargner), true};
 }
 
+std::function<void(const QString& raison)> avantEcriture() {
+    return [](const QString& raison) {
+        try {
+            sauvegarderSiModifiee(raison);
+        } catch (const EngineError& e) {
+            throw EngineError(
+                QStringLiteral("La sauvegarde automatique a échoué, rien n'a été écrit :\n%1")
+                    .arg(e.message()));
+        }
+    };
+}
+
 bool raisonProtegee(const QString& raison) {
     return raison == RaisonAvantRestauration || raison.startsWith(RaisonAvantImport) ||
            raison.startsWith(RaisonAvantAnnulationImport);

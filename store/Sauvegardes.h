@@ -99,6 +99,12 @@ struct Resultat {
 // reason, so that the retention rule keeps it.
 Resultat sauvegarderSiModifiee(const QString& raison, const QStringList& epargner = {});
 
+// A hook for a command that is about to write (an import, its undo): it makes the backup
+// for that reason when the data changed since the last one, and raises EngineError
+// ("La sauvegarde automatique a échoué, rien n'a été écrit : …") when it fails, so that
+// the command stops before writing.
+std::function<void(const QString& raison)> avantEcriture();
+
 // The full check of a backup: the listing's checks, then every file's checksum, the
 // quick check of its tables and their row counts. The reason it fails, or empty.
 QString verifier(const QString& nom);

@@ -1,9 +1,9 @@
 #include "Settings.h"
 
-#include "ModelesListes.h"
 #include "Operations.h"
 #include "Paths.h"
 #include "Profile.h"
+#include "SettingsEvents.h"
 
 namespace store {
 
@@ -109,7 +109,7 @@ QStringList Settings::categoriesIn(const QString& categorieIni) {
 void Settings::saveCategories(const QStringList& names) {
     Profile(Paths::categorieIni())
         .writeList(SectionCategorie, CountCategorie, PrefixCategorie, names);
-    ModeleCategories::rechargerTous();
+    emit SettingsEvents::instance().categoriesSaved();
 }
 
 int Settings::categoryCount() {

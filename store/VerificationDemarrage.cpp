@@ -7,44 +7,17 @@
 #include "Money.h"
 #include "Paths.h"
 #include "Profile.h"
-#include "Sauvegardes.h"
 #include "Table.h"
 #include "VerrouDonnees.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <sqlite3.h>
 #include <string>
 #include <string_view>
 
 namespace store {
-
-VerifSettings VerifSettings::read() {
-    return readFrom(Paths::persoIni());
-}
-
-bool VerifSettings::configuredIn(const QString& persoIni) {
-    return Profile(persoIni).hasKey(VerifAuto::Section, VerifAuto::Verif);
-}
-
-VerifSettings VerifSettings::readFrom(const QString& persoIni) {
-    const Profile perso(persoIni);
-    VerifSettings s;
-    s.verif = perso.readBool(VerifAuto::Section, VerifAuto::Verif, true);
-    s.ecran = perso.readBool(VerifAuto::Section, VerifAuto::Ecran, true);
-    s.seuil = perso.readString(VerifAuto::Section, VerifAuto::Seuil, QStringLiteral("0"));
-    s.date = perso.readInteger(VerifAuto::Section, VerifAuto::Date, 2);
-    return s;
-}
-
-void VerifSettings::write() const {
-    const auto flag = [](bool on) { return on ? QStringLiteral("1") : QStringLiteral("0"); };
-    Profile(Paths::persoIni())
-        .writeStrings(VerifAuto::Section, {{VerifAuto::Seuil, seuil},
-                                           {VerifAuto::Verif, flag(verif)},
-                                           {VerifAuto::Date, QString::number(date)},
-                                           {VerifAuto::Ecran, flag(ecran)}});
-}
 
 QDate checkDate(int dateSetting, const QDate& today) {
     return today.addDays(dateSetting == 2 ? 7 : dateSetting);
@@ -139,7 +112,7 @@ VerifResult runStartupCheck() {
         // The whole check reads one state of the data folder: a restore switching its
         // files waits for it, and it waits for a restore.
         const VerrouDonnees verrou(Paths::dataFolder(), VerrouDonnees::Mode::Partage);
-        if (Sauvegardes::restaurationInachevee())
+        if (QFileInfo::exists(Paths::restoreJournal()))
             throw EngineError(QStringLiteral(
                 "La restauration d'une sauvegarde n'est pas terminée : la vérification des "
                 "comptes attend que Keskaro soit ouvert pour la terminer."));

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Database.h"
+#include "BusyTimeout.h"
 
 #include <QString>
 

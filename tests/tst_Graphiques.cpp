@@ -11,6 +11,7 @@
 #include "Profile.h"
 #include "RowByRow.h"
 #include "Table.h"
+#include "VerifSettings.h"
 #include "VerificationDemarrage.h"
 #include "generate.h"
 

@@ -13,6 +13,7 @@
 #include "Money.h"
 #include "Paths.h"
 #include "ProfilsCsv.h"
+#include "Sauvegardes.h"
 #include "Settings.h"
 #include "TableDump.h"
 #include "TexteBancaire.h"
@@ -619,7 +620,7 @@ void TestFenetreImport::annulerNEcritRien() {
 }
 
 void TestFenetreImport::annulerLeDernierImport() {
-    annulerDernierImport(nullptr, m_main, m_dialogs, store::sauvegardeAvantImport());
+    annulerDernierImport(nullptr, m_main, m_dialogs, store::Sauvegardes::avantEcriture());
     QCOMPARE(m_dialogs.texts("information"), QStringList{"Aucun import à annuler."});
 
     m_folder->addRows("Courant", {Row{{}, QDate(2024, 3, 4), "Électricité", "Logement", -45.2}});

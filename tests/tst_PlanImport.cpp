@@ -6,6 +6,7 @@
 #include "Money.h"
 #include "PlanImport.h"
 #include "ReleveBancaire.h"
+#include "Sauvegardes.h"
 #include "TableDump.h"
 #include "TexteBancaire.h"
 
@@ -122,7 +123,7 @@ bool aUneTable(const QString& file, const char* name) {
 }
 
 ResultatImport appliquer(const PlanImport& plan) {
-    return JournalImport::appliquer(plan, sauvegardeAvantImport());
+    return JournalImport::appliquer(plan, Sauvegardes::avantEcriture());
 }
 
 using Row = TempProgramFolder::Row;
@@ -639,7 +640,8 @@ void TestPlanImport::annulerLeDernierImport() {
     QCOMPARE(dernier->fichier, QStringLiteral("ofx1_windows1252.ofx"));
     QCOMPARE(dernier->ajoutees, 2);
     QCOMPARE(dernier->pointees, 2);
-    const ResultatAnnulation annule = JournalImport::annuler(*dernier, sauvegardeAvantImport());
+    const ResultatAnnulation annule =
+        JournalImport::annuler(*dernier, Sauvegardes::avantEcriture());
     QCOMPARE(annule.supprimees, 2);
     QCOMPARE(annule.depointees, 2);
     // The marks come back as they were: empty for the one, "X" for the one ticked by hand.
