@@ -5,7 +5,7 @@
 
 #include "Accounts.h"
 #include "Conventions.h"
-#include "Fixture.h"
+#include "TempProgramFolder.h"
 #include "Paths.h"
 #include "Profile.h"
 #include "Reliability.h"

@@ -1,7 +1,7 @@
 #include "Balances.h"
 #include "Conventions.h"
 #include "EngineError.h"
-#include "Fixture.h"
+#include "TempProgramFolder.h"
 #include "Money.h"
 #include "RowByRow.h"
 

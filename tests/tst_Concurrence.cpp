@@ -1,6 +1,7 @@
 #include "Balances.h"
 #include "EtatsSauvegardes.h"
-#include "Fixture.h"
+#include "FixedToday.h"
+#include "TempProgramFolder.h"
 #include "Paths.h"
 #include "Profile.h"
 #include "Reliability.h"

@@ -1,6 +1,8 @@
 #include "DatePicker.h"
 #include "Fenetres.h"
-#include "Fixture.h"
+#include "FixedToday.h"
+#include "ScriptedDialogs.h"
+#include "TempProgramFolder.h"
 #include "Main.h"
 
 #include <QCalendarWidget>

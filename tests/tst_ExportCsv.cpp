@@ -1,5 +1,5 @@
 #include "ExportCsv.h"
-#include "Fixture.h"
+#include "TempProgramFolder.h"
 
 #include "Database.h"
 #include "EngineError.h"

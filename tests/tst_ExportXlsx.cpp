@@ -1,6 +1,6 @@
 #include "ExportCsv.h"
 #include "ExportXlsx.h"
-#include "Fixture.h"
+#include "TempProgramFolder.h"
 
 #include "Balances.h"
 #include "Database.h"

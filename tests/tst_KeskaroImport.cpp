@@ -2,7 +2,7 @@
 // folder it sits in, as once installed).
 
 #include "FichiersReleve.h"
-#include "Fixture.h"
+#include "TempProgramFolder.h"
 #include "TableDump.h"
 
 #include <QProcess>

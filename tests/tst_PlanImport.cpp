@@ -1,7 +1,7 @@
 #include "Conventions.h"
 #include "EngineError.h"
 #include "FichiersReleve.h"
-#include "Fixture.h"
+#include "TempProgramFolder.h"
 #include "JournalImport.h"
 #include "Money.h"
 #include "PlanImport.h"

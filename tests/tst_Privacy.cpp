@@ -2,7 +2,7 @@
 #include "Accounts.h"
 #include "ExportCsv.h"
 #include "FichierAtomique.h"
-#include "Fixture.h"
+#include "TempProgramFolder.h"
 #include "Operations.h"
 #include "Paths.h"
 #include "Privacy.h"

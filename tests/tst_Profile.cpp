@@ -1,6 +1,6 @@
 #include "EngineError.h"
 #include "FichierAtomique.h"
-#include "Fixture.h"
+#include "TempProgramFolder.h"
 #include "Paths.h"
 #include "Profile.h"
 #include "Settings.h"

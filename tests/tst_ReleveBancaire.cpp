@@ -1,7 +1,7 @@
 #include "Conventions.h"
 #include "EngineError.h"
 #include "FichiersReleve.h"
-#include "Fixture.h"
+#include "TempProgramFolder.h"
 #include "ProfilsCsv.h"
 #include "ReleveBancaire.h"
 #include "TexteBancaire.h"

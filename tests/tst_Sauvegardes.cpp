@@ -1,7 +1,7 @@
 #include "Accounts.h"
 #include "Conventions.h"
 #include "EngineError.h"
-#include "Fixture.h"
+#include "TempProgramFolder.h"
 #include "Paths.h"
 #include "Profile.h"
 #include "Reliability.h"

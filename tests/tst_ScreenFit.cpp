@@ -1,5 +1,7 @@
 #include "Fenetres.h"
-#include "Fixture.h"
+#include "Controls.h"
+#include "ScriptedDialogs.h"
+#include "TempProgramFolder.h"
 #include "Main.h"
 #include "ScreenFit.h"
 

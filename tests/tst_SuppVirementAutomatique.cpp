@@ -1,4 +1,7 @@
-#include "Fixture.h"
+#include "Controls.h"
+#include "Dialogs.h"
+#include "ScriptedDialogs.h"
+#include "TempProgramFolder.h"
 #include "TableDump.h"
 
 #include "Balances.h"

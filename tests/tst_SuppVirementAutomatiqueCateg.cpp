@@ -1,5 +1,9 @@
 #include "DatePicker.h"
-#include "Fixture.h"
+#include "Controls.h"
+#include "Dialogs.h"
+#include "FixedToday.h"
+#include "ScriptedDialogs.h"
+#include "TempProgramFolder.h"
 #include "TableDump.h"
 
 #include "Main.h"

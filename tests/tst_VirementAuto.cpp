@@ -1,5 +1,9 @@
 #include "DatePicker.h"
-#include "Fixture.h"
+#include "Controls.h"
+#include "FixedToday.h"
+#include "ScopedConventions.h"
+#include "ScriptedDialogs.h"
+#include "TempProgramFolder.h"
 #include "TableDump.h"
 
 #include "AmountField.h"

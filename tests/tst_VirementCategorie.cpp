@@ -1,4 +1,8 @@
-#include "Fixture.h"
+#include "Controls.h"
+#include "FixedToday.h"
+#include "ScopedConventions.h"
+#include "ScriptedDialogs.h"
+#include "TempProgramFolder.h"
 #include "TableDump.h"
 
 #include "AmountField.h"

@@ -1,4 +1,4 @@
-#include "Fixture.h"
+#include "TempProgramFolder.h"
 #include "TableDump.h"
 
 #include "EngineError.h"

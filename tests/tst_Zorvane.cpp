@@ -1,7 +1,9 @@
 #include "AmountField.h"
 #include "Conventions.h"
 #include "ConvertisseurEuro.h"
-#include "Fixture.h"
+#include "Controls.h"
+#include "ScopedConventions.h"
+#include "ScriptedDialogs.h"
 #include "Money.h"
 
 #include <QDialog>

@@ -2,7 +2,8 @@
 // files, and that the balance aggregates equal the row-by-row rule on it.
 #include "Balances.h"
 #include "Conventions.h"
-#include "Fixture.h"
+#include "ScopedConventions.h"
+#include "TempProgramFolder.h"
 #include "Money.h"
 #include "Paths.h"
 #include "Profile.h"
