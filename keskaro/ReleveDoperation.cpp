@@ -475,7 +475,16 @@ void TForm6::deleteCurrent() {
     }
     if (m_dialogs.question(this, QStringLiteral("Voulez vous supprimer cet enregistrement?")) ==
         Dialogs::Answer::Yes)
-        CompteAff.remove();
+        removeCurrent();
+}
+
+// The row goes through the store; the grid then lists what is left, on the row that
+// followed.
+void TForm6::removeCurrent() {
+    if (const std::optional<store::Operation> operation = store::currentOperation(CompteAff)) {
+        store::removeOperation(CompteAff.tableName(), operation->rowId);
+        CompteAff.refresh();
+    }
 }
 
 void TForm6::DBGrid1KeyPress(QChar key) {
@@ -497,7 +506,7 @@ void TForm6::DBGrid1DeleteRecord() {
         return;
     if (m_dialogs.confirm(this, QStringLiteral("Supprimer l'enregistrement ?")) ==
         Dialogs::Answer::Ok)
-        CompteAff.remove();
+        removeCurrent();
 }
 
 void TForm6::DBGrid1DblClick() {

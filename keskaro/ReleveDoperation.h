@@ -114,6 +114,7 @@ private:
     // Opens that window on the current row, if there is one.
     void openOnCurrent(const OuvertureSurLigne& open);
     void deleteCurrent();
+    void removeCurrent();
     void syncGridToTable();
     template <typename Handler> void run(Handler&& handler);
     // The comparison with the bank's statement, below the end balances.
