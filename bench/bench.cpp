@@ -57,6 +57,7 @@
 #include <QTextStream>
 #include <QThread>
 #include <SQLiteCpp/SQLiteCpp.h>
+#include <memory>
 #include <optional>
 
 namespace {
@@ -177,17 +178,18 @@ int runMemory(const QString& folder) {
     useProgramFolder(folder);
     KeskaroWindows windows;
     const Statement s;
-    store::Table compteAff(store::DatabaseCompte, bench::benchAccounts().first());
-    setUpStatement(compteAff, s.origin, s.fin);
+    auto compteAff =
+        std::make_unique<store::Table>(store::DatabaseCompte, bench::benchAccounts().first());
+    setUpStatement(*compteAff, s.origin, s.fin);
     QDialog statement(&windows.main);
     statement.resize(559, 552);
-    auto* grid = new QTableView(&statement);
-    grid->setGeometry(0, 40, 559, 440);
     QStringList titles;
     for (const store::Champ champ : GridColumns)
         titles << store::nomChamp(champ);
-    store::TableModel model(compteAff, GridColumns, titles);
-    grid->setModel(&model);
+    auto* model = new store::TableModel(std::move(compteAff), GridColumns, titles, &statement);
+    auto* grid = new QTableView(&statement);
+    grid->setGeometry(0, 40, 559, 440);
+    grid->setModel(model);
     statement.show();
     QCoreApplication::processEvents();
     grid->scrollToBottom();

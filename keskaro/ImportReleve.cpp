@@ -81,18 +81,13 @@ QStringList ecartsDeMontant(const store::PlanImport& plan) {
 ImportReleve::ImportReleve(MainContext& main, Dialogs& dialogs,
                            store::SauvegardeAvantImport sauvegarde, QWidget* parent)
     : QDialog(parent), m_main(main), m_dialogs(dialogs), m_sauvegarde(std::move(sauvegarde)),
-      m_model(std::make_unique<ModeleImport>()) {
+      m_model(new ModeleImport(this)) {
     setObjectName(QStringLiteral("ImportReleve"));
     setWindowTitle(QStringLiteral("Importer un relevé bancaire"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint | Qt::WindowMaximizeButtonHint);
     buildControls();
-    connect(m_model.get(), &ModeleImport::planModifie, this, [this]() { showTotals(); });
-}
-
-ImportReleve::~ImportReleve() {
-    // The grid's model points into the plan: let it go first.
-    m_model->setPlan(nullptr, {}, {});
+    connect(m_model, &ModeleImport::planModifie, this, [this]() { showTotals(); });
 }
 
 void ImportReleve::buildControls() {
@@ -161,7 +156,7 @@ void ImportReleve::buildControls() {
     LabelAvertissement->setStyleSheet(QStringLiteral("color: #b00000"));
 
     GrilleLignes = named(new QTableView(this), "GrilleLignes");
-    GrilleLignes->setModel(m_model.get());
+    GrilleLignes->setModel(m_model);
     GrilleLignes->setItemDelegate(new ChoixDelegate(GrilleLignes));
     GrilleLignes->setSelectionBehavior(QAbstractItemView::SelectRows);
     GrilleLignes->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -417,8 +412,7 @@ void ImportReleve::preparePlan() {
         auto plan = std::make_unique<store::PlanImport>(store::preparerImport(
             *m_fichier, static_cast<std::size_t>(std::max(0, ComboReleve->currentIndex())),
             ComboCompte->currentText(), options));
-        m_model->setPlan(plan.get(), m_main.categories(), m_main.debitKinds());
-        m_plan = std::move(plan);
+        m_model->setPlan(std::move(plan), m_main.categories(), m_main.debitKinds());
     } catch (const store::EngineError& e) {
         clearPlan(e.message());
         throw;
@@ -434,7 +428,6 @@ void ImportReleve::preparePlan() {
 
 void ImportReleve::clearPlan(const QString& why) {
     m_model->setPlan(nullptr, {}, {});
-    m_plan.reset();
     GrilleLignes->resizeColumnsToContents(); // the titles, whole
     LabelResume->setText(why);
     LabelSolde->clear();
@@ -443,10 +436,11 @@ void ImportReleve::clearPlan(const QString& why) {
 }
 
 void ImportReleve::showTotals() {
-    if (!m_plan)
+    store::PlanImport* const plan = m_model->plan();
+    if (!plan)
         return;
-    const store::TotauxPlan t = m_plan->totaux();
-    if (m_plan->lignes.empty()) {
+    const store::TotauxPlan t = plan->totaux();
+    if (plan->lignes.empty()) {
         LabelResume->setText(QStringLiteral("Ce relevé ne contient aucune opération : rien à "
                                             "importer."));
     } else {
@@ -467,32 +461,32 @@ void ImportReleve::showTotals() {
             text += QStringLiteral(" (") + details.join(QStringLiteral(", ")) + u')';
         LabelResume->setText(text + u'.');
     }
-    if (m_plan->soldeBanque && m_plan->dateSolde.isValid()) {
-        const double banque = double(*m_plan->soldeBanque) / 100.0;
-        const double apres = m_plan->soldePointeApres();
+    if (plan->soldeBanque && plan->dateSolde.isValid()) {
+        const double banque = double(*plan->soldeBanque) / 100.0;
+        const double apres = plan->soldePointeApres();
         LabelSolde->setText(
             QStringLiteral("Solde de la banque au %1 : %2.  Solde pointé dans Keskaro à cette "
                            "date : %3, après l'import : %4.  Écart : %5.")
-                .arg(m_plan->dateSolde.toString(QStringLiteral("dd/MM/yyyy")), euros(banque),
-                     euros(m_plan->soldePointeAvant), euros(apres), euros(banque - apres)));
+                .arg(plan->dateSolde.toString(QStringLiteral("dd/MM/yyyy")), euros(banque),
+                     euros(plan->soldePointeAvant), euros(apres), euros(banque - apres)));
     } else {
         LabelSolde->clear();
     }
-    QStringList warnings = m_plan->avertissements;
-    if (m_plan->carteDifferee)
+    QStringList warnings = plan->avertissements;
+    if (plan->carteDifferee)
         warnings << QStringLiteral("Relevé d'une carte à débit différé : ses achats sont importés "
                                    "comme des débits « différé fin mois ». Décochez la case si ce "
                                    "n'est pas le relevé d'une carte.");
-    if (m_plan->melangeComptesBanque())
-        warnings << m_plan->texteMelange();
-    if (const int n = sansCategorie(*m_plan); n > 0)
+    if (plan->melangeComptesBanque())
+        warnings << plan->texteMelange();
+    if (const int n = sansCategorie(*plan); n > 0)
         warnings << (n == 1 ? QStringLiteral("1 opération nouvelle entrera sans catégorie : "
                                              "choisissez-la dans la colonne « Catégorie ».")
                             : QStringLiteral("%1 opérations nouvelles entreront sans catégorie : "
                                              "choisissez leur catégorie dans la colonne "
                                              "« Catégorie ».")
                                   .arg(n));
-    const QStringList ecarts = ecartsDeMontant(*m_plan);
+    const QStringList ecarts = ecartsDeMontant(*plan);
     warnings << ecarts.mid(0, 3);
     if (ecarts.size() > 3)
         warnings << QStringLiteral("%1 autres lignes sont pointées sur une opération d'un autre "
@@ -551,17 +545,18 @@ void ImportReleve::ColonnesChange() {
 }
 
 void ImportReleve::BtnImporterClick() {
-    if (!m_plan)
+    store::PlanImport* const plan = m_model->plan();
+    if (!plan)
         return;
-    if (m_plan->melangeComptesBanque() && !m_plan->melangeAccepte) {
-        if (m_dialogs.question(this, m_plan->texteMelange() +
+    if (plan->melangeComptesBanque() && !plan->melangeAccepte) {
+        if (m_dialogs.question(this, plan->texteMelange() +
                                          QStringLiteral("\n\nImporter quand même ce relevé dans "
                                                         "le compte « %1 » ?")
-                                             .arg(m_plan->compte)) != Dialogs::Answer::Yes)
+                                             .arg(plan->compte)) != Dialogs::Answer::Yes)
             return;
-        m_plan->melangeAccepte = true;
+        plan->melangeAccepte = true;
     }
-    const int nSansCategorie = sansCategorie(*m_plan);
+    const int nSansCategorie = sansCategorie(*plan);
     if (nSansCategorie > 0 &&
         m_dialogs.question(
             this,
@@ -571,14 +566,14 @@ void ImportReleve::BtnImporterClick() {
                          : QStringLiteral("%1 opérations nouvelles sont").arg(nSansCategorie))) !=
             Dialogs::Answer::Yes)
         return;
-    const store::ResultatImport done = store::JournalImport::appliquer(*m_plan, m_sauvegarde);
+    const store::ResultatImport done = store::JournalImport::appliquer(*plan, m_sauvegarde);
     // The mapping that worked is proposed again for this bank's files.
     if (m_fichier->format == store::FormatReleve::Csv)
         store::ProfilsCsv::enregistrer(m_fichier->csv.signature, m_fichier->csv.choix);
     m_dialogs.information(this, QStringLiteral("Import terminé dans le compte « %1 ».\n"
                                                "Opérations ajoutées : %2.\n"
                                                "Opérations pointées : %3.")
-                                    .arg(m_plan->compte)
+                                    .arg(plan->compte)
                                     .arg(done.ajoutees)
                                     .arg(done.pointees));
     accept();

@@ -32,7 +32,6 @@ class ImportReleve : public QDialog {
 public:
     ImportReleve(MainContext& main, Dialogs& dialogs, store::SauvegardeAvantImport sauvegarde,
                  QWidget* parent = nullptr);
-    ~ImportReleve() override;
 
     int ShowModal();
 
@@ -66,9 +65,8 @@ private:
     Dialogs& m_dialogs;
     store::SauvegardeAvantImport m_sauvegarde;
     std::optional<store::FichierReleve> m_fichier;
-    QString m_fichierLu; // the path m_fichier was read from
-    std::unique_ptr<store::PlanImport> m_plan;
-    std::unique_ptr<ModeleImport> m_model;
+    QString m_fichierLu;    // the path m_fichier was read from
+    ModeleImport* m_model;  // the grid's model, a child (see TableModel.h), keeps the plan
     bool m_filling = false; // combo boxes being filled: their signals are not the user's
 
     QLineEdit* EditFichier = nullptr;

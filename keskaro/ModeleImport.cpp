@@ -36,10 +36,12 @@ bool becomesNew(const store::LignePlan& l) {
 
 ModeleImport::ModeleImport(QObject* parent) : QAbstractTableModel(parent) {}
 
-void ModeleImport::setPlan(store::PlanImport* plan, const QStringList& categories,
+ModeleImport::~ModeleImport() = default;
+
+void ModeleImport::setPlan(std::unique_ptr<store::PlanImport> plan, const QStringList& categories,
                            const QStringList& debitKinds) {
     beginResetModel();
-    m_plan = plan;
+    m_plan = std::move(plan);
     m_categories = categories;
     m_debitKinds = debitKinds;
     endResetModel();

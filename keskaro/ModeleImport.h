@@ -3,6 +3,7 @@
 #include <QAbstractTableModel>
 #include <QStringList>
 #include <QStyledItemDelegate>
+#include <memory>
 
 namespace store {
 class PlanImport;
@@ -31,10 +32,12 @@ public:
     static constexpr int ChoixRole = Qt::UserRole + 1;
 
     explicit ModeleImport(QObject* parent = nullptr);
+    ~ModeleImport() override;
 
-    // The plan shown (not owned; nullptr for none).
-    void setPlan(store::PlanImport* plan, const QStringList& categories,
+    // The plan shown, which the model keeps (see TableModel.h); nullptr for none.
+    void setPlan(std::unique_ptr<store::PlanImport> plan, const QStringList& categories,
                  const QStringList& debitKinds);
+    store::PlanImport* plan() const { return m_plan.get(); }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -49,7 +52,7 @@ signals:
 
 private:
     void rowsChanged(int first, int last);
-    store::PlanImport* m_plan = nullptr;
+    std::unique_ptr<store::PlanImport> m_plan;
     QStringList m_categories;
     QStringList m_debitKinds;
 };

@@ -102,7 +102,7 @@ QString money(double euros) {
 
 RechercheDoperation::RechercheDoperation(MainContext& main, Dialogs& dialogs, QWidget* parent)
     : QDialog(parent), m_main(main), m_dialogs(dialogs),
-      m_resultats(std::make_unique<store::ResultatsRecherche>()) {
+      m_resultats(new store::ResultatsRecherche(this)) {
     setObjectName(QStringLiteral("FormRecherche"));
     setWindowTitle(QStringLiteral("Recherche d'opération"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -113,12 +113,6 @@ RechercheDoperation::RechercheDoperation(MainContext& main, Dialogs& dialogs, QW
     DateTimeFin->setDate(today);
     remplirListes();
     afficherTotal(false);
-}
-
-RechercheDoperation::~RechercheDoperation() {
-    // The grid goes before the model it shows.
-    delete GridResultats;
-    GridResultats = nullptr;
 }
 
 void RechercheDoperation::buildControls() {
@@ -231,7 +225,7 @@ void RechercheDoperation::buildControls() {
     top->addLayout(lists, 2);
 
     GridResultats = named(new QTableView(this), "GridResultats");
-    GridResultats->setModel(m_resultats.get());
+    GridResultats->setModel(m_resultats);
     GridResultats->setSelectionBehavior(QAbstractItemView::SelectRows);
     GridResultats->setSelectionMode(QAbstractItemView::SingleSelection);
     GridResultats->setEditTriggers(QAbstractItemView::NoEditTriggers);

@@ -32,7 +32,6 @@ class RechercheDoperation : public QDialog {
     Q_OBJECT
 public:
     RechercheDoperation(MainContext& main, Dialogs& dialogs, QWidget* parent = nullptr);
-    ~RechercheDoperation() override;
 
     int ShowModal();
     // Shown on these criteria, those typed before cleared.
@@ -77,7 +76,7 @@ private:
 
     MainContext& m_main;
     Dialogs& m_dialogs;
-    std::unique_ptr<store::ResultatsRecherche> m_resultats;
+    store::ResultatsRecherche* m_resultats; // the grid's model, a child (see TableModel.h)
     std::unique_ptr<store::RechercheOperations> m_recherche;
     std::function<void()> m_exporter;
     QTimer* m_delai = nullptr; // gathers the changes of one burst of typing

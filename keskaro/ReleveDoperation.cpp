@@ -133,20 +133,16 @@ QString soldeValideText(double amount, bool francs) {
 } // namespace
 
 TForm6::TForm6(MainContext& main, Dialogs& dialogs, QWidget* parent)
-    : QDialog(parent), CompteAff(QStringLiteral("compte"), QString()), m_main(main),
-      m_dialogs(dialogs) {
+    : QDialog(parent), m_model(new store::TableModel(
+                           std::make_unique<store::Table>(QStringLiteral("compte"), QString()),
+                           GridFields, GridTitles, this)),
+      CompteAff(m_model->table()), m_main(main), m_dialogs(dialogs) {
     setObjectName(QStringLiteral("Form6"));
     setWindowTitle(QStringLiteral("Relevé d'operation"));
     setWindowFlag(Qt::WindowMaximizeButtonHint);
     CompteAff.setSortKey(Champ::Date);
     buildControls();
     FormCreate();
-}
-
-TForm6::~TForm6() {
-    // The grid goes before the models, and the models before the table they read.
-    delete DBGrid1;
-    DBGrid1 = nullptr;
 }
 
 template <typename Handler> void TForm6::run(Handler&& handler) {
@@ -170,11 +166,10 @@ void TForm6::buildControls() {
     LabelSolde = named(new QLabel(this), "LabelSolde");
     LabelSolde1 = named(new QLabel(this), "LabelSolde1");
 
+    m_view = new StatementGridModel(this);
+    m_view->setSourceModel(m_model);
     DBGrid1 = named(new QTableView(this), "DBGrid1");
-    m_model = std::make_unique<store::TableModel>(CompteAff, GridFields, GridTitles);
-    m_view = std::make_unique<StatementGridModel>();
-    m_view->setSourceModel(m_model.get());
-    DBGrid1->setModel(m_view.get());
+    DBGrid1->setModel(m_view);
     DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
     DBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
     DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -298,7 +293,7 @@ void TForm6::buildControls() {
                     run([this, row = current.row()]() { CompteAff.moveTo(row); });
                 m_view->setCurrentRow(CompteAff.recNo());
             });
-    connect(m_view.get(), &QAbstractItemModel::modelReset, this, &TForm6::syncGridToTable);
+    connect(m_view, &QAbstractItemModel::modelReset, this, &TForm6::syncGridToTable);
     insererRapprochement();
 }
 
@@ -366,8 +361,6 @@ int TForm6::ShowModalOn(const QString& compte, const QDate& date, qint64 rowId) 
 }
 
 void TForm6::syncGridToTable() {
-    if (!DBGrid1)
-        return;
     const int row = CompteAff.recNo();
     m_view->setCurrentRow(row);
     if (row < 0)
@@ -482,7 +475,16 @@ void TForm6::deleteCurrent() {
     }
     if (m_dialogs.question(this, QStringLiteral("Voulez vous supprimer cet enregistrement?")) ==
         Dialogs::Answer::Yes)
-        CompteAff.remove();
+        removeCurrent();
+}
+
+// The row goes through the store; the grid then lists what is left, on the row that
+// followed.
+void TForm6::removeCurrent() {
+    if (const std::optional<store::Operation> operation = store::currentOperation(CompteAff)) {
+        store::removeOperation(CompteAff.tableName(), operation->rowId);
+        CompteAff.refresh();
+    }
 }
 
 void TForm6::DBGrid1KeyPress(QChar key) {
@@ -504,7 +506,7 @@ void TForm6::DBGrid1DeleteRecord() {
         return;
     if (m_dialogs.confirm(this, QStringLiteral("Supprimer l'enregistrement ?")) ==
         Dialogs::Answer::Ok)
-        CompteAff.remove();
+        removeCurrent();
 }
 
 void TForm6::DBGrid1DblClick() {

@@ -32,7 +32,6 @@ class TForm6 : public QDialog {
     Q_OBJECT
 public:
     TForm6(MainContext& main, Dialogs& dialogs, QWidget* parent = nullptr);
-    ~TForm6() override;
 
     int ShowModal();
     // Shown on an account over a range that holds the date (the range in force if it does,
@@ -83,8 +82,10 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    // The listed rows of the account shown.
-    store::Table CompteAff;
+    // The grid's model, a child of the window (see TableModel.h), owns the listed rows of
+    // the account shown.
+    store::TableModel* m_model;
+    store::Table& CompteAff;
 
     // Controls, by their names.
     QLabel* Label3 = nullptr;
@@ -113,6 +114,7 @@ private:
     // Opens that window on the current row, if there is one.
     void openOnCurrent(const OuvertureSurLigne& open);
     void deleteCurrent();
+    void removeCurrent();
     void syncGridToTable();
     template <typename Handler> void run(Handler&& handler);
     // The comparison with the bank's statement, below the end balances.
@@ -133,8 +135,7 @@ private:
 
     MainContext& m_main;
     Dialogs& m_dialogs;
-    std::unique_ptr<store::TableModel> m_model;
-    std::unique_ptr<StatementGridModel> m_view;
+    StatementGridModel* m_view = nullptr;
     OuvertureSurLigne m_openEditor;
     OuvertureSurLigne m_openRemoval;
     RapprochementBancaire* m_rapprochement = nullptr;

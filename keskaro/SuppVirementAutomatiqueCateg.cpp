@@ -32,8 +32,14 @@ enum Choix { TouteLaDuree, APartirDeCetteDate, JustePourCetteDate };
 } // namespace
 
 TForm15::TForm15(MainContext& main, Dialogs& dialogs, QWidget* parent)
-    : QDialog(parent), TableVir(store::DatabaseCompte, store::TableVirementsInternes),
-      m_dialogs(dialogs) {
+    : QDialog(parent),
+      m_model(new store::TableModel(
+          std::make_unique<store::Table>(store::DatabaseCompte, store::TableVirementsInternes),
+          {store::Champ::Date, store::Champ::Description, store::Champ::Prix},
+          {QStringLiteral("Date ope."), QStringLiteral("Description/Référence"),
+           QStringLiteral("Valeur (€)")},
+          this)),
+      TableVir(m_model->table()), m_dialogs(dialogs) {
     (void)main;
     setObjectName(QStringLiteral("Form15"));
     setWindowTitle(QStringLiteral("Supprimer un virement interne"));
@@ -43,11 +49,6 @@ TForm15::TForm15(MainContext& main, Dialogs& dialogs, QWidget* parent)
     Label2 = named(new QLabel(QStringLiteral("au"), this), "Label2");
     DateTimeFin = datePicker(this, "DateTimeFin");
     DBGrid1 = named(new QTableView(this), "DBGrid1");
-    m_model = new store::TableModel(
-        TableVir, {store::Champ::Date, store::Champ::Description, store::Champ::Prix},
-        {QStringLiteral("Date ope."), QStringLiteral("Description/Référence"),
-         QStringLiteral("Valeur (€)")},
-        this);
     DBGrid1->setModel(m_model);
     DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
     DBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -108,12 +109,6 @@ TForm15::TForm15(MainContext& main, Dialogs& dialogs, QWidget* parent)
             });
     connect(BitBtn1, &QPushButton::clicked, this,
             [this]() { guarded(m_dialogs, this, [this]() { BitBtn1Click(); }); });
-}
-
-TForm15::~TForm15() {
-    // The model listens to TableVir, which goes before the children are deleted.
-    DBGrid1->setModel(nullptr);
-    delete m_model;
 }
 
 int TForm15::ShowModal() {

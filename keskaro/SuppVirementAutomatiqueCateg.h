@@ -21,7 +21,6 @@ class TForm15 : public QDialog {
     Q_OBJECT
 public:
     TForm15(MainContext& main, Dialogs& dialogs, QWidget* parent = nullptr);
-    ~TForm15() override;
 
     int ShowModal();
 
@@ -31,7 +30,12 @@ public:
     void DateTimeFinChange();
     void BitBtn1Click();
 
-    store::Table TableVir;
+private:
+    // The grid's model, a child of the window (see TableModel.h), owns the transfers listed.
+    store::TableModel* m_model;
+
+public:
+    store::Table& TableVir;
 
 private:
     // Controls, by their names.
@@ -45,5 +49,4 @@ private:
 
     void showFirstRow();
     Dialogs& m_dialogs;
-    store::TableModel* m_model = nullptr;
 };

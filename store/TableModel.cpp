@@ -5,10 +5,12 @@
 
 namespace store {
 
-TableModel::TableModel(Table& table, QStringList fieldNames, QStringList titles, QObject* parent)
-    : QAbstractTableModel(parent), m_table(table), m_fieldNames(std::move(fieldNames)),
+TableModel::TableModel(std::unique_ptr<Table> table, QStringList fieldNames, QStringList titles,
+                       QObject* parent)
+    : QAbstractTableModel(parent), m_table(std::move(table)), m_fieldNames(std::move(fieldNames)),
       m_titles(std::move(titles)), m_rows(2000) {
-    m_table.setListener(
+    Q_ASSERT(m_table);
+    m_table->setListener(
         [this]() {
             beginResetModel();
             m_rows.clear();
@@ -30,19 +32,19 @@ QStringList namesOf(const QList<Champ>& columns) {
 }
 } // namespace
 
-TableModel::TableModel(Table& table, const QList<Champ>& columns, QStringList titles,
-                       QObject* parent)
-    : TableModel(table, namesOf(columns), std::move(titles), parent) {}
+TableModel::TableModel(std::unique_ptr<Table> table, const QList<Champ>& columns,
+                       QStringList titles, QObject* parent)
+    : TableModel(std::move(table), namesOf(columns), std::move(titles), parent) {}
 
 TableModel::~TableModel() {
-    m_table.setListener({}, {});
+    m_table->setListener({}, {});
 }
 
 int TableModel::rowCount(const QModelIndex& parent) const {
     if (parent.isValid())
         return 0;
     try {
-        return m_table.recordCount();
+        return m_table->recordCount();
     } catch (const EngineError&) {
         return 0;
     }
@@ -56,7 +58,7 @@ const std::vector<QVariant>* TableModel::row(int index) const {
     if (auto* cached = m_rows.object(index))
         return cached;
     if (m_columnIndex.empty()) {
-        const auto& defs = m_table.fields();
+        const auto& defs = m_table->fields();
         for (const QString& name : m_fieldNames) {
             int found = -1;
             for (size_t i = 0; i < defs.size(); ++i) {
@@ -66,20 +68,20 @@ const std::vector<QVariant>* TableModel::row(int index) const {
             m_columnIndex.push_back(found);
         }
     }
-    auto* values = new std::vector<QVariant>(m_table.rowValues(index));
+    auto* values = new std::vector<QVariant>(m_table->rowValues(index));
     m_rows.insert(index, values);
     return values;
 }
 
 QVariant TableModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || role != Qt::DisplayRole || !m_table.isOpen())
+    if (!index.isValid() || role != Qt::DisplayRole || !m_table->isOpen())
         return {};
     try {
         const std::vector<QVariant>* values = row(index.row());
         const int field = m_columnIndex.at(index.column());
         if (field < 0)
             return {};
-        return Table::textOf(m_table.fields()[field], values->at(field));
+        return Table::textOf(m_table->fields()[field], values->at(field));
     } catch (const EngineError&) {
         return {};
     }

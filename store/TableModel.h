@@ -5,6 +5,7 @@
 #include <QAbstractTableModel>
 #include <QCache>
 #include <QStringList>
+#include <memory>
 #include <vector>
 
 namespace store {
@@ -13,12 +14,21 @@ class Table;
 
 // A read-only grid model over a Table: one row per row of the table under its filter
 // and sort, fetched only when a view asks for it. It follows the table's changes.
+//
+// How a window holds a grid, so that nothing reads a dead model or cursor: the model owns
+// what it reads (here the Table) and is a child of the window, made before the view (a
+// child too). The window keeps neither by value nor by unique_ptr: its members die before
+// its children, while the grid could still read them. Qt deletes children in the order
+// they were added, so the model goes first; its view, and a proxy over it, hear destroyed()
+// and take an empty model, never calling the dead one. The window needs no destructor for
+// its grid.
 class TableModel : public QAbstractTableModel {
     Q_OBJECT
 public:
     // fieldNames: the columns, in order; titles: their header texts.
-    TableModel(Table& table, QStringList fieldNames, QStringList titles, QObject* parent = nullptr);
-    TableModel(Table& table, const QList<Champ>& columns, QStringList titles,
+    TableModel(std::unique_ptr<Table> table, QStringList fieldNames, QStringList titles,
+               QObject* parent = nullptr);
+    TableModel(std::unique_ptr<Table> table, const QList<Champ>& columns, QStringList titles,
                QObject* parent = nullptr);
     ~TableModel() override;
 
@@ -29,11 +39,11 @@ public:
                         int role = Qt::DisplayRole) const override;
 
     const QStringList& fieldNames() const { return m_fieldNames; }
-    Table& table() const { return m_table; }
+    Table& table() const { return *m_table; }
 
 private:
     const std::vector<QVariant>* row(int index) const;
-    Table& m_table;
+    std::unique_ptr<Table> m_table; // never null
     QStringList m_fieldNames;
     QStringList m_titles;
     mutable std::vector<int> m_columnIndex; // field index in the table per column

@@ -7,11 +7,14 @@
 #include "ScopedConventions.h"
 #include "ScriptedDialogs.h"
 #include "TempProgramFolder.h"
+#include "FichiersReleve.h"
 #include "Main.h"
 #include "ModifierEnregistrement.h"
 #include "RechercheDoperation.h"
 #include "ReleveDoperation.h"
 #include "ResultatsRecherche.h"
+#include "SuppVirementAutomatiqueCateg.h"
+#include "TableDump.h"
 #include "Virements.h"
 
 #include <QAction>
@@ -136,6 +139,8 @@ private slots:
     void ouvertSurDesCategories();
     void toujoursAuPremierPlan();
     void espaceDansLeRelevePointeSansFermer();
+    void gridsGoWithTheirWindow_data();
+    void gridsGoWithTheirWindow();
 };
 
 void TestRechercheDoperation::ouvertParLeMenu() {
@@ -567,6 +572,50 @@ void TestRechercheDoperation::espaceDansLeRelevePointeSansFermer() {
     });
     QVERIFY(stillOpen);
     QCOMPARE(ticked, QStringLiteral("X"));
+}
+
+// Each window with a grid, filled and shown on a current row, goes with the main window
+// as when Keskaro quits: no grid reads its model, nor a model its rows, once they are gone
+// (the sanitizer build of the suite sees it).
+void TestRechercheDoperation::gridsGoWithTheirWindow_data() {
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QString>("grid");
+    QTest::newRow("statement") << "Form6"
+                               << "DBGrid1";
+    QTest::newRow("search") << "FormRecherche"
+                            << "GridResultats";
+    QTest::newRow("category transfers") << "Form15"
+                                        << "DBGrid1";
+    QTest::newRow("bank statement import") << "ImportReleve"
+                                           << "GrilleLignes";
+}
+
+void TestRechercheDoperation::gridsGoWithTheirWindow() {
+    QFETCH(QString, window);
+    QFETCH(QString, grid);
+    Windows w;
+    execOnTable(w.folder.file("Data/Compte/Categorie/Categorie.DB"),
+                "INSERT INTO Operations (Description, Prix, Type, Categorie, Date) VALUES "
+                "('v',-5,'VirAuto0','A','2001-09-10'), ('v',5,'VirAuto0','B','2001-09-10')");
+    auto* dialog = w.main->findChild<QDialog*>(window);
+    QVERIFY(dialog);
+    if (auto* statement = qobject_cast<TForm6*>(dialog)) {
+        statement->FormActivate();
+    } else if (auto* transfers = qobject_cast<TForm15*>(dialog)) {
+        transfers->FormActivate();
+    } else if (dialog == w.form) {
+        w.type("e");
+    } else {
+        w.dialogs.files.push_back(fichiers::releve("ofx1_windows1252.ofx"));
+        controlOf<QPushButton>(dialog, "BtnParcourir")->click();
+    }
+    auto* view = controlOf<QTableView>(dialog, grid.toLatin1().constData());
+    QVERIFY(view->model()->rowCount() > 1);
+    dialog->show();
+    view->setCurrentIndex(view->model()->index(1, 0));
+    QCoreApplication::processEvents();
+    w.main.reset();
+    QCOMPARE(w.dialogs.texts("error"), QStringList());
 }
 
 QTEST_MAIN(TestRechercheDoperation)

@@ -15,6 +15,7 @@
 #include <QAbstractItemModelTester>
 #include <QtTest>
 #include <SQLiteCpp/SQLiteCpp.h>
+#include <memory>
 
 using namespace store;
 using Row = TempProgramFolder::Row;
@@ -510,12 +511,13 @@ void TestTable::gridModel() {
     ScopedConventions sep(u',');
     TempProgramFolder folder;
     folder.addRows(QStringLiteral("Courant"), sampleRows());
-    Table t(DatabaseCompte, QStringLiteral("Courant"));
+    auto table = std::make_unique<Table>(DatabaseCompte, QStringLiteral("Courant"));
+    Table& t = *table;
     t.setFiltered(true);
     t.setFilter(QStringLiteral("Type<>'interne'"));
     t.setIndexFieldNames(QStringLiteral("Date"));
     TableModel model(
-        t, {QStringLiteral("Val"), QStringLiteral("Date"), QStringLiteral("Prix")},
+        std::move(table), {QStringLiteral("Val"), QStringLiteral("Date"), QStringLiteral("Prix")},
         {QStringLiteral("Val."), QStringLiteral("Date ope."), QStringLiteral("Valeur (€)")});
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
     QCOMPARE(model.rowCount(), 0);
@@ -543,9 +545,10 @@ void TestTable::gridModelByField() {
     ScopedConventions sep(u',');
     TempProgramFolder folder;
     folder.addRows(QStringLiteral("Courant"), sampleRows());
-    Table t(DatabaseCompte, QStringLiteral("Courant"));
+    auto table = std::make_unique<Table>(DatabaseCompte, QStringLiteral("Courant"));
+    Table& t = *table;
     t.setSortKey(Champ::Date);
-    TableModel model(t, QList<Champ>{Champ::Description, Champ::Prix},
+    TableModel model(std::move(table), QList<Champ>{Champ::Description, Champ::Prix},
                      {QStringLiteral("Description"), QStringLiteral("Valeur")});
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
     t.open();

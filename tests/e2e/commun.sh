@@ -1,10 +1,12 @@
+# shellcheck shell=bash
 # Shared by the end-to-end scripts, which source it first: skips (exit 77) when the
 # installed program folder or a tool is missing, starts a virtual X server, and gives the
 # helpers that find windows and type into them. Everything started is stopped at exit.
 
 skip() { echo "SKIP: $*"; exit 77; }
-[ -n "${KESKARO_INSTALLED:-}" ] && [ -x "$KESKARO_INSTALLED/Keskaro" ] ||
+if [ -z "${KESKARO_INSTALLED:-}" ] || [ ! -x "$KESKARO_INSTALLED/Keskaro" ]; then
     skip "KESKARO_INSTALLED does not name an installed program folder (run ./test.sh)"
+fi
 for tool in Xvfb xdotool sqlite3; do
     command -v "$tool" >/dev/null || skip "$tool is not installed (scripts/setup.sh installs it)"
 done
@@ -33,7 +35,8 @@ until_true() {
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
 pids+=($!)
 until_true 20 test -s "$work/display" || skip "Xvfb did not start: $(cat "$work/xvfb.log")"
-export DISPLAY=":$(head -n1 "$work/display")"
+DISPLAY=":$(head -n1 "$work/display")"
+export DISPLAY
 export QT_QPA_PLATFORM=xcb
 export LC_ALL=C.UTF-8 LANG=C.UTF-8 # "." is the decimal separator
 

@@ -5,6 +5,7 @@
 # Zorvane show their windows. Each program runs on its own copy of the program folder.
 set -uo pipefail
 
+# shellcheck source-path=SCRIPTDIR source=commun.sh
 source "$(dirname "$0")/commun.sh"
 windows_seen=0
 
@@ -22,7 +23,7 @@ fresh_folder() { # a copy of the installed program folder, Data included
 start_keskaro() {
     "$1/Keskaro" >"$work/keskaro.log" 2>&1 &
     keskaro_pid=$!
-    pids+=($keskaro_pid)
+    pids+=("$keskaro_pid")
     main=$(window_of '^Keskaro')
     [ -n "$main" ] || { fail "the main window never showed"; return 1; }
 }
@@ -59,7 +60,7 @@ fi
 # A second Keskaro on the same accounts says who holds them and brings nothing up.
 "$dir/Keskaro" >"$work/second.log" 2>&1 &
 second_pid=$!
-pids+=($second_pid)
+pids+=("$second_pid")
 box=$(window_of '^Gerer ses comptes$')
 if [ -z "$box" ]; then
     fail "a second Keskaro on the same folder showed no message"
@@ -120,22 +121,24 @@ fi
 menu alt+f q
 until_true 20 bash -c "! kill -0 $keskaro_pid 2>/dev/null" || fail "Fichier > Quitter did not end Keskaro"
 # The session's writes were backed up at quit.
-newest=$(ls -d "$dir"/Data/Sauvegardes/2* 2>/dev/null | sort | tail -n1)
-[ -n "$newest" ] && [ "$(sql "$newest/Compte/Courant.DB" "SELECT Val FROM Operations WHERE Description='Courses e2e'")" = X ] ||
+newest=$(find "$dir/Data/Sauvegardes" -mindepth 1 -maxdepth 1 -name '2*' 2>/dev/null | sort | tail -n1)
+if [ -z "$newest" ] ||
+    [ "$(sql "$newest/Compte/Courant.DB" "SELECT Val FROM Operations WHERE Description='Courses e2e'")" != X ]; then
     fail "the backup made at quit does not hold the session's writes"
+fi
 
 # 3. Veglinor: an account below the threshold is listed in its window.
 dir=$(fresh_folder veglinor)
 printf '[VerifAuto]\r\nSeuil=1000\r\nDate=0\r\nEcran=1\r\n' >"$dir/Data/perso.ini"
 "$dir/Veglinor" >"$work/veglinor.log" 2>&1 &
 veglinor_pid=$!
-pids+=($veglinor_pid)
+pids+=("$veglinor_pid")
 [ -n "$(window_of '^Verification des soldes')" ] || fail "Veglinor showed no window"
 cmp -s "$dir/Data/perso.ini" <(printf '[VerifAuto]\r\nSeuil=1000\r\nDate=0\r\nEcran=1\r\n') ||
     fail "Veglinor changed perso.ini"
 kill "$veglinor_pid" 2>/dev/null
 
-if [ $failures -gt 0 ]; then
+if [ "$failures" -gt 0 ]; then
     echo "--- Keskaro's output"; cat "$work/keskaro.log"
     exit 1
 fi

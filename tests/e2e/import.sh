@@ -5,6 +5,7 @@
 # import. With KESKARO_SHOTS=<folder>, a screenshot of the window is taken for each file.
 set -uo pipefail
 
+# shellcheck source-path=SCRIPTDIR source=commun.sh
 source "$(dirname "$0")/commun.sh"
 releves="$(cd "$(dirname "$0")/.." && pwd)/releves"
 
@@ -72,5 +73,5 @@ keys "$main" alt+f && sleep 0.3 && xdotool key Down Return
 answer alt+o && answer Return
 until_true 10 rows_are 7 || fail "the last import was not undone: $(rows) rows"
 
-[ $failures -eq 0 ] && echo "OK: import of OFX, QIF and CSV, re-import and undo"
+[ "$failures" -eq 0 ] && echo "OK: import of OFX, QIF and CSV, re-import and undo"
 exit $((failures > 0))
