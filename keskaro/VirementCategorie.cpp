@@ -95,15 +95,13 @@ void TForm2::EditValKeyUp() {
 }
 
 void TForm2::BtnValiderClick() {
-    if (EditVal->text().isEmpty()) {
-        m_dialogs.error(this, QStringLiteral("Vous n'avez pas indiqué de montant."));
+    // Refused here, before a series number is used.
+    const store::TransferCheck check = store::checkTransferEntry(
+        {.montant = EditVal->text(), .decimalSeparator = store::conventions().decimalSeparator});
+    if (!transferAccepted(m_dialogs, this, check))
         return;
-    }
-    // A text that is no number is refused here, before a series number is used.
-    const double montant =
-        store::parseAmount(EditVal->text(), store::conventions().decimalSeparator);
     store::AjouterVirementCategorie(ComboCategorie->currentText(), ComboCategorie1->currentText(),
-                                    montant, store::Clock::today());
+                                    check.montant, store::Clock::today());
     EditVal->clear();
     LabelMontant->clear();
 }
