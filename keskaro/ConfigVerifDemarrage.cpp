@@ -57,7 +57,7 @@ TForm17::TForm17(MainContext& main, Dialogs& dialogs, QWidget* parent,
     Label3 = label(this, "Label3", QStringLiteral("€"), fieldX + 77, 62);
     LabelMontant = label(this, "LabelMontant", QString(), fieldX + 77 + Label3->width() + 6, 62);
     LabelMontant->setMinimumWidth(QFontMetrics(LabelMontant->font())
-                                      .horizontalAdvance(QStringLiteral("(Soit: 000000,00 FF)")));
+                                      .horizontalAdvance(QStringLiteral("(soit: 000000,00 FF)")));
 
     CheckBox2 = named(new QCheckBox(QStringLiteral("Afficher une fenêtre au démarrage de "
                                                    "l'ordinateur"),
@@ -115,7 +115,7 @@ void TForm17::FormActivate() {
 void TForm17::Edit1KeyUp() {
     if (m_main.francDisplay())
         LabelMontant->setText(
-            texteFrancs(QStringLiteral("(Soit: "), Edit1->text(), QStringLiteral(" FF)")));
+            store::francEcho(Edit1->text(), store::conventions().decimalSeparator));
     else
         LabelMontant->clear();
 }

@@ -165,8 +165,7 @@ void exporterRecherche(RechercheDoperation& recherche, MainContext& main, Dialog
                           : QStringLiteral("%1 opérations, total : ").arg(resultats.nombre());
                   line += total + QStringLiteral(" €");
                   if (main.francDisplay())
-                      line += QStringLiteral("  (soit: ") + store::EuroToFranc(total, sep) +
-                              QStringLiteral(" FF)");
+                      line += QStringLiteral("  ") + store::francEcho(total, sep);
                   return documentRecherche(resultats,
                                            store::resumeCriteres(recherche.criteres(nullptr), sep),
                                            line, nom)

@@ -117,7 +117,7 @@ QString amountText(double amount, bool francs) {
     const QString a = store::formatFixed2(amount, sep);
     QString text = a + QStringLiteral(" €");
     if (francs)
-        text += QStringLiteral("  (soit: ") + store::EuroToFranc(a, sep) + QStringLiteral(" FF)");
+        text += QStringLiteral("  ") + store::francEcho(a, sep);
     return text;
 }
 

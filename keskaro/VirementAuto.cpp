@@ -161,7 +161,7 @@ void TForm4::RadioButton2Click() {
 void TForm4::EditValKeyUp() {
     if (m_main.francDisplay())
         LabelMontant->setText(
-            texteFrancs(QStringLiteral("(soit: "), EditVal->text(), QStringLiteral(" FF)")));
+            store::francEcho(EditVal->text(), store::conventions().decimalSeparator));
 }
 
 void TForm4::BtnValiderClick() {

@@ -130,7 +130,7 @@ void TForm3::FormActivate() {
 void TForm3::EditValKeyUp() {
     if (m_main.francDisplay())
         LabelMontant->setText(
-            texteFrancs(QStringLiteral("(soit: "), EditVal->text(), QStringLiteral(" FF)")));
+            store::francEcho(EditVal->text(), store::conventions().decimalSeparator));
 }
 
 void TForm3::BtnValiderClick() {

@@ -91,7 +91,7 @@ void TForm2::FormActivate() {
 void TForm2::EditValKeyUp() {
     if (m_main.francDisplay())
         LabelMontant->setText(
-            texteFrancs(QStringLiteral("soit: "), EditVal->text(), QStringLiteral(" FF")));
+            store::francEcho(EditVal->text(), store::conventions().decimalSeparator));
 }
 
 void TForm2::BtnValiderClick() {
