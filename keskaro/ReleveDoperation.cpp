@@ -100,13 +100,6 @@ const QStringList GridTitles = {QStringLiteral("Val."),
                                 QStringLiteral("Type")};
 const int GridWidths[] = {23, 74, 268, 77, 75};
 
-QLabel* label(QWidget* parent, const char* name, const QString& text, int x, int y) {
-    auto* l = named(new QLabel(text, parent), name);
-    l->move(x, Geometry::px(y));
-    l->adjustSize();
-    return l;
-}
-
 QString dateText(const QDate& date) {
     return date.toString(QStringLiteral("dd/MM/yyyy"));
 }
@@ -160,10 +153,12 @@ void TForm6::buildControls() {
     ComboCompte = named(new QComboBox(this), "ComboCompte");
     montrerListe(ComboCompte, m_main.modeleComptes(), Suivi::Position);
     ComboCompte->setGeometry(after(Label3), Geometry::px(8), Geometry::px(161), Geometry::px(21));
-    Label1 = label(this, "Label1", QStringLiteral("Du:"), after(ComboCompte) + 12, 12);
+    Label1 = Geometry::label(this, "Label1", QStringLiteral("Du:"),
+                             {after(ComboCompte) + 12, Geometry::px(12)});
     DateTimeDebut = named(new DatePicker(this), "DateTimeDebut");
     DateTimeDebut->setGeometry(after(Label1), Geometry::px(8), Geometry::px(100), Geometry::px(21));
-    Label2 = label(this, "Label2", QStringLiteral("au"), after(DateTimeDebut) + 6, 12);
+    Label2 = Geometry::label(this, "Label2", QStringLiteral("au"),
+                             {after(DateTimeDebut) + 6, Geometry::px(12)});
     DateTimeFin = named(new DatePicker(this), "DateTimeFin");
     DateTimeFin->setGeometry(after(Label2), Geometry::px(8), Geometry::px(100), Geometry::px(21));
 
@@ -584,12 +579,7 @@ PrintedDocument TForm6::statementDocument() const {
     document.addLine(LabelSolde->text());
     document.addLine(LabelSolde1->text());
 
-    const int rows = m_view->rowCount();
-    const int columns = m_view->columnCount();
-    QList<PrintedDocument::Column> format;
-    for (int column = 0; column < columns; ++column) {
-        PrintedDocument::Column c{
-            m_view->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString()};
+    document.addTable(*m_view, [](int column, PrintedDocument::Column& c) {
         c.wraps = column == StatementGridModel::DescriptionColumn ||
                   column == StatementGridModel::CategorieColumn;
         c.bold = column == StatementGridModel::ValColumn;
