@@ -149,7 +149,8 @@ template <typename Handler> void TForm6::run(Handler&& handler) {
 void TForm6::buildControls() {
     // Each control starts after its label, whatever the width of the label's text.
     const auto after = [](QWidget* previous) { return previous->geometry().right() + 5; };
-    Label3 = label(this, "Label3", QStringLiteral("Compte:"), Geometry::px(8), 12);
+    Label3 = Geometry::label(this, "Label3", QStringLiteral("Compte:"),
+                             {Geometry::px(8), Geometry::px(12)});
     ComboCompte = named(new QComboBox(this), "ComboCompte");
     montrerListe(ComboCompte, m_main.modeleComptes(), Suivi::Position);
     ComboCompte->setGeometry(after(Label3), Geometry::px(8), Geometry::px(161), Geometry::px(21));
@@ -587,15 +588,7 @@ PrintedDocument TForm6::statementDocument() const {
             c.alignment = Qt::AlignRight;
         else if (column == StatementGridModel::ValColumn)
             c.alignment = Qt::AlignHCenter;
-        format << c;
-    }
-    document.addTable(format);
-    for (int row = 0; row < rows; ++row) {
-        QStringList cells;
-        for (int column = 0; column < columns; ++column)
-            cells << m_view->index(row, column).data().toString();
-        document.addRow(std::move(cells));
-    }
+    });
     document.addLine(LabelSoldeF->text());
     document.addLine(LabelSoldeF1->text());
     return document;
