@@ -24,7 +24,7 @@ const QString FormatRestauration = QStringLiteral("Keskaro restauration");
 // Files that SQLite keeps beside a table file while it writes it.
 const QStringList CompagnonsTable = {QStringLiteral("-journal"), QStringLiteral("-wal"),
                                      QStringLiteral("-shm")};
-const QString DossierRestauration = QStringLiteral("Restauration.en-cours");
+const QString& DossierRestauration = DataLayout::RestoreUnderWay;
 const QString Journal = QStringLiteral("journal.json");
 
 QString restoreFolder() {
