@@ -7,6 +7,7 @@
 #include "ClickableLabel.h"
 #include "ControleSaisie.h"
 #include "Conventions.h"
+#include "DataFolder.h"
 #include "DatePicker.h"
 #include "Dialogs.h"
 #include "Geometry.h"
@@ -242,14 +243,10 @@ void TForm1::connectLabel(ClickableLabel* target, bool onClick, std::function<vo
 }
 
 void TForm1::FormCreate() {
-    using store::Paths::compteFolder;
-    store::Databases::registerDatabase(store::DatabaseCompte, compteFolder());
-
-    const bool haveFolder = QDir(compteFolder()).exists();
-    if (!haveFolder)
-        m_dialogs.error(this, QStringLiteral("Le dossier des comptes « %1 » est introuvable.\n"
-                                             "Aucun compte ne peut être ouvert.")
-                                  .arg(QDir::toNativeSeparators(compteFolder())));
+    const store::DataFolder data = store::openDataFolder();
+    if (!data.found)
+        m_dialogs.error(this, store::missingAccountsMessage(data.accounts) +
+                                  QStringLiteral("\nAucun compte ne peut être ouvert."));
     FileListBox1Change();
 
     guarded(m_dialogs, this, [this]() { setCategories(store::Settings::categories()); });
