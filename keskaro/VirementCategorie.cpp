@@ -96,8 +96,10 @@ void TForm2::EditValKeyUp() {
 
 void TForm2::BtnValiderClick() {
     // Refused here, before a series number is used.
-    const store::TransferCheck check = store::checkTransferEntry(
-        {.montant = EditVal->text(), .decimalSeparator = store::conventions().decimalSeparator});
+    store::TransferEntry entry; // a one-off transfer: no days, no period
+    entry.montant = EditVal->text();
+    entry.decimalSeparator = store::conventions().decimalSeparator;
+    const store::TransferCheck check = store::checkTransferEntry(entry);
     if (!transferAccepted(m_dialogs, this, check))
         return;
     store::AjouterVirementCategorie(ComboCategorie->currentText(), ComboCategorie1->currentText(),

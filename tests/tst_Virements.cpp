@@ -306,7 +306,10 @@ private slots:
         QFETCH(QDate, fin);
         QFETCH(int, mois);
         QFETCH(QString, refusal);
-        store::TransferEntry entry{.montant = montant, .decimalSeparator = u',', .mois = mois};
+        store::TransferEntry entry;
+        entry.montant = montant;
+        entry.decimalSeparator = u',';
+        entry.mois = mois;
         if (debut.isValid()) {
             entry.debut = debut;
             entry.fin = fin;
