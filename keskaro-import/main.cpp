@@ -6,6 +6,7 @@
 
 #include "Accounts.h"
 #include "Conventions.h"
+#include "DataFolder.h"
 #include "Database.h"
 #include "EngineError.h"
 #include "JournalImport.h"
@@ -345,12 +346,9 @@ int main(int argc, char* argv[]) {
     err.setEncoding(QStringConverter::Utf8);
     try {
         const Arguments a = readArguments(QCoreApplication::arguments());
-        const QString folder = store::Paths::compteFolder();
-        if (!QDir(folder).exists())
-            throw store::EngineError(QStringLiteral("Le dossier des comptes « %1 » est "
-                                                    "introuvable.")
-                                         .arg(QDir::toNativeSeparators(folder)));
-        store::Databases::registerDatabase(store::DatabaseCompte, folder);
+        const store::DataFolder data = store::openDataFolder();
+        if (!data.found)
+            throw store::EngineError(store::missingAccountsMessage(data.accounts));
         return a.annuler ? annuler(out) : importer(a, out);
     } catch (const UsageError& e) {
         if (e.text.isEmpty()) {

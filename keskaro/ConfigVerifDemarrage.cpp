@@ -1,5 +1,6 @@
 #include "ConfigVerifDemarrage.h"
 #include "ControleSaisie.h"
+#include "Geometry.h"
 #include "Named.h"
 
 #include "AmountField.h"
@@ -19,15 +20,6 @@
 #include <QStyle>
 #include <algorithm>
 
-namespace {
-QLabel* label(QWidget* parent, const char* name, const QString& text, int x, int y) {
-    auto* l = named(new QLabel(text, parent), name);
-    l->move(x, y);
-    l->adjustSize();
-    return l;
-}
-} // namespace
-
 TForm17::TForm17(MainContext& main, Dialogs& dialogs, QWidget* parent,
                  std::unique_ptr<store::Autostart> autostart)
     : QDialog(parent), m_main(main), m_dialogs(dialogs),
@@ -42,8 +34,10 @@ TForm17::TForm17(MainContext& main, Dialogs& dialogs, QWidget* parent,
     CheckBox1->move(8, 8);
     CheckBox1->adjustSize();
 
-    Label1 = label(this, "Label1", QStringLiteral("Vérifier les comptes à la date "), 8, 36);
-    Label2 = label(this, "Label2", QStringLiteral("Valeur de seuil limite autorisé"), 8, 62);
+    Label1 =
+        Geometry::label(this, "Label1", QStringLiteral("Vérifier les comptes à la date "), {8, 36});
+    Label2 =
+        Geometry::label(this, "Label2", QStringLiteral("Valeur de seuil limite autorisé"), {8, 62});
     const int fieldX = std::max(Label1->width(), Label2->width()) + 14;
 
     ComboBox1 = named(new QComboBox(this), "ComboBox1");
@@ -54,10 +48,11 @@ TForm17::TForm17(MainContext& main, Dialogs& dialogs, QWidget* parent,
 
     Edit1 = named(new AmountField(this), "Edit1");
     Edit1->setGeometry(fieldX, 58, 73, 22);
-    Label3 = label(this, "Label3", QStringLiteral("€"), fieldX + 77, 62);
-    LabelMontant = label(this, "LabelMontant", QString(), fieldX + 77 + Label3->width() + 6, 62);
+    Label3 = Geometry::label(this, "Label3", QStringLiteral("€"), {fieldX + 77, 62});
+    LabelMontant =
+        Geometry::label(this, "LabelMontant", QString(), {fieldX + 77 + Label3->width() + 6, 62});
     LabelMontant->setMinimumWidth(QFontMetrics(LabelMontant->font())
-                                      .horizontalAdvance(QStringLiteral("(Soit: 000000,00 FF)")));
+                                      .horizontalAdvance(QStringLiteral("(soit: 000000,00 FF)")));
 
     CheckBox2 = named(new QCheckBox(QStringLiteral("Afficher une fenêtre au démarrage de "
                                                    "l'ordinateur"),
@@ -115,7 +110,7 @@ void TForm17::FormActivate() {
 void TForm17::Edit1KeyUp() {
     if (m_main.francDisplay())
         LabelMontant->setText(
-            texteFrancs(QStringLiteral("(Soit: "), Edit1->text(), QStringLiteral(" FF)")));
+            store::francEcho(Edit1->text(), store::conventions().decimalSeparator));
     else
         LabelMontant->clear();
 }

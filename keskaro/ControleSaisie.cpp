@@ -3,6 +3,7 @@
 #include "Conventions.h"
 #include "Dialogs.h"
 #include "Money.h"
+#include "Virements.h"
 
 bool champsOperationRemplis(Dialogs& dialogs, QWidget* parent, const QString& description,
                             const QString& montant, const QString& categorie) {
@@ -21,11 +22,13 @@ bool champsOperationRemplis(Dialogs& dialogs, QWidget* parent, const QString& de
     return true;
 }
 
-bool debutSerieAvantFin(Dialogs& dialogs, QWidget* parent, const QDate& debut, const QDate& fin) {
-    if (debut <= fin)
+bool transferAccepted(Dialogs& dialogs, QWidget* parent, const store::TransferCheck& check) {
+    if (check.accepted())
         return true;
-    dialogs.warning(parent, QStringLiteral("La date de début est postérieure à la date de fin.\n"
-                                           "Aucun virement n'a été enregistré."));
+    if (check.warning)
+        dialogs.warning(parent, check.refusal);
+    else
+        dialogs.error(parent, check.refusal);
     return false;
 }
 

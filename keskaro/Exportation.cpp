@@ -51,25 +51,13 @@ PrintedDocument documentRecherche(const store::ResultatsRecherche& resultats,
     document.addLine(QStringLiteral("Le ") +
                      store::Clock::today().toString(QStringLiteral("dd/MM/yyyy")) +
                      QStringLiteral(" : ") + criteres);
-    const int rows = resultats.rowCount();
-    const int columns = resultats.columnCount();
-    QList<PrintedDocument::Column> format;
-    for (int column = 0; column < columns; ++column) {
-        PrintedDocument::Column c{resultats.headerData(column, Qt::Horizontal).toString()};
+    document.addTable(resultats, [](int column, PrintedDocument::Column& c) {
         c.wraps = column == store::ResultatsRecherche::Description ||
                   column == store::ResultatsRecherche::Compte ||
                   column == store::ResultatsRecherche::Categorie;
         if (column == store::ResultatsRecherche::Montant)
             c.alignment = Qt::AlignRight;
-        format << c;
-    }
-    document.addTable(format);
-    for (int row = 0; row < rows; ++row) {
-        QStringList cells;
-        for (int column = 0; column < columns; ++column)
-            cells << resultats.index(row, column).data().toString();
-        document.addRow(std::move(cells));
-    }
+    });
     document.addLine(total, PrintedDocument::Style::Bold);
     return document;
 }
@@ -165,8 +153,7 @@ void exporterRecherche(RechercheDoperation& recherche, MainContext& main, Dialog
                           : QStringLiteral("%1 opérations, total : ").arg(resultats.nombre());
                   line += total + QStringLiteral(" €");
                   if (main.francDisplay())
-                      line += QStringLiteral("  (soit: ") + store::EuroToFranc(total, sep) +
-                              QStringLiteral(" FF)");
+                      line += QStringLiteral("  ") + store::francEcho(total, sep);
                   return documentRecherche(resultats,
                                            store::resumeCriteres(recherche.criteres(nullptr), sep),
                                            line, nom)

@@ -27,4 +27,8 @@ QSize size(int width, int height) {
     return QSize(px(width), px(height));
 }
 
+QPoint point(int x, int y) {
+    return QPoint(px(x), px(y));
+}
+
 } // namespace Geometry

@@ -7,6 +7,7 @@
 #include "ClickableLabel.h"
 #include "ControleSaisie.h"
 #include "Conventions.h"
+#include "DataFolder.h"
 #include "DatePicker.h"
 #include "Dialogs.h"
 #include "Geometry.h"
@@ -37,23 +38,6 @@
 #include <QTimer>
 #include <QUrl>
 
-namespace {
-
-QLabel* label(QWidget* parent, const char* name, const QString& text, int x, int y) {
-    auto* l = named(new QLabel(text, parent), name);
-    l->move(Geometry::px(x), Geometry::px(y));
-    l->adjustSize();
-    return l;
-}
-
-ClickableLabel* clickable(QWidget* parent, const char* name, const QString& text, int x, int y) {
-    auto* l = named(new ClickableLabel(text, parent), name);
-    l->move(Geometry::px(x), Geometry::px(y));
-    l->adjustSize();
-    return l;
-}
-} // namespace
-
 TForm1::TForm1(Dialogs& dialogs, Options options, QWidget* parent)
     : QMainWindow(parent), m_dialogs(dialogs), m_options(options) {
     setObjectName(QStringLiteral("Form1"));
@@ -79,38 +63,45 @@ void TForm1::buildControls() {
     GroupBox1 = named(new QGroupBox(QStringLiteral("Ajouter une operation"), central), "GroupBox1");
     GroupBox1->setGeometry(Geometry::rect(0, 0, 484, 107));
 
-    Label1 = clickable(GroupBox1, "Label1", QStringLiteral("Description/Référence:"), 8, 16);
+    Label1 = Geometry::label<ClickableLabel>(
+        GroupBox1, "Label1", QStringLiteral("Description/Référence:"), Geometry::point(8, 16));
     ComboDescription = named(new QComboBox(GroupBox1), "ComboDescription");
     ComboDescription->setEditable(true);
     ComboDescription->setInsertPolicy(QComboBox::NoInsert);
     ComboDescription->setGeometry(Geometry::rect(8, 32, 201, 21));
 
-    Label5 = label(GroupBox1, "Label5", QStringLiteral("Débit (ou credit):"), 213, 16);
+    Label5 = Geometry::label(GroupBox1, "Label5", QStringLiteral("Débit (ou credit):"),
+                             Geometry::point(213, 16));
     ComboDebit = named(new QComboBox(GroupBox1), "ComboDebit");
     ComboDebit->addItems({store::TypeImmediat, store::TypeDiffere});
     ComboDebit->setGeometry(Geometry::rect(213, 32, 94, 21));
 
-    LabelMontantE = label(GroupBox1, "LabelMontantE", QStringLiteral("Montant (€):"), 314, 16);
+    LabelMontantE = Geometry::label(GroupBox1, "LabelMontantE", QStringLiteral("Montant (€):"),
+                                    Geometry::point(314, 16));
     EditMontant = named(new AmountField(GroupBox1), "EditMontant");
     EditMontant->setGeometry(Geometry::rect(314, 32, 72, 21));
 
-    Label3 = label(GroupBox1, "Label3", QStringLiteral("Date opération:"), 392, 16);
+    Label3 = Geometry::label(GroupBox1, "Label3", QStringLiteral("Date opération:"),
+                             Geometry::point(392, 16));
     DateTime1 = named(new DatePicker(GroupBox1), "DateTime1");
     DateTime1->setMinimumDate(QDate(2001, 1, 1));
     DateTime1->setGeometry(Geometry::rect(392, 32, 82, 21));
 
-    Label4 =
-        clickable(GroupBox1, "Label4", QStringLiteral("Compte à debiter (ou créditer):"), 8, 58);
+    Label4 = Geometry::label<ClickableLabel>(GroupBox1, "Label4",
+                                             QStringLiteral("Compte à debiter (ou créditer):"),
+                                             Geometry::point(8, 58));
     ComboCompte = named(new QComboBox(GroupBox1), "ComboCompte");
     montrerListe(ComboCompte, m_comptes);
     ComboCompte->setGeometry(Geometry::rect(8, 74, 161, 21));
 
-    Label6 = clickable(GroupBox1, "Label6", QStringLiteral("Catégorie:"), 176, 58);
+    Label6 = Geometry::label<ClickableLabel>(GroupBox1, "Label6", QStringLiteral("Catégorie:"),
+                                             Geometry::point(176, 58));
     ComboCategorie = named(new QComboBox(GroupBox1), "ComboCategorie");
     montrerListe(ComboCategorie, m_categories);
     ComboCategorie->setGeometry(Geometry::rect(176, 74, 136, 21));
 
-    LabelMontant = label(GroupBox1, "LabelMontant", QStringLiteral("       "), 312, 56);
+    LabelMontant = Geometry::label(GroupBox1, "LabelMontant", QStringLiteral("       "),
+                                   Geometry::point(312, 56));
     LabelMontant->setMinimumWidth(Geometry::px(160));
 
     BitBtn1 = named(new QPushButton(style()->standardIcon(QStyle::SP_DialogApplyButton),
@@ -252,14 +243,10 @@ void TForm1::connectLabel(ClickableLabel* target, bool onClick, std::function<vo
 }
 
 void TForm1::FormCreate() {
-    using store::Paths::compteFolder;
-    store::Databases::registerDatabase(store::DatabaseCompte, compteFolder());
-
-    const bool haveFolder = QDir(compteFolder()).exists();
-    if (!haveFolder)
-        m_dialogs.error(this, QStringLiteral("Le dossier des comptes « %1 » est introuvable.\n"
-                                             "Aucun compte ne peut être ouvert.")
-                                  .arg(QDir::toNativeSeparators(compteFolder())));
+    const store::DataFolder data = store::openDataFolder();
+    if (!data.found)
+        m_dialogs.error(this, store::missingAccountsMessage(data.accounts) +
+                                  QStringLiteral("\nAucun compte ne peut être ouvert."));
     FileListBox1Change();
 
     guarded(m_dialogs, this, [this]() { setCategories(store::Settings::categories()); });

@@ -2,6 +2,7 @@
 
 #include "ControleSaisie.h"
 #include "DatePicker.h"
+#include "Geometry.h"
 #include "ListeCombo.h"
 #include "Named.h"
 
@@ -26,13 +27,6 @@
 namespace {
 // The earliest date that the date picker offers.
 const QDate EarliestDate(2001, 1, 1);
-
-QLabel* label(QWidget* parent, const char* name, const QString& text, int x, int y) {
-    auto* l = named(new QLabel(text, parent), name);
-    l->move(x, y);
-    l->adjustSize();
-    return l;
-}
 } // namespace
 
 TForm9::TForm9(MainContext& main, Dialogs& dialogs, QWidget* parent)
@@ -53,38 +47,40 @@ void TForm9::buildControls() {
         return at;
     };
 
-    Label1 = label(GroupBox1, "Label1", QStringLiteral("Description/Référence:"), 8, 16);
+    Label1 =
+        Geometry::label(GroupBox1, "Label1", QStringLiteral("Description/Référence:"), {8, 16});
     ComboDescription = named(new QComboBox(GroupBox1), "ComboDescription");
     ComboDescription->setEditable(true);
     ComboDescription->setInsertPolicy(QComboBox::NoInsert);
     ComboDescription->setGeometry(8, 32, 201, 21);
 
     int x = after({Label1, ComboDescription}, 213);
-    Label5 = label(GroupBox1, "Label5", QStringLiteral("Débit (ou credit):"), x, 16);
+    Label5 = Geometry::label(GroupBox1, "Label5", QStringLiteral("Débit (ou credit):"), {x, 16});
     ComboDebit = named(new QComboBox(GroupBox1), "ComboDebit");
     ComboDebit->addItems({store::TypeImmediat, store::TypeDiffere});
     ComboDebit->setCurrentIndex(-1);
     ComboDebit->setGeometry(x, 32, qMax(94, ComboDebit->sizeHint().width()), 21);
 
     x = after({Label5, ComboDebit}, 314);
-    Label2 = label(GroupBox1, "Label2", QStringLiteral("Montant (€):"), x, 16);
+    Label2 = Geometry::label(GroupBox1, "Label2", QStringLiteral("Montant (€):"), {x, 16});
     EditMontant = named(new AmountField(GroupBox1), "EditMontant");
     EditMontant->setGeometry(x, 32, 72, 21);
 
     x = after({Label2, EditMontant}, 392);
-    Label3 = label(GroupBox1, "Label3", QStringLiteral("Date opération:"), x, 16);
+    Label3 = Geometry::label(GroupBox1, "Label3", QStringLiteral("Date opération:"), {x, 16});
     DateTime1 = named(new DatePicker(GroupBox1), "DateTime1");
     DateTime1->setMinimumDate(EarliestDate);
     DateTime1->setGeometry(x, 32, std::max({82, DateTime1->sizeHint().width(), Label3->width()}),
                            21);
 
-    Label4 = label(GroupBox1, "Label4", QStringLiteral("Compte à debiter (ou créditer):"), 8, 58);
+    Label4 = Geometry::label(GroupBox1, "Label4", QStringLiteral("Compte à debiter (ou créditer):"),
+                             {8, 58});
     ComboCompte = named(new QComboBox(GroupBox1), "ComboCompte");
     montrerListe(ComboCompte, m_main.modeleComptes());
     ComboCompte->setGeometry(8, 74, qMax(161, Label4->width()), 21);
 
     x = after({Label4, ComboCompte}, 176);
-    Label6 = label(GroupBox1, "Label6", QStringLiteral("Catégorie:"), x, 58);
+    Label6 = Geometry::label(GroupBox1, "Label6", QStringLiteral("Catégorie:"), {x, 58});
     ComboCategorie = named(new QComboBox(GroupBox1), "ComboCategorie");
     montrerListe(ComboCategorie, m_main.modeleCategories());
     ComboCategorie->setGeometry(x, 74, 136, 21);

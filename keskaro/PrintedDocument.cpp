@@ -2,6 +2,7 @@
 
 #include "EngineError.h"
 
+#include <QAbstractItemModel>
 #include <QBuffer>
 #include <QFontMetricsF>
 #include <QPageLayout>
@@ -83,6 +84,25 @@ void PrintedDocument::addRow(QStringList cells) {
     if (m_blocks.empty() || !std::holds_alternative<Table>(m_blocks.back()))
         return;
     std::get<Table>(m_blocks.back()).rows.push_back(std::move(cells));
+}
+
+void PrintedDocument::addTable(const QAbstractItemModel& model,
+                               const std::function<void(int column, Column& format)>& shape) {
+    const int rows = model.rowCount();
+    const int columns = model.columnCount();
+    QList<Column> format;
+    for (int column = 0; column < columns; ++column) {
+        Column c{model.headerData(column, Qt::Horizontal, Qt::DisplayRole).toString()};
+        shape(column, c);
+        format << c;
+    }
+    addTable(std::move(format));
+    for (int row = 0; row < rows; ++row) {
+        QStringList cells;
+        for (int column = 0; column < columns; ++column)
+            cells << model.index(row, column).data().toString();
+        addRow(std::move(cells));
+    }
 }
 
 QString PrintedDocument::toPlainText() const {

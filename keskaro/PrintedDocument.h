@@ -6,9 +6,11 @@
 #include <QString>
 #include <QStringList>
 #include <Qt>
+#include <functional>
 #include <variant>
 #include <vector>
 
+class QAbstractItemModel;
 class QPagedPaintDevice;
 
 // A document that Keskaro prints or exports as PDF, laid out the same way for both: one
@@ -36,6 +38,10 @@ public:
     // Starts a table; the rows added next go into it.
     void addTable(QList<Column> columns);
     void addRow(QStringList cells);
+    // A table of every row of a model as a grid shows it, its titles from the model's
+    // header; `shape` sets each column's alignment, wrapping and weight.
+    void addTable(const QAbstractItemModel& model,
+                  const std::function<void(int column, Column& format)>& shape);
 
     const QString& title() const { return m_title; }
     // The text, a line per line of text or table row, the cells separated by tabs.

@@ -137,8 +137,7 @@ QString RapprochementBancaire::texteMontant(store::Centimes montant) const {
     const QString a = store::texteCentimes(montant, separateur());
     QString texte = a + QStringLiteral(" €");
     if (m_francs)
-        texte += QStringLiteral("  (soit: ") + store::EuroToFranc(a, separateur()) +
-                 QStringLiteral(" FF)");
+        texte += QStringLiteral("  ") + store::francEcho(a, separateur());
     return texte;
 }
 

@@ -610,9 +610,8 @@ void RechercheDoperation::afficherTotal(bool enCours) {
                               : QStringLiteral("%1 opérations trouvées, total : ").arg(count);
     text += total + QStringLiteral(" €");
     if (m_main.francDisplay())
-        text += QStringLiteral("  (soit: ") +
-                store::EuroToFranc(total, store::conventions().decimalSeparator) +
-                QStringLiteral(" FF)");
+        text +=
+            QStringLiteral("  ") + store::francEcho(total, store::conventions().decimalSeparator);
     LabelTotal->setText(text);
 }
 

@@ -100,13 +100,6 @@ const QStringList GridTitles = {QStringLiteral("Val."),
                                 QStringLiteral("Type")};
 const int GridWidths[] = {23, 74, 268, 77, 75};
 
-QLabel* label(QWidget* parent, const char* name, const QString& text, int x, int y) {
-    auto* l = named(new QLabel(text, parent), name);
-    l->move(x, Geometry::px(y));
-    l->adjustSize();
-    return l;
-}
-
 QString dateText(const QDate& date) {
     return date.toString(QStringLiteral("dd/MM/yyyy"));
 }
@@ -117,7 +110,7 @@ QString amountText(double amount, bool francs) {
     const QString a = store::formatFixed2(amount, sep);
     QString text = a + QStringLiteral(" €");
     if (francs)
-        text += QStringLiteral("  (soit: ") + store::EuroToFranc(a, sep) + QStringLiteral(" FF)");
+        text += QStringLiteral("  ") + store::francEcho(a, sep);
     return text;
 }
 
@@ -152,14 +145,17 @@ template <typename Handler> void TForm6::run(Handler&& handler) {
 void TForm6::buildControls() {
     // Each control starts after its label, whatever the width of the label's text.
     const auto after = [](QWidget* previous) { return previous->geometry().right() + 5; };
-    Label3 = label(this, "Label3", QStringLiteral("Compte:"), Geometry::px(8), 12);
+    Label3 = Geometry::label(this, "Label3", QStringLiteral("Compte:"),
+                             {Geometry::px(8), Geometry::px(12)});
     ComboCompte = named(new QComboBox(this), "ComboCompte");
     montrerListe(ComboCompte, m_main.modeleComptes(), Suivi::Position);
     ComboCompte->setGeometry(after(Label3), Geometry::px(8), Geometry::px(161), Geometry::px(21));
-    Label1 = label(this, "Label1", QStringLiteral("Du:"), after(ComboCompte) + 12, 12);
+    Label1 = Geometry::label(this, "Label1", QStringLiteral("Du:"),
+                             {after(ComboCompte) + 12, Geometry::px(12)});
     DateTimeDebut = named(new DatePicker(this), "DateTimeDebut");
     DateTimeDebut->setGeometry(after(Label1), Geometry::px(8), Geometry::px(100), Geometry::px(21));
-    Label2 = label(this, "Label2", QStringLiteral("au"), after(DateTimeDebut) + 6, 12);
+    Label2 = Geometry::label(this, "Label2", QStringLiteral("au"),
+                             {after(DateTimeDebut) + 6, Geometry::px(12)});
     DateTimeFin = named(new DatePicker(this), "DateTimeFin");
     DateTimeFin->setGeometry(after(Label2), Geometry::px(8), Geometry::px(100), Geometry::px(21));
 
@@ -586,12 +582,7 @@ PrintedDocument TForm6::statementDocument() const {
     document.addLine(LabelSolde->text());
     document.addLine(LabelSolde1->text());
 
-    const int rows = m_view->rowCount();
-    const int columns = m_view->columnCount();
-    QList<PrintedDocument::Column> format;
-    for (int column = 0; column < columns; ++column) {
-        PrintedDocument::Column c{
-            m_view->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString()};
+    document.addTable(*m_view, [](int column, PrintedDocument::Column& c) {
         c.wraps = column == StatementGridModel::DescriptionColumn ||
                   column == StatementGridModel::CategorieColumn;
         c.bold = column == StatementGridModel::ValColumn;
@@ -599,15 +590,7 @@ PrintedDocument TForm6::statementDocument() const {
             c.alignment = Qt::AlignRight;
         else if (column == StatementGridModel::ValColumn)
             c.alignment = Qt::AlignHCenter;
-        format << c;
-    }
-    document.addTable(format);
-    for (int row = 0; row < rows; ++row) {
-        QStringList cells;
-        for (int column = 0; column < columns; ++column)
-            cells << m_view->index(row, column).data().toString();
-        document.addRow(std::move(cells));
-    }
+    });
     document.addLine(LabelSoldeF->text());
     document.addLine(LabelSoldeF1->text());
     return document;

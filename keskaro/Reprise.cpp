@@ -1,13 +1,12 @@
 #include "Reprise.h"
 
 #include "ChangementCategories.h"
-#include "Database.h"
+#include "DataFolder.h"
 #include "Dialogs.h"
 #include "EngineError.h"
-#include "Paths.h"
 
 bool reprendreTravauxInterrompus(Dialogs& dialogs, QWidget* parent) {
-    store::Databases::registerDatabase(store::DatabaseCompte, store::Paths::compteFolder());
+    store::openDataFolder();
     try {
         store::TerminerChangementCategories();
         return true;

@@ -161,24 +161,18 @@ void TForm4::RadioButton2Click() {
 void TForm4::EditValKeyUp() {
     if (m_main.francDisplay())
         LabelMontant->setText(
-            texteFrancs(QStringLiteral("(soit: "), EditVal->text(), QStringLiteral(" FF)")));
+            store::francEcho(EditVal->text(), store::conventions().decimalSeparator));
 }
 
 void TForm4::BtnValiderClick() {
-    if (EditVal->text().isEmpty()) {
-        m_dialogs.error(this, QStringLiteral("Vous n'avez pas indiqué de montant"));
-        return;
-    }
-    if (DateTimeDebut->date() == DateTimeFin->date()) {
-        m_dialogs.error(this, QStringLiteral("La date de debut est la même que la\n\rdate fin."));
-        return;
-    }
-    if (!debutSerieAvantFin(m_dialogs, this, DateTimeDebut->date(), DateTimeFin->date()))
-        return;
     // Enter or a click may validate while the spin field still holds what was typed.
     SpinEdit1->interpretText();
-    const double saisi = store::parseAmount(EditVal->text(), store::conventions().decimalSeparator);
-    const double montant = CreditBox->isChecked() ? saisi : -saisi;
+    const store::TransferCheck check =
+        store::checkTransferEntry({EditVal->text(), store::conventions().decimalSeparator,
+                                   DateTimeDebut->date(), DateTimeFin->date(), SpinEdit1->value()});
+    if (!transferAccepted(m_dialogs, this, check))
+        return;
+    const double montant = CreditBox->isChecked() ? check.montant : -check.montant;
     store::AjouterSerieVirementCompte(ComboCompte->currentText(), EditDescription->text(), montant,
                                       ComboCategorie->currentText(), DateTimeDebut->date(),
                                       DateTimeFin->date(), SpinEdit1->value());

@@ -130,26 +130,19 @@ void TForm3::FormActivate() {
 void TForm3::EditValKeyUp() {
     if (m_main.francDisplay())
         LabelMontant->setText(
-            texteFrancs(QStringLiteral("(soit: "), EditVal->text(), QStringLiteral(" FF)")));
+            store::francEcho(EditVal->text(), store::conventions().decimalSeparator));
 }
 
 void TForm3::BtnValiderClick() {
-    if (DateTimeDebut->date() == DateTimeFin->date()) {
-        m_dialogs.error(this, QStringLiteral("La date de debut est la même que la\n\rdate fin."));
-        return;
-    }
-    if (!debutSerieAvantFin(m_dialogs, this, DateTimeDebut->date(), DateTimeFin->date()))
-        return;
-    if (EditVal->text().isEmpty()) {
-        m_dialogs.error(this, QStringLiteral("Vous n'avez pas indiqué de montant."));
-        return;
-    }
     // Enter or a click may validate while the spin field still holds what was typed.
     SpinEdit1->interpretText();
-    const double montant =
-        store::parseAmount(EditVal->text(), store::conventions().decimalSeparator);
+    const store::TransferCheck check =
+        store::checkTransferEntry({EditVal->text(), store::conventions().decimalSeparator,
+                                   DateTimeDebut->date(), DateTimeFin->date(), SpinEdit1->value()});
+    if (!transferAccepted(m_dialogs, this, check))
+        return;
     store::AjouterSerieVirementInterne(
-        ComboCategorie->currentText(), ComboCategorie1->currentText(), montant,
+        ComboCategorie->currentText(), ComboCategorie1->currentText(), check.montant,
         DateTimeDebut->date(), DateTimeFin->date(), SpinEdit1->value());
     EditVal->clear();
     LabelMontant->clear();

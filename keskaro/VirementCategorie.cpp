@@ -91,19 +91,19 @@ void TForm2::FormActivate() {
 void TForm2::EditValKeyUp() {
     if (m_main.francDisplay())
         LabelMontant->setText(
-            texteFrancs(QStringLiteral("soit: "), EditVal->text(), QStringLiteral(" FF")));
+            store::francEcho(EditVal->text(), store::conventions().decimalSeparator));
 }
 
 void TForm2::BtnValiderClick() {
-    if (EditVal->text().isEmpty()) {
-        m_dialogs.error(this, QStringLiteral("Vous n'avez pas indiqué de montant."));
+    // Refused here, before a series number is used.
+    store::TransferEntry entry; // a one-off transfer: no days, no period
+    entry.montant = EditVal->text();
+    entry.decimalSeparator = store::conventions().decimalSeparator;
+    const store::TransferCheck check = store::checkTransferEntry(entry);
+    if (!transferAccepted(m_dialogs, this, check))
         return;
-    }
-    // A text that is no number is refused here, before a series number is used.
-    const double montant =
-        store::parseAmount(EditVal->text(), store::conventions().decimalSeparator);
     store::AjouterVirementCategorie(ComboCategorie->currentText(), ComboCategorie1->currentText(),
-                                    montant, store::Clock::today());
+                                    check.montant, store::Clock::today());
     EditVal->clear();
     LabelMontant->clear();
 }

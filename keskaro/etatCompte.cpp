@@ -65,16 +65,15 @@ QString money(double value) {
 }
 
 QString francs(const QString& euros) {
-    return store::EuroToFranc(euros, store::conventions().decimalSeparator);
+    return store::francEcho(euros, store::conventions().decimalSeparator);
 }
 
 QString balanceLine(const QString& nom, const store::TotalCategorie& t, bool withFrancs) {
     const QString v = money(t.solde);
     if (withFrancs)
-        return QStringLiteral("- ") + nom + QStringLiteral(": ") + v +
-               QStringLiteral(" € (soit: ") + francs(v) + QStringLiteral(" FF)  debit: ") +
-               money(t.debit) + QStringLiteral("€,  credit: ") + money(t.credit) +
-               QStringLiteral("€.");
+        return QStringLiteral("- ") + nom + QStringLiteral(": ") + v + QStringLiteral(" € ") +
+               francs(v) + QStringLiteral("  debit: ") + money(t.debit) +
+               QStringLiteral("€,  credit: ") + money(t.credit) + QStringLiteral("€.");
     return QStringLiteral("- ") + nom + QStringLiteral(": ") + v + QStringLiteral(" €   (debit: ") +
            money(t.debit) + QStringLiteral("€,  credit: ") + money(t.credit) +
            QStringLiteral("€).");
@@ -223,7 +222,7 @@ void TForm8::RaffEtat() {
     const QString b = money(soldeCompte(ComboCompte->currentText(), etat));
     QString text = QStringLiteral("Vous avez ") + b + QStringLiteral(" € sur ce compte.");
     if (withFrancs)
-        text += QStringLiteral(" (Soit: ") + francs(b) + QStringLiteral(" FF)");
+        text += u' ' + francs(b);
     LabelEtat->setText(text);
     LabelEtat->adjustSize();
 
@@ -363,7 +362,7 @@ void TForm8::composePrint(double solde) {
                         QStringLiteral("' le ") + date + QStringLiteral(": ") + b +
                         QStringLiteral(" €");
     if (m_main.francDisplay())
-        soldeLine += QStringLiteral(" (Soit: ") + francs(b) + QStringLiteral(" FF)");
+        soldeLine += u' ' + francs(b);
 
     for (int i = 0; i < 3; ++i)
         line(QString(), regular);

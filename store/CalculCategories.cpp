@@ -60,8 +60,7 @@ QString texteResultatCalcul(double resultat, QChar decimalSeparator, bool francs
     const QString euros = formatFixed2(resultat, decimalSeparator);
     QString texte = QStringLiteral("= ") + euros + QStringLiteral(" €");
     if (francs)
-        texte += QStringLiteral(" (Soit: ") + EuroToFranc(euros, decimalSeparator) +
-                 QStringLiteral(" FF)");
+        texte += u' ' + francEcho(euros, decimalSeparator);
     return texte;
 }
 

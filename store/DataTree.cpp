@@ -1,6 +1,7 @@
 #include "DataTree.h"
 
 #include "EngineError.h"
+#include "Paths.h"
 #include "Privacy.h"
 #include "Profile.h"
 
@@ -58,19 +59,20 @@ QStringList starterCategories() {
 
 bool layDataTree(const QString& programFolder) {
     const QDir root(programFolder);
-    if (root.exists(QStringLiteral("Data")))
+    if (root.exists(DataLayout::Data))
         return false;
     // Built in a side folder, then renamed into place: a failure leaves no half tree.
-    const QString building = root.filePath(QStringLiteral("Data.en-cours"));
+    const QString buildingName = DataLayout::Data + QStringLiteral(".en-cours");
+    const QString building = root.filePath(buildingName);
     QDir(building).removeRecursively();
     try {
         const QDir data(building);
-        makeFolder(data.filePath(QStringLiteral("Compte/Vide")));
-        makeFolder(data.filePath(QStringLiteral("Compte/Categorie")));
-        createAccountTable(data.filePath(QStringLiteral("Compte/Vide/CompteModel.DB")));
-        createInternalTransferTable(data.filePath(QStringLiteral("Compte/Categorie/Categorie.DB")));
-        createAccountTable(data.filePath(QStringLiteral("Compte/Courant.DB")));
-        Profile(data.filePath(QStringLiteral("Compte/Categorie.ini")))
+        makeFolder(data.filePath(DataLayout::Model));
+        makeFolder(data.filePath(DataLayout::InternalFolder));
+        createAccountTable(data.filePath(DataLayout::ModelTable));
+        createInternalTransferTable(data.filePath(DataLayout::InternalTable));
+        createAccountTable(data.filePath(DataLayout::StarterAccountTable));
+        Profile(data.filePath(DataLayout::CategorieIni))
             .writeList(QStringLiteral("Categorie"), QStringLiteral("NbCat"), QStringLiteral("Cat"),
                        starterCategories());
         Privacy::makeTreePrivate(building);
@@ -78,11 +80,10 @@ bool layDataTree(const QString& programFolder) {
         QDir(building).removeRecursively();
         throw;
     }
-    if (!QDir(programFolder).rename(QStringLiteral("Data.en-cours"), QStringLiteral("Data"))) {
+    if (!QDir(programFolder).rename(buildingName, DataLayout::Data)) {
         QDir(building).removeRecursively();
-        throw EngineError(
-            QStringLiteral("Impossible de créer le dossier « %1 ».")
-                .arg(QDir::toNativeSeparators(root.filePath(QStringLiteral("Data")))));
+        throw EngineError(QStringLiteral("Impossible de créer le dossier « %1 ».")
+                              .arg(QDir::toNativeSeparators(root.filePath(DataLayout::Data))));
     }
     return true;
 }

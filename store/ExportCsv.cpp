@@ -8,6 +8,7 @@
 #include "Paths.h"
 #include "Periodes.h"
 #include "Settings.h"
+#include "StatementSink.h"
 #include "Table.h"
 
 #include <QDir>
@@ -217,49 +218,22 @@ QStringList titresReleve() {
 }
 
 QByteArray csvReleve(const Table& table, const EnteteReleve& entete) {
-    CsvFrancais csv;
-    csv.texte(QStringLiteral("Compte")).texte(entete.compte);
-    csv.finDeLigne();
-    csv.texte(QStringLiteral("Du")).date(entete.debut).texte(QStringLiteral("au")).date(entete.fin);
-    csv.finDeLigne();
-    for (const auto& [jour, soldes] :
-         {std::pair{entete.debut, entete.auDebut}, std::pair{entete.fin, entete.aLaFin}}) {
-        csv.texte(libelleSolde(jour, false)).montant(soldes.solde);
-        csv.finDeLigne();
-        csv.texte(libelleSolde(jour, true)).montant(soldes.soldeValide);
-        csv.finDeLigne();
-    }
-    csv.finDeLigne();
-    for (const QString& titre : titresReleve())
-        csv.texte(titre);
-    csv.finDeLigne();
-
-    const std::vector<FieldDef>& fields = table.fields();
-    const std::vector<int> indexes = indexReleve(fields);
-    const int count = table.recordCount();
-    for (int row = 0; row < count; ++row) {
-        const std::vector<QVariant> values = table.rowValues(row);
-        for (const int index : indexes) {
-            if (index < 0 || values[index].isNull()) {
-                csv.vide();
-                continue;
-            }
-            const QVariant& value = values[index];
-            switch (fields[index].kind) {
-            case FieldDef::Kind::Date:
-                csv.date(value.toDate());
-                break;
-            case FieldDef::Kind::Float:
-                csv.montant(value.toDouble());
-                break;
-            default:
-                csv.texte(Table::textOf(fields[index], value));
-                break;
-            }
+    struct CsvSink final : StatementSink {
+        CsvFrancais csv;
+        void label(const QString& text) override { csv.texte(text); }
+        void text(const QString& text) override { csv.texte(text); }
+        void date(const QDate& day) override { csv.date(day); }
+        void amount(double euros) override { csv.montant(euros); }
+        void empty() override { csv.vide(); }
+        void endRow() override { csv.finDeLigne(); }
+        void titleRow(const QStringList& titles) override {
+            for (const QString& title : titles)
+                csv.texte(title);
+            csv.finDeLigne();
         }
-        csv.finDeLigne();
-    }
-    return csv.octets();
+    } sink;
+    writeStatement(table, entete, sink);
+    return sink.csv.octets();
 }
 
 QDate jourIso(QByteArrayView iso) {

@@ -5,6 +5,7 @@
 #include "EtatCategories.h"
 #include "Periodes.h"
 #include "Settings.h"
+#include "StatementSink.h"
 #include "Table.h"
 #include "XlsxWorkbook.h"
 
@@ -43,49 +44,18 @@ QByteArray xlsxOperationsTrouvees(const std::vector<OperationTrouvee>& operation
 }
 
 QByteArray xlsxReleve(const Table& table, const EnteteReleve& entete) {
-    XlsxWorkbook xlsx(QStringLiteral("Relevé"));
-    xlsx.label(QStringLiteral("Compte")).text(entete.compte);
-    xlsx.endRow();
-    xlsx.label(QStringLiteral("Du"))
-        .date(entete.debut)
-        .label(QStringLiteral("au"))
-        .date(entete.fin);
-    xlsx.endRow();
-    for (const auto& [jour, soldes] :
-         {std::pair{entete.debut, entete.auDebut}, std::pair{entete.fin, entete.aLaFin}}) {
-        xlsx.label(libelleSolde(jour, false)).amount(soldes.solde);
-        xlsx.endRow();
-        xlsx.label(libelleSolde(jour, true)).amount(soldes.soldeValide);
-        xlsx.endRow();
-    }
-    xlsx.endRow();
-    xlsx.headerRow(titresReleve());
-
-    const std::vector<FieldDef>& fields = table.fields();
-    const std::vector<int> indexes = indexReleve(fields);
-    const int count = table.recordCount();
-    for (int row = 0; row < count; ++row) {
-        const std::vector<QVariant> values = table.rowValues(row);
-        for (const int index : indexes) {
-            if (index < 0 || values[index].isNull()) {
-                xlsx.empty();
-                continue;
-            }
-            const QVariant& value = values[index];
-            switch (fields[index].kind) {
-            case FieldDef::Kind::Date:
-                xlsx.date(value.toDate());
-                break;
-            case FieldDef::Kind::Float:
-                xlsx.amount(value.toDouble());
-                break;
-            default:
-                xlsx.text(Table::textOf(fields[index], value));
-                break;
-            }
-        }
-        xlsx.endRow();
-    }
+    struct XlsxSink final : StatementSink {
+        XlsxWorkbook xlsx{QStringLiteral("Relevé")};
+        void label(const QString& text) override { xlsx.label(text); }
+        void text(const QString& text) override { xlsx.text(text); }
+        void date(const QDate& day) override { xlsx.date(day); }
+        void amount(double euros) override { xlsx.amount(euros); }
+        void empty() override { xlsx.empty(); }
+        void endRow() override { xlsx.endRow(); }
+        void titleRow(const QStringList& titles) override { xlsx.headerRow(titles); }
+    } sink;
+    writeStatement(table, entete, sink);
+    XlsxWorkbook& xlsx = sink.xlsx;
     xlsx.totalRow(ColonneDescription, QStringLiteral("Total des opérations listées"),
                   {ColonneMontant});
     return xlsx.bytes();

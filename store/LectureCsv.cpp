@@ -587,14 +587,8 @@ void lireCsv(const QString& text, const QString& name, const OptionsLecture& opt
         }
         releve.lignes.push_back(std::move(ligne));
     }
-    for (ReleveCompte& releve : releves) {
-        for (const LigneBancaire& l : releve.lignes) {
-            if (!releve.debut.isValid() || l.date < releve.debut)
-                releve.debut = l.date;
-            if (!releve.fin.isValid() || l.date > releve.fin)
-                releve.fin = l.date;
-        }
-    }
+    for (ReleveCompte& releve : releves)
+        releve.setPeriodFromLines();
 
     // Lines above the data that have a date and an amount but do not read as lines of it
     // (an account summary) are left out like the rest of the preamble, and said.

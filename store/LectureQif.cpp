@@ -194,12 +194,7 @@ void lireQif(const QString& text, const QString& name, FichierReleve& out) {
             ligne.numero = r.number;
             releve.lignes.push_back(std::move(ligne));
         }
-        for (const LigneBancaire& l : releve.lignes) {
-            if (!releve.debut.isValid() || l.date < releve.debut)
-                releve.debut = l.date;
-            if (!releve.fin.isValid() || l.date > releve.fin)
-                releve.fin = l.date;
-        }
+        releve.setPeriodFromLines();
         out.releves.push_back(std::move(releve));
     }
 }

@@ -156,6 +156,11 @@ QString EuroToFranc(const QString& text, QChar sep) {
     return convert(text, sep, true);
 }
 
+QString francEcho(const QString& euros, QChar decimalSeparator) {
+    return QStringLiteral("(soit: ") + EuroToFranc(euros, decimalSeparator) +
+           QStringLiteral(" FF)");
+}
+
 QString FrancToEuro(const QString& text, QChar sep) {
     return convert(text, sep, false);
 }

@@ -38,6 +38,9 @@ QString formatGeneral(double value, QChar decimalSeparator);
 // in the "0.00" form.
 QString EuroToFranc(const QString& text, QChar decimalSeparator);
 QString FrancToEuro(const QString& text, QChar decimalSeparator);
+// The franc echo written after an amount in euros, "(soit: 65,60 FF)": the text is read
+// and converted as by EuroToFranc.
+QString francEcho(const QString& euros, QChar decimalSeparator);
 // The amount that the franc echo converts, read as above.
 double amountForEcho(const QString& text, QChar decimalSeparator);
 

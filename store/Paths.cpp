@@ -26,31 +26,39 @@ void Paths::setProgramFolder(const QString& folder) {
 }
 
 QString Paths::dataFolder() {
-    return under(QStringLiteral("Data"));
+    return under(DataLayout::Data);
 }
+namespace {
+QString inData(const QString& relative) {
+    return QDir(Paths::dataFolder()).filePath(relative);
+}
+} // namespace
 QString Paths::compteFolder() {
-    return under(QStringLiteral("Data/Compte"));
+    return inData(DataLayout::Compte);
 }
 QString Paths::modelFolder() {
-    return under(QStringLiteral("Data/Compte/Vide"));
+    return inData(DataLayout::Model);
 }
 QString Paths::persoIni() {
-    return under(QStringLiteral("Data/perso.ini"));
+    return inData(DataLayout::PersoIni);
 }
 QString Paths::categorieIni() {
-    return under(QStringLiteral("Data/Compte/Categorie.ini"));
+    return inData(DataLayout::CategorieIni);
 }
 QString Paths::compteIni() {
-    return under(QStringLiteral("Data/Compte/compte.ini"));
+    return inData(DataLayout::CompteIni);
 }
 QString Paths::changementCategories() {
-    return under(QStringLiteral("Data/ChangementCategories.json"));
+    return inData(DataLayout::ChangementCategories);
+}
+QString Paths::backupFolder() {
+    return inData(DataLayout::Backups);
 }
 QString Paths::restoreFolder() {
-    return under(QStringLiteral("Data/Restauration.en-cours"));
+    return inData(DataLayout::RestoreUnderWay);
 }
 QString Paths::restoreJournal() {
-    return under(QStringLiteral("Data/Restauration.en-cours/journal.json"));
+    return QDir(restoreFolder()).filePath(QStringLiteral("journal.json"));
 }
 QString Paths::helpPage() {
     return under(QStringLiteral("Aide/Aide.htm"));

@@ -4,6 +4,25 @@
 
 namespace store {
 
+// The layout of the data tree, each part relative to the data folder with '/' between
+// folders: a backup, which mirrors the data folder, names its files the same way.
+namespace DataLayout {
+inline const QString Data = QStringLiteral("Data"); // relative to the program folder
+inline const QString Compte = QStringLiteral("Compte");
+inline const QString Model = QStringLiteral("Compte/Vide");
+inline const QString ModelTable = QStringLiteral("Compte/Vide/CompteModel.DB");
+inline const QString InternalFolder = QStringLiteral("Compte/Categorie");
+inline const QString InternalTable = QStringLiteral("Compte/Categorie/Categorie.DB");
+inline const QString StarterAccountTable = QStringLiteral("Compte/Courant.DB");
+inline const QString PersoIni = QStringLiteral("perso.ini");
+inline const QString CategorieIni = QStringLiteral("Compte/Categorie.ini");
+inline const QString CompteIni = QStringLiteral("Compte/compte.ini");
+inline const QString ChangementCategories = QStringLiteral("ChangementCategories.json");
+inline const QString Backups = QStringLiteral("Sauvegardes");
+inline const QString RestoreUnderWay = QStringLiteral("Restauration.en-cours");
+inline const QString LockFile = QStringLiteral("Keskaro.verrou");
+} // namespace DataLayout
+
 // Every path is built from the program folder: the folder of the running program,
 // never the current folder. Tests point it at a temporary program folder.
 namespace Paths {
@@ -17,6 +36,7 @@ QString persoIni();             // <program>/Data/perso.ini
 QString categorieIni();         // <program>/Data/Compte/Categorie.ini
 QString changementCategories(); // <program>/Data/ChangementCategories.json
 QString compteIni();            // <program>/Data/Compte/compte.ini
+QString backupFolder();         // <program>/Data/Sauvegardes
 QString restoreFolder();        // <program>/Data/Restauration.en-cours
 // The journal of a restore: present from the moment a restore starts switching files
 // until it has finished.

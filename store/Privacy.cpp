@@ -101,18 +101,18 @@ void tightenDataFolder() {
     tighten(data.path());
     tighten(Paths::persoIni());
     tighten(Paths::changementCategories());
-    tighten(data.filePath(QStringLiteral("Keskaro.verrou")));
+    tighten(data.filePath(DataLayout::LockFile));
     const QDir compte(Paths::compteFolder());
     for (const QDir& folder :
-         {compte, QDir(compte.filePath(QStringLiteral("Categorie"))), QDir(Paths::modelFolder())}) {
+         {compte, QDir(data.filePath(DataLayout::InternalFolder)), QDir(Paths::modelFolder())}) {
         if (!folder.exists())
             continue;
         tighten(folder.path());
         tightenTables(folder);
     }
     // Backups and a restore under way are Keskaro's through and through.
-    tightenTree(data.filePath(QStringLiteral("Sauvegardes")));
-    tightenTree(data.filePath(QStringLiteral("Restauration.en-cours")));
+    tightenTree(data.filePath(DataLayout::Backups));
+    tightenTree(data.filePath(DataLayout::RestoreUnderWay));
 }
 
 } // namespace store::Privacy

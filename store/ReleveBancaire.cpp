@@ -145,6 +145,16 @@ QString LigneBancaire::libelle() const {
     return namingCheque(label, type, numero.trimmed());
 }
 
+void ReleveCompte::setPeriodFromLines() {
+    debut = fin = QDate();
+    for (const LigneBancaire& l : lignes) {
+        if (!debut.isValid() || l.date < debut)
+            debut = l.date;
+        if (!fin.isValid() || l.date > fin)
+            fin = l.date;
+    }
+}
+
 QString ReleveCompte::identifiant() const {
     if (compte.trimmed().isEmpty())
         return {};

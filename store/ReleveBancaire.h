@@ -46,6 +46,9 @@ struct ReleveCompte {
     QString identifiant() const;
     // For the user: "compte 99999999999 (CHECKING), 61 opérations".
     QString description() const;
+    // The period of a file that does not state one (CSV, QIF): from the first to the
+    // last day of its lines, whatever their order. Left invalid without lines.
+    void setPeriodFromLines();
 };
 
 // The columns of a CSV file, by index from 0; -1 when absent. A line's amount is the

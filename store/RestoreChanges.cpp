@@ -150,7 +150,7 @@ RestoreChanges RestoreChanges::of(const Sauvegardes::Sauvegarde& s) {
     // Categories, in the order of the list that comes back.
     const QStringList before =
         QFileInfo::exists(Paths::categorieIni()) ? Settings::categories() : QStringList();
-    const QString categorieIni = backup.filePath(QStringLiteral("Compte/Categorie.ini"));
+    const QString categorieIni = backup.filePath(DataLayout::CategorieIni);
     const QStringList after =
         QFileInfo::exists(categorieIni) ? Settings::categoriesIn(categorieIni) : QStringList();
     for (const QString& name : before) {
@@ -164,7 +164,7 @@ RestoreChanges RestoreChanges::of(const Sauvegardes::Sauvegarde& s) {
 
     // Transfers between categories.
     for (const Sauvegardes::Fichier& f : s.fichiers) {
-        if (f.chemin.compare(QStringLiteral("Compte/Categorie/Categorie.DB"), Qt::CaseInsensitive))
+        if (f.chemin.compare(DataLayout::InternalTable, Qt::CaseInsensitive))
             continue;
         try {
             changes.virements = compareRows(resolveTableFile(compte, TableVirementsInternes),
@@ -175,7 +175,7 @@ RestoreChanges RestoreChanges::of(const Sauvegardes::Sauvegarde& s) {
     }
 
     // The log-on check.
-    const QString persoIni = backup.filePath(QStringLiteral("perso.ini"));
+    const QString persoIni = backup.filePath(DataLayout::PersoIni);
     changes.verifConfigureeAvant = VerifSettings::configuredIn(Paths::persoIni());
     changes.verifConfigureeApres = VerifSettings::configuredIn(persoIni);
     changes.verifAvant = VerifSettings::readFrom(Paths::persoIni());

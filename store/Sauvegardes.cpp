@@ -41,9 +41,9 @@ constexpr int VersionFormat = 1;
 const QString PrefixeEnCours = QStringLiteral(".en-cours-");
 const QString PrefixeSuppression = QStringLiteral(".suppression-");
 const QString FormatNom = QStringLiteral("yyyy-MM-dd_HHmmss");
-const QString CheminPerso = QStringLiteral("perso.ini");
-const QString CheminCategorieIni = QStringLiteral("Compte/Categorie.ini");
-const QString CheminCompteIni = QStringLiteral("Compte/compte.ini");
+const QString& CheminPerso = DataLayout::PersoIni;
+const QString& CheminCategorieIni = DataLayout::CategorieIni;
+const QString& CheminCompteIni = DataLayout::CompteIni;
 
 // Whether a manifest's path names a file that a backup may hold, and which.
 bool acceptedPath(const QString& chemin) {
@@ -515,7 +515,7 @@ QStringList Sauvegarde::illisibles() const {
 }
 
 QString dossier() {
-    return under(Paths::dataFolder(), QStringLiteral("Sauvegardes"));
+    return Paths::backupFolder();
 }
 
 QList<Sauvegarde> liste() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Paths.h"
 #include "Sauvegardes.h"
 
 #include <QByteArray>
@@ -13,8 +14,8 @@ namespace store::Sauvegardes::detail {
 
 inline const QString Manifeste = QStringLiteral("manifeste.json");
 // The two fixed tables of a data folder, as a backup names them.
-inline const QString CheminInterne = QStringLiteral("Compte/Categorie/Categorie.DB");
-inline const QString CheminModele = QStringLiteral("Compte/Vide/CompteModel.DB");
+inline const QString& CheminInterne = DataLayout::InternalTable;
+inline const QString& CheminModele = DataLayout::ModelTable;
 
 QString native(const QString& path);
 QString under(const QString& folder, const QString& relative);

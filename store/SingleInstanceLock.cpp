@@ -1,5 +1,7 @@
 #include "SingleInstanceLock.h"
 
+#include "Paths.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -9,7 +11,7 @@
 namespace store {
 
 QString SingleInstanceLock::fileName(const QString& dataFolder) {
-    return QDir(dataFolder).filePath(QStringLiteral("Keskaro.verrou"));
+    return QDir(dataFolder).filePath(DataLayout::LockFile);
 }
 
 SingleInstanceLock::SingleInstanceLock(const QString& dataFolder)

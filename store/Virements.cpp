@@ -18,14 +18,20 @@ namespace {
 const QString DescriptionPrefix = QStringLiteral("Virement automatique du ");
 const QString DateForm = QStringLiteral("dd/MM/yyyy");
 
+QString periodRefusal(int mois) {
+    if (mois >= MoisMin && mois <= MoisMax)
+        return {};
+    return QStringLiteral("Le nombre de mois doit être compris entre %1 et %2.")
+        .arg(MoisMin)
+        .arg(MoisMax);
+}
+
 // Refused before anything is used up or written.
 void checkSeries(double montant, int mois) {
     if (!std::isfinite(montant))
         throw EngineError(QStringLiteral("Le montant du virement n'est pas un nombre."));
-    if (mois < MoisMin || mois > MoisMax)
-        throw EngineError(QStringLiteral("Le nombre de mois doit être compris entre %1 et %2.")
-                              .arg(MoisMin)
-                              .arg(MoisMax));
+    if (const QString refusal = periodRefusal(mois); !refusal.isEmpty())
+        throw EngineError(refusal);
 }
 
 // The debit row, then the credit row, of each occurrence of a transfer between categories.
@@ -45,6 +51,30 @@ std::vector<Operation> internalTransfers(const QString& debit, const QString& cr
     return rows;
 }
 } // namespace
+
+TransferCheck checkTransferEntry(const TransferEntry& entry) {
+    TransferCheck check;
+    auto refuse = [&check](const QString& message, bool warning = false) {
+        check.refusal = message;
+        check.warning = warning;
+        return check;
+    };
+    if (entry.debut && entry.fin) {
+        if (*entry.debut == *entry.fin)
+            return refuse(QStringLiteral("La date de debut est la même que la\n\rdate fin."));
+        if (*entry.debut > *entry.fin)
+            return refuse(QStringLiteral("La date de début est postérieure à la date de fin.\n"
+                                         "Aucun virement n'a été enregistré."),
+                          true);
+    }
+    if (entry.montant.isEmpty())
+        return refuse(QStringLiteral("Vous n'avez pas indiqué de montant."));
+    if (!tryParseAmount(entry.montant, entry.decimalSeparator, &check.montant))
+        return refuse(notANumberMessage(entry.montant));
+    if (const QString refusal = periodRefusal(entry.mois); !refusal.isEmpty())
+        return refuse(refusal);
+    return check;
+}
 
 int ProchainNumeroVirement(const QString& section) {
     return Settings::takeSeriesNumber(section);

@@ -14,6 +14,30 @@ inline const QString SectionVirementsCompte = QStringLiteral("VirAutomatique");
 inline constexpr int MoisMin = 1;
 inline constexpr int MoisMax = 24;
 
+// What a transfer window was given. A series has its first and last days and its period
+// in months; a one-off transfer has neither day.
+struct TransferEntry {
+    QString montant; // as typed
+    QChar decimalSeparator;
+    std::optional<QDate> debut;
+    std::optional<QDate> fin;
+    int mois = MoisMin;
+};
+
+// The outcome of checkTransferEntry: the amount read, or the French message that refuses
+// the entry. A start after the end is a warning (nothing was typed wrong), the rest errors.
+struct TransferCheck {
+    double montant = 0;
+    QString refusal;
+    bool warning = false;
+    bool accepted() const { return refusal.isEmpty(); }
+};
+
+// The checks every transfer window makes before anything is used up or written, in this
+// order: the same day at both ends, a start after the end, no amount, an amount that is
+// no number, a period out of range.
+TransferCheck checkTransferEntry(const TransferEntry& entry);
+
 // Takes the next series number of a section of compte.ini (0 when the key is missing)
 // and writes the following one back at once: each call uses up one number.
 int ProchainNumeroVirement(const QString& section);

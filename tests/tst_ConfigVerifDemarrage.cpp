@@ -253,13 +253,13 @@ void TestConfigVerifDemarrage::francEcho_data() {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("label");
     QTest::newRow("comma") << QChar(u',') << true << QStringLiteral("100,5")
-                           << QStringLiteral("(Soit: 659,24 FF)");
+                           << QStringLiteral("(soit: 659,24 FF)");
     QTest::newRow("point") << QChar(u'.') << true << QStringLiteral("100.5")
-                           << QStringLiteral("(Soit: 659.24 FF)");
+                           << QStringLiteral("(soit: 659.24 FF)");
     QTest::newRow("point key on a comma desktop")
-        << QChar(u',') << true << QStringLiteral("100.5") << QStringLiteral("(Soit: 659,24 FF)");
+        << QChar(u',') << true << QStringLiteral("100.5") << QStringLiteral("(soit: 659,24 FF)");
     QTest::newRow("letters dropped")
-        << QChar(u',') << true << QStringLiteral("1a0x0") << QStringLiteral("(Soit: 655,96 FF)");
+        << QChar(u',') << true << QStringLiteral("1a0x0") << QStringLiteral("(soit: 655,96 FF)");
     QTest::newRow("francs off") << QChar(u',') << false << QStringLiteral("100") << QString();
 }
 

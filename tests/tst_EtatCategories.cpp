@@ -298,10 +298,10 @@ void TestEtatCategories::resultText() {
         ScopedConventions sep(u',');
         QCOMPARE(store::texteResultatCalcul(650, u',', false), QStringLiteral("= 650,00 €"));
         QCOMPARE(store::texteResultatCalcul(-1.5, u',', true),
-                 QStringLiteral("= -1,50 € (Soit: -9,84 FF)"));
+                 QStringLiteral("= -1,50 € (soit: -9,84 FF)"));
     }
     ScopedConventions sep(u'.');
-    QCOMPARE(store::texteResultatCalcul(0, u'.', true), QStringLiteral("= 0.00 € (Soit: 0.00 FF)"));
+    QCOMPARE(store::texteResultatCalcul(0, u'.', true), QStringLiteral("= 0.00 € (soit: 0.00 FF)"));
 }
 
 QTEST_MAIN(TestEtatCategories)

@@ -17,6 +17,8 @@ private slots:
     void parse();
     void forms_data();
     void forms();
+    void francEcho_data();
+    void francEcho();
     void keyFilter_data();
     void keyFilter();
     void debitOK_data();
@@ -167,6 +169,27 @@ void TestMoney::forms() {
     QCOMPARE(formatGeneral(value, u','), general);
     QCOMPARE(formatFixed2(value, u'.'), withSep(fixed, u'.'));
     QCOMPARE(formatGeneral(value, u'.'), withSep(general, u'.'));
+}
+
+// The one spelling of the franc echo that follows every amount in euros.
+void TestMoney::francEcho_data() {
+    QTest::addColumn<QChar>("sep");
+    QTest::addColumn<QString>("euros");
+    QTest::addColumn<QString>("echo");
+    QTest::newRow("comma") << QChar(u',') << "10"
+                           << "(soit: 65,60 FF)";
+    QTest::newRow("point, negative") << QChar(u'.') << "-34.25"
+                                     << "(soit: -224.67 FF)";
+    QTest::newRow("empty counts as 0") << QChar(u',') << ""
+                                       << "(soit: 0,00 FF)";
+    QTest::newRow("lone minus") << QChar(u',') << "-"
+                                << "(soit: 0,00 FF)";
+}
+
+void TestMoney::francEcho() {
+    QFETCH(QChar, sep);
+    QFETCH(QString, euros);
+    QTEST(store::francEcho(euros, sep), "echo");
 }
 
 void TestMoney::keyFilter_data() {

@@ -24,6 +24,8 @@ private slots:
     void montants();
     void dates_data();
     void dates();
+    void periodeDesLignes_data();
+    void periodeDesLignes();
     void ordreDuFichier_data();
     void ordreDuFichier();
     void dateAchat_data();
@@ -157,6 +159,33 @@ void TestReleveBancaire::dates() {
     QCOMPARE(brute.has_value(), ressemble);
     if (brute)
         QCOMPARE(tb::construireDate(*brute, tb::OrdreDate::JourMois), date);
+}
+
+// The period of a CSV or QIF statement, which says none: its lines' first and last days.
+void TestReleveBancaire::periodeDesLignes_data() {
+    QTest::addColumn<QList<QDate>>("jours");
+    QTest::addColumn<QDate>("debut");
+    QTest::addColumn<QDate>("fin");
+    const QDate a(2003, 1, 5), b(2003, 2, 10), c(2003, 12, 31);
+    QTest::newRow("aucune ligne") << QList<QDate>{} << QDate() << QDate();
+    QTest::newRow("une ligne") << QList<QDate>{b} << b << b;
+    QTest::newRow("dans l'ordre") << QList<QDate>{a, b, c} << a << c;
+    QTest::newRow("à rebours") << QList<QDate>{c, b, a} << a << c;
+    QTest::newRow("en désordre") << QList<QDate>{b, c, a, b} << a << c;
+}
+
+void TestReleveBancaire::periodeDesLignes() {
+    QFETCH(QList<QDate>, jours);
+    ReleveCompte releve;
+    releve.debut = QDate(1999, 1, 1); // a period read before is replaced
+    for (const QDate& jour : jours) {
+        LigneBancaire ligne;
+        ligne.date = jour;
+        releve.lignes.push_back(ligne);
+    }
+    releve.setPeriodFromLines();
+    QTEST(releve.debut, "debut");
+    QTEST(releve.fin, "fin");
 }
 
 void TestReleveBancaire::ordreDuFichier_data() {

@@ -1,6 +1,8 @@
 #include "Accounts.h"
 #include "Categories.h"
 #include "Conventions.h"
+#include "DataFolder.h"
+#include "Database.h"
 #include "EngineError.h"
 #include "EtatCategories.h"
 #include "ScopedConventions.h"
@@ -26,6 +28,7 @@ class TestTable : public QObject {
     Q_OBJECT
 private slots:
     void accountList();
+    void openDataFolder();
     void accountNamedLikeAFile_data();
     void accountNamedLikeAFile();
     void tableNames_data();
@@ -62,6 +65,20 @@ static QList<Row> sampleRows() {
         {QString(), QDate(2001, 10, 2), QStringLiteral("Essence"), QStringLiteral("Transport"), -80,
          QStringLiteral("VirAuto3")},
     };
+}
+
+// Every program opens its accounts this way, found or not: the caller says what is missing.
+void TestTable::openDataFolder() {
+    for (const bool withData : {true, false}) {
+        TempProgramFolder folder(withData);
+        Databases::registerDatabase(DatabaseCompte, QStringLiteral("/elsewhere"));
+        const DataFolder data = store::openDataFolder();
+        QCOMPARE(data.accounts, folder.compte());
+        QCOMPARE(data.found, withData);
+        QCOMPARE(Databases::folder(DatabaseCompte), folder.compte());
+    }
+    QCOMPARE(missingAccountsMessage(QStringLiteral("/x/Data/Compte")),
+             QStringLiteral("Le dossier des comptes « /x/Data/Compte » est introuvable."));
 }
 
 void TestTable::accountList() {

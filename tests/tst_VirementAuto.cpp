@@ -128,8 +128,10 @@ private slots:
         QTest::addColumn<QString>("message");
         const QString sameDay = "La date de debut est la même que la\n\rdate fin.";
         QTest::newRow("no amount, same day") << "01/03/2003"
-                                             << ""
-                                             << "Vous n'avez pas indiqué de montant";
+                                             << "" << sameDay;
+        QTest::newRow("no amount") << "01/06/2003"
+                                   << ""
+                                   << "Vous n'avez pas indiqué de montant.";
         QTest::newRow("same day") << "01/03/2003"
                                   << "5" << sameDay;
         QTest::newRow("no number") << "01/06/2003"

@@ -158,7 +158,7 @@ private slots:
     void francEcho_data() {
         QTest::addColumn<bool>("display");
         QTest::addColumn<QString>("label");
-        QTest::newRow("on") << true << "soit: 65,60 FF";
+        QTest::newRow("on") << true << "(soit: 65,60 FF)";
         QTest::newRow("off") << false << "before";
     }
     void francEcho() {

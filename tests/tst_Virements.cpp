@@ -265,6 +265,63 @@ private slots:
         QTEST(dumpTable(folder.file("Data/Compte/Courant.DB"), "Type, Date"), "left");
     }
 
+    // Every transfer window refuses its entry through this one check, in this order.
+    void checkTransferEntry_data() {
+        QTest::addColumn<QString>("montant");
+        QTest::addColumn<QDate>("debut");
+        QTest::addColumn<QDate>("fin");
+        QTest::addColumn<int>("mois");
+        QTest::addColumn<QString>("refusal");
+        QTest::addColumn<bool>("warning");
+        QTest::addColumn<double>("lu");
+        const QDate a = d("01/03/2003"), b = d("01/06/2003");
+        const QString sameDay = "La date de debut est la même que la\n\rdate fin.";
+        const QString afterEnd = "La date de début est postérieure à la date de fin.\n"
+                                 "Aucun virement n'a été enregistré.";
+        const QString noAmount = "Vous n'avez pas indiqué de montant.";
+        QTest::newRow("series") << "-12,5" << a << b << 3 << "" << false << -12.5;
+        QTest::newRow("one-off") << "7" << QDate() << QDate() << 1 << "" << false << 7.0;
+        QTest::newRow("same day before no amount") << "" << a << a << 1 << sameDay << false << 0.0;
+        QTest::newRow("after end before no number")
+            << "1,2,3" << b << a << 1 << afterEnd << true << 0.0;
+        QTest::newRow("no amount") << "" << a << b << 1 << noAmount << false << 0.0;
+        QTest::newRow("one-off, no amount")
+            << "" << QDate() << QDate() << 1 << noAmount << false << 0.0;
+        QTest::newRow("no number")
+            << "-" << a << b << 1 << "'-' n'est pas une valeur en virgule flottante correcte"
+            << false << 0.0;
+        QTest::newRow("out of range")
+            << "1e400" << a << b << 1
+            << "'1e400' n'est pas une valeur en virgule flottante correcte" << false << 0.0;
+        QTest::newRow("period above")
+            << "5" << a << b << 25 << "Le nombre de mois doit être compris entre 1 et 24." << false
+            << 5.0;
+        QTest::newRow("period zero")
+            << "5" << a << b << 0 << "Le nombre de mois doit être compris entre 1 et 24." << false
+            << 5.0;
+    }
+    void checkTransferEntry() {
+        QFETCH(QString, montant);
+        QFETCH(QDate, debut);
+        QFETCH(QDate, fin);
+        QFETCH(int, mois);
+        QFETCH(QString, refusal);
+        store::TransferEntry entry;
+        entry.montant = montant;
+        entry.decimalSeparator = u',';
+        entry.mois = mois;
+        if (debut.isValid()) {
+            entry.debut = debut;
+            entry.fin = fin;
+        }
+        const store::TransferCheck check = store::checkTransferEntry(entry);
+        QCOMPARE(check.refusal, refusal);
+        QCOMPARE(check.accepted(), refusal.isEmpty());
+        QTEST(check.warning, "warning");
+        if (check.accepted())
+            QTEST(check.montant, "lu");
+    }
+
     void moisDansLesBornes_data() {
         QTest::addColumn<QString>("texte");
         QTest::addColumn<int>("mois");

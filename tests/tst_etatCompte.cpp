@@ -206,11 +206,11 @@ void TestEtatCompte::stateTexts_data() {
         << QStringList{"- Salaire: 1234.50 €   (debit: 0.00€,  credit: 1234.50€).",
                        "- Loyer: -34.25 €   (debit: -34.25€,  credit: 0.00€)."};
     QTest::newRow("francs on, point")
-        << QChar(u'.') << true << "Vous avez 1200.25 € sur ce compte. (Soit: 7873.12 FF)"
+        << QChar(u'.') << true << "Vous avez 1200.25 € sur ce compte. (soit: 7873.12 FF)"
         << QStringList{"- Salaire: 1234.50 € (soit: 8097.79 FF)  debit: 0.00€,  credit: 1234.50€.",
                        "- Loyer: -34.25 € (soit: -224.67 FF)  debit: -34.25€,  credit: 0.00€."};
     QTest::newRow("francs on, comma")
-        << QChar(u',') << true << "Vous avez 1200,25 € sur ce compte. (Soit: 7873,12 FF)"
+        << QChar(u',') << true << "Vous avez 1200,25 € sur ce compte. (soit: 7873,12 FF)"
         << QStringList{"- Salaire: 1234,50 € (soit: 8097,79 FF)  debit: 0,00€,  credit: 1234,50€.",
                        "- Loyer: -34,25 € (soit: -224,67 FF)  debit: -34,25€,  credit: 0,00€."};
 }
@@ -406,7 +406,7 @@ void TestEtatCompte::noAccountShowsZero() {
     QCOMPARE(s.dialogs.boxes.size(), 0);
     QCOMPARE(controlOf<QComboBox>(form, "ComboCompte")->count(), 0);
     QCOMPARE(controlOf<QLabel>(form, "LabelEtat")->text(),
-             QStringLiteral("Vous avez 0,00 € sur ce compte. (Soit: 0,00 FF)"));
+             QStringLiteral("Vous avez 0,00 € sur ce compte. (soit: 0,00 FF)"));
     QCOMPARE(lineTexts(form),
              QStringList({"- A: -100,00 € (soit: -655,96 FF)  debit: -100,00€,  credit: 0,00€.",
                           "- B: 100,00 € (soit: 655,96 FF)  debit: 0,00€,  credit: 100,00€."}));
@@ -420,7 +420,7 @@ void TestEtatCompte::noAccountShowsZero() {
     QTemporaryDir pdf;
     QVERIFY(!printToPdf(form, s.dialogs, pdf.path()).isEmpty());
     QVERIFY(documentLines(form).contains(
-        QStringLiteral("Solde du compte '' le 30/09/2001: 0,00 € (Soit: 0,00 FF)")));
+        QStringLiteral("Solde du compte '' le 30/09/2001: 0,00 € (soit: 0,00 FF)")));
     QCOMPARE(s.dialogs.texts("error"), QStringList());
 }
 
@@ -471,15 +471,15 @@ void TestEtatCompte::expressionFollowsTypingAndDates() {
         QTest::keyClick(controlOf<QLineEdit>(form, "Edit1"), c.toLatin1());
         shown << controlOf<QLabel>(form, "Label6")->text();
     }
-    QCOMPARE(shown[6], QStringLiteral("= 1234,50 € (Soit: 8097,79 FF)")); // "Salaire"
-    QCOMPARE(shown.last(), QStringLiteral("= 1200,25 € (Soit: 7873,12 FF)"));
+    QCOMPARE(shown[6], QStringLiteral("= 1234,50 € (soit: 8097,79 FF)")); // "Salaire"
+    QCOMPARE(shown.last(), QStringLiteral("= 1200,25 € (soit: 7873,12 FF)"));
     QCOMPARE(storedExpression(), QStringLiteral("Salaire+Loyer"));
     QCOMPARE(controlOf<QLabel>(form, "Label6")->x(), 273);
 
     // A later date: the same text on the new balances (the rent of 20/09 now counts).
     controlOf<DatePicker>(form, "DateTime1")->setDate(QDate(2001, 9, 30));
     QCOMPARE(controlOf<QLabel>(form, "Label6")->text(),
-             QStringLiteral("= 700,25 € (Soit: 4593,34 FF)"));
+             QStringLiteral("= 700,25 € (soit: 4593,34 FF)"));
     QVERIFY(s.dialogs.boxes.isEmpty());
 }
 
@@ -547,7 +547,7 @@ void TestEtatCompte::printingWithoutCategoryOrWithFrancs() {
     QVERIFY(!printToPdf(form, s.dialogs, s.folder.path()).isEmpty());
     const QStringList lines = documentLines(form);
     QCOMPARE(lines.size(), 7);
-    QCOMPARE(lines[3], QStringLiteral("Solde du compte 'Courant' le 14/09/2001: 1200,25 € (Soit: "
+    QCOMPARE(lines[3], QStringLiteral("Solde du compte 'Courant' le 14/09/2001: 1200,25 € (soit: "
                                       "7873,12 FF)"));
     QCOMPARE(lines[5], QStringLiteral("Etat des catégories des differents comptes:"));
     QVERIFY(lines[6].startsWith("Le calcul des débits et crédits des catégories"));

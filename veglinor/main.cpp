@@ -1,7 +1,6 @@
 #include "Application.h"
-#include "Database.h"
+#include "DataFolder.h"
 #include "Dialogs.h"
-#include "Paths.h"
 #include "VerifCompte.h"
 #include "VerificationDemarrage.h"
 
@@ -14,7 +13,7 @@ int main(int argc, char* argv[]) {
     setApplicationTitle(QStringLiteral("Verifier les comptes"));
 
     // The check runs before any window is made: most log-ons end here, unseen.
-    store::Databases::registerDatabase(store::DatabaseCompte, store::Paths::compteFolder());
+    store::openDataFolder();
     const store::VerifResult result = store::runStartupCheck();
     if (result.outcome == store::VerifResult::Outcome::Nothing)
         return 0;
