@@ -128,7 +128,8 @@ bool TForm17::BitBtn1Click() {
         double ignored = 0;
         if (!store::tryParseAmount(seuil, store::conventions().decimalSeparator, &ignored)) {
             Edit1->setFocus();
-            throw store::EngineError(store::notANumberMessage(seuil));
+            throw store::EngineError(store::notANumberMessage(seuil),
+                                     store::EngineError::Kind::RefusedInput);
         }
         store::VerifSettings settings;
         settings.seuil = seuil;

@@ -183,7 +183,8 @@ void RapprochementBancaire::SoldeBanqueChange() {
         // The field shows the balance in force again before the box takes the focus.
         montrerSolde();
         afficherEcart();
-        throw store::EngineError(store::refusSoldeBanque(texte, separateur()));
+        throw store::EngineError(store::refusSoldeBanque(texte, separateur()),
+                                 store::EngineError::Kind::RefusedInput);
     }
     const store::Settings::SoldeBancaire nouveau{*solde, DateSoldeBanque->date()};
     if (m_solde && m_solde->solde == nouveau.solde && m_solde->date == nouveau.date) {

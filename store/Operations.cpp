@@ -44,7 +44,8 @@ const FieldDef& fieldOf(const Connection& connection, Champ champ) {
 
 void checkValues(const OperationValues& values) {
     if (!std::isfinite(values.prix))
-        throw EngineError(notANumberMessage(QString::number(values.prix)));
+        throw EngineError(notANumberMessage(QString::number(values.prix)),
+                          EngineError::Kind::RefusedInput);
 }
 
 // The written fields' values in WrittenFields order, as the table stores them.

@@ -248,7 +248,8 @@ bool restaurer(const QString& nom,
         } catch (const EngineError&) {
             // Dropped by the next start.
         }
-        throw EngineError(e.message() + QStringLiteral("\nLes données n'ont pas été modifiées."));
+        throw EngineError(e.message() + QStringLiteral("\nLes données n'ont pas été modifiées."),
+                          e.kind());
     }
 
     // The switch: other programs wait, the journal is written, then the renames.
@@ -271,11 +272,13 @@ bool restaurer(const QString& nom,
             removeRestoreFolder();
         } catch (const EngineError&) {
             throw EngineError(e.message() +
-                              QStringLiteral("\nLa restauration sera terminée au prochain "
-                                             "démarrage de Keskaro."));
+                                  QStringLiteral("\nLa restauration sera terminée au prochain "
+                                                 "démarrage de Keskaro."),
+                              e.kind());
         }
         throw EngineError(e.message() + QStringLiteral("\nLes données sont restées telles "
-                                                       "qu'avant la restauration."));
+                                                       "qu'avant la restauration."),
+                          e.kind());
     }
     QFile::remove(under(restoreFolder(), Journal));
     syncFolder(restoreFolder());

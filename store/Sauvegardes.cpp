@@ -308,20 +308,24 @@ struct TableCopy {
 // The French error for a failed copy of a table into a backup: a table that cannot be
 // read is named as the store names it; the backup folder's own failures are told apart.
 EngineError copyError(int code, const QString& source) {
+    const EngineError::Kind kind = sqliteErrorKind(code);
     switch (code & 0xff) {
     case SQLITE_FULL:
         return EngineError(QStringLiteral("Le disque est plein : la copie de la table « %1 » "
                                           "n'a pas pu être écrite.")
-                               .arg(native(source)));
+                               .arg(native(source)),
+                           kind);
     case SQLITE_READONLY:
     case SQLITE_CANTOPEN:
     case SQLITE_PERM:
         return EngineError(
             QStringLiteral("Impossible d'écrire dans le dossier des sauvegardes « %1 ».")
-                .arg(native(dossier())));
+                .arg(native(dossier())),
+            EngineError::Kind::ReadOnly);
     default:
         return EngineError(QStringLiteral("Impossible de copier la table « %1 » : %2")
-                               .arg(native(source), QString::fromUtf8(sqlite3_errstr(code))));
+                               .arg(native(source), QString::fromUtf8(sqlite3_errstr(code))),
+                           kind);
     }
 }
 
@@ -613,7 +617,8 @@ std::optional<Sauvegarde> makeBackup(const QString& raison, const QStringList& e
             // Left hidden; removed by the next backup.
         }
         throw EngineError(e.message() +
-                          QStringLiteral("\nLes sauvegardes précédentes sont conservées."));
+                              QStringLiteral("\nLes sauvegardes précédentes sont conservées."),
+                          e.kind());
     }
     prune(now, epargner + QStringList{name});
     return describe(under(dossier(), name));

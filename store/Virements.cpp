@@ -21,11 +21,13 @@ const QString DateForm = QStringLiteral("dd/MM/yyyy");
 // Refused before anything is used up or written.
 void checkSeries(double montant, int mois) {
     if (!std::isfinite(montant))
-        throw EngineError(QStringLiteral("Le montant du virement n'est pas un nombre."));
+        throw EngineError(QStringLiteral("Le montant du virement n'est pas un nombre."),
+                          EngineError::Kind::RefusedInput);
     if (mois < MoisMin || mois > MoisMax)
         throw EngineError(QStringLiteral("Le nombre de mois doit être compris entre %1 et %2.")
                               .arg(MoisMin)
-                              .arg(MoisMax));
+                              .arg(MoisMax),
+                          EngineError::Kind::RefusedInput);
 }
 
 // The debit row, then the credit row, of each occurrence of a transfer between categories.
@@ -81,7 +83,8 @@ QDate dateOccurrence(const QString& dateTexte) {
     const int year = dateTexte.mid(6).toInt(&yearOk);
     const QDate first(year, month, 1);
     if (!dayOk || !monthOk || !yearOk || !first.isValid() || day < 1)
-        throw EngineError(QStringLiteral("'%1' n'est pas une date correcte").arg(dateTexte));
+        throw EngineError(QStringLiteral("'%1' n'est pas une date correcte").arg(dateTexte),
+                          EngineError::Kind::RefusedInput);
     return first.addDays(qMin(day, first.daysInMonth()) - 1);
 }
 
