@@ -1,5 +1,6 @@
 #include "Database.h"
 
+#include "DbLog.h"
 #include "EngineError.h"
 #include "Money.h"
 #include "Sql.h"
@@ -293,7 +294,9 @@ Transaction::~Transaction() {
     if (!m_done) {
         try {
             m_connection.db().exec("ROLLBACK");
-        } catch (...) {
+        } catch (const std::exception& e) {
+            // SQLite rolls back on its own when the connection goes or the file is read again.
+            qCWarning(lcDb) << "rollback failed on" << m_connection.filePath() << e.what();
         }
     }
 }

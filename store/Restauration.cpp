@@ -1,5 +1,6 @@
 #include "Sauvegardes.h"
 
+#include "BackupLog.h"
 #include "EngineError.h"
 #include "Paths.h"
 #include "SauvegardesInterne.h"
@@ -245,8 +246,9 @@ bool restaurer(const QString& nom,
     } catch (const EngineError& e) {
         try {
             removeRestoreFolder();
-        } catch (const EngineError&) {
+        } catch (const EngineError& removal) {
             // Dropped by the next start.
+            qCWarning(lcBackup).noquote() << "restore folder left behind:" << removal.message();
         }
         throw EngineError(e.message() + QStringLiteral("\nLes données n'ont pas été modifiées."),
                           e.kind());
@@ -284,8 +286,9 @@ bool restaurer(const QString& nom,
     syncFolder(restoreFolder());
     try {
         removeRestoreFolder();
-    } catch (const EngineError&) {
+    } catch (const EngineError& e) {
         // Only the old files are left there; the next start removes them.
+        qCWarning(lcBackup).noquote() << "restore folder left behind:" << e.message();
     }
     return true;
 }

@@ -1,5 +1,6 @@
 #include "Sauvegardes.h"
 
+#include "BackupLog.h"
 #include "Conventions.h"
 #include "Database.h"
 #include "EngineError.h"
@@ -403,8 +404,9 @@ void prune(const QDateTime& now, const QStringList& epargner) {
     for (const QString& name : aSupprimer(all, now, epargner)) {
         try {
             removeOwnFolder(under(dossier(), name));
-        } catch (const EngineError&) {
+        } catch (const EngineError& e) {
             // Kept for now: the next backup tries again; keeping more is never a loss.
+            qCWarning(lcBackup).noquote() << "old backup kept:" << e.message();
         }
     }
 }
@@ -603,8 +605,9 @@ std::optional<Sauvegarde> makeBackup(const QString& raison, const QStringList& e
         if (pareille && sameFiles(manifest.fichiers, pareille->fichiers)) {
             try {
                 removeOwnFolder(building);
-            } catch (const EngineError&) {
+            } catch (const EngineError& e) {
                 // Left hidden; removed by the next backup.
+                qCWarning(lcBackup).noquote() << "backup folder left behind:" << e.message();
             }
             return std::nullopt;
         }
@@ -613,8 +616,9 @@ std::optional<Sauvegarde> makeBackup(const QString& raison, const QStringList& e
     } catch (const EngineError& e) {
         try {
             removeOwnFolder(building);
-        } catch (const EngineError&) {
+        } catch (const EngineError& removal) {
             // Left hidden; removed by the next backup.
+            qCWarning(lcBackup).noquote() << "backup folder left behind:" << removal.message();
         }
         throw EngineError(e.message() +
                               QStringLiteral("\nLes sauvegardes précédentes sont conservées."),

@@ -10,6 +10,7 @@
 #include "ReleveDoperation.h"
 #include "Reliability.h"
 #include "Table.h"
+#include "TableModel.h"
 #include "VerificationDemarrage.h"
 #include "etatCompte.h"
 
@@ -17,6 +18,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QSignalSpy>
 #include <QTableView>
 #include <QtTest>
 
@@ -34,6 +36,7 @@ private slots:
     void readOnlyAccountFile();
     void errorKinds_data();
     void errorKinds();
+    void gridOnADamagedPage();
     void damagedSettings_data();
     void damagedSettings();
 };
@@ -263,6 +266,29 @@ void TestFichiersAbimes::errorKinds() {
     QVERIFY2(error->message().startsWith(begins), qPrintable(error->message()));
     QCOMPARE(error->kind(), kind);
     QCOMPARE(QString::fromStdString(error->what()), error->message());
+}
+
+// A grid over a table whose rows cannot be read shows none, logs the fault and tells its
+// window once, after the painting, so that the window can show it.
+void TestFichiersAbimes::gridOnADamagedPage() {
+    TempProgramFolder folder;
+    folder.addRows("Courant", {{{}, QDate(2003, 5, 20), "Salaire", "Divers", 100}});
+    const QString path = QDir(folder.compte()).filePath("Courant.DB");
+    QByteArray bytes = reliability::readAll(path);
+    bytes.replace(4096, 4096, randomBytes(4096, 5));
+    QVERIFY(reliability::writeAll(path, bytes));
+    Table table(DatabaseCompte, "Courant");
+    table.open();
+    TableModel model(table, QStringList{"Date", "Prix"}, QStringList{"Date", "Prix"});
+    QSignalSpy told(&model, &TableModel::readFailed);
+
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("grid read failed: Le fichier « .*"));
+    QCOMPARE(model.rowCount(), 0);
+    QCOMPARE(model.rowCount(), 0);
+    QVERIFY(told.isEmpty());
+    QCoreApplication::processEvents();
+    QCOMPARE(told.size(), 1);
+    QVERIFY(told.first().first().toString().startsWith(QStringLiteral("Le fichier « ")));
 }
 
 void TestFichiersAbimes::damagedSettings_data() {
