@@ -5,14 +5,13 @@
 
 #include <QObject>
 #include <QString>
-#include <exception>
+#include <QWidget>
 #include <cstddef>
+#include <exception>
 #include <functional>
 #include <tuple>
 #include <type_traits>
 #include <utility>
-
-#include <QWidget>
 
 // The box that tells an error: most windows show it as an error, some as a warning.
 enum class ErrorBox { Error, Warning };
@@ -50,7 +49,8 @@ void invokeWithFirst(Handler& handler, const Arguments& arguments) {
     if constexpr (invocableWith<Handler, Arguments>(std::make_index_sequence<N>{})) {
         [&]<std::size_t... I>(std::index_sequence<I...>) {
             std::invoke(handler, std::get<I>(arguments)...);
-        }(std::make_index_sequence<N>{});
+        }
+        (std::make_index_sequence<N>{});
     } else {
         static_assert(N > 0, "the handler takes arguments that the signal does not give");
         invokeWithFirst<N - 1>(handler, arguments);
