@@ -36,8 +36,7 @@ TForm5::TForm5(MainContext&, Dialogs& dialogs, QWidget* parent)
     BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
     BitBtn1->setGeometry(67, 59, 75, 25);
     BitBtn1->setDefault(true);
-    connect(BitBtn1, &QPushButton::clicked, this,
-            [this]() { guarded(m_dialogs, this, [this]() { BitBtn1Click(); }); });
+    connectGuarded(BitBtn1, &QPushButton::clicked, this, m_dialogs, [this] { BitBtn1Click(); });
 
     // The labels decide the size with this desktop's fonts; the combo and the button
     // stay centred under them.

@@ -80,8 +80,7 @@ TForm17::TForm17(MainContext& main, Dialogs& dialogs, QWidget* parent,
     QWidget::setTabOrder(CheckBox1, CheckBox2);
     QWidget::setTabOrder(CheckBox2, Edit1);
 
-    connect(Edit1, &AmountField::keyReleased, this,
-            [this]() { guarded(m_dialogs, this, [this]() { Edit1KeyUp(); }); });
+    connectGuarded(Edit1, &AmountField::keyReleased, this, m_dialogs, [this] { Edit1KeyUp(); });
     connect(BitBtn1, &QPushButton::clicked, this, [this]() {
         if (BitBtn1Click())
             accept();
@@ -123,7 +122,8 @@ bool TForm17::BitBtn1Click() {
         double ignored = 0;
         if (!store::tryParseAmount(seuil, store::conventions().decimalSeparator, &ignored)) {
             Edit1->setFocus();
-            throw store::EngineError(store::notANumberMessage(seuil));
+            throw store::EngineError(store::notANumberMessage(seuil),
+                                     store::EngineError::Kind::RefusedInput);
         }
         store::VerifSettings settings;
         settings.seuil = seuil;

@@ -132,12 +132,12 @@ void TFormGraphiques::buildControls() {
         guarded(m_dialogs, this, [&] { cliquer(OngletAnneau, groupe, index); });
     };
 
-    const auto actualiser = [this]() { guarded(m_dialogs, this, [this]() { Actualiser(); }); };
-    connect(m_debut, &DatePicker::dateChanged, this, actualiser);
-    connect(m_fin, &DatePicker::dateChanged, this, actualiser);
-    connect(m_compte, &QComboBox::currentIndexChanged, this, actualiser);
-    connect(m_credits, &QCheckBox::toggled, this, actualiser);
-    connect(m_virements, &QCheckBox::toggled, this, actualiser);
+    const auto actualiser = [this] { Actualiser(); };
+    connectGuarded(m_debut, &DatePicker::dateChanged, this, m_dialogs, actualiser);
+    connectGuarded(m_fin, &DatePicker::dateChanged, this, m_dialogs, actualiser);
+    connectGuarded(m_compte, &QComboBox::currentIndexChanged, this, m_dialogs, actualiser);
+    connectGuarded(m_credits, &QCheckBox::toggled, this, m_dialogs, actualiser);
+    connectGuarded(m_virements, &QCheckBox::toggled, this, m_dialogs, actualiser);
     connect(m_onglets, &QTabWidget::currentChanged, this, [this]() {
         m_credits->setEnabled(m_onglets->currentIndex() == OngletColonnes);
         m_compte->setEnabled(m_onglets->currentIndex() == OngletSolde);
@@ -145,10 +145,10 @@ void TFormGraphiques::buildControls() {
         montrerMessage();
     });
     m_credits->setEnabled(false);
-    connect(m_exporter, &QPushButton::clicked, this,
-            [this]() { guarded(m_dialogs, this, [this]() { BtnExporterClick(); }); });
-    connect(m_imprimer, &QPushButton::clicked, this,
-            [this]() { guarded(m_dialogs, this, [this]() { BtnImprimerClick(); }); });
+    connectGuarded(m_exporter, &QPushButton::clicked, this, m_dialogs,
+                   [this] { BtnExporterClick(); });
+    connectGuarded(m_imprimer, &QPushButton::clicked, this, m_dialogs,
+                   [this] { BtnImprimerClick(); });
     connect(fermer, &QPushButton::clicked, this, &QDialog::accept);
 }
 

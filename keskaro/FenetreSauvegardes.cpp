@@ -106,12 +106,11 @@ FenetreSauvegardes::FenetreSauvegardes(Dialogs& dialogs, QWidget* parent,
 
     connect(m_liste, &QTableWidget::itemSelectionChanged, this,
             &FenetreSauvegardes::selectionChangee);
-    connect(m_sauvegarder, &QPushButton::clicked, this,
-            [this] { guarded(m_dialogs, this, [this] { sauvegarderMaintenant(); }); });
-    connect(m_restaurer, &QPushButton::clicked, this,
-            [this] { guarded(m_dialogs, this, [this] { restaurer(); }); });
-    connect(m_ouvrirDossier, &QPushButton::clicked, this,
-            [this] { guarded(m_dialogs, this, [this] { ouvrirDossier(); }); });
+    connectGuarded(m_sauvegarder, &QPushButton::clicked, this, m_dialogs,
+                   [this] { sauvegarderMaintenant(); });
+    connectGuarded(m_restaurer, &QPushButton::clicked, this, m_dialogs, [this] { restaurer(); });
+    connectGuarded(m_ouvrirDossier, &QPushButton::clicked, this, m_dialogs,
+                   [this] { ouvrirDossier(); });
     connect(m_fermer, &QPushButton::clicked, this, &QDialog::accept);
 }
 

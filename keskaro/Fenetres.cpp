@@ -78,9 +78,8 @@ void createWindows(TForm1& main, Dialogs& dialogs) {
     main.connectCommand("Relevdopration1", [form6] { form6->ShowModal(); });
     main.connectCommand("Sauvegardes1", [sauvegardes] { sauvegardes->ShowModal(); });
     // A restored backup brings other accounts, categories and descriptions.
-    QObject::connect(sauvegardes, &FenetreSauvegardes::donneesRestaurees, &main, [&main, &dialogs] {
-        guarded(dialogs, &main, [&main] { main.donneesRemplacees(); });
-    });
+    connectGuarded(sauvegardes, &FenetreSauvegardes::donneesRestaurees, &main, dialogs,
+                   [&main] { main.donneesRemplacees(); });
 
     main.connectCommand("Recherchedopration1", [recherche] { recherche->ShowModal(); });
     recherche->setExport(

@@ -137,9 +137,9 @@ void ImportReleve::buildControls() {
         columns->addWidget(new QLabel(names[i].second, GroupeColonnes), 0, i);
         ComboColonnes[i] = named(new QComboBox(GroupeColonnes), names[i].first);
         columns->addWidget(ComboColonnes[i], 1, i);
-        connect(ComboColonnes[i], &QComboBox::currentIndexChanged, this, [this]() {
+        connectGuarded(ComboColonnes[i], &QComboBox::currentIndexChanged, this, m_dialogs, [this] {
             if (!m_filling)
-                run([this]() { ColonnesChange(); });
+                ColonnesChange();
         });
     }
     GroupeColonnes->hide();
@@ -191,25 +191,25 @@ void ImportReleve::buildControls() {
     layout->addLayout(buttons);
     resize(Geometry::size(860, 480));
 
-    connect(BtnParcourir, &QPushButton::clicked, this,
-            [this]() { run([this]() { BtnParcourirClick(); }); });
-    connect(EditFichier, &QLineEdit::editingFinished, this,
-            [this]() { run([this]() { EditFichierChange(); }); });
+    connectGuarded(BtnParcourir, &QPushButton::clicked, this, m_dialogs,
+                   [this] { BtnParcourirClick(); });
+    connectGuarded(EditFichier, &QLineEdit::editingFinished, this, m_dialogs,
+                   [this] { EditFichierChange(); });
     EditFichier->installEventFilter(this);
-    connect(ComboReleve, &QComboBox::currentIndexChanged, this, [this]() {
+    connectGuarded(ComboReleve, &QComboBox::currentIndexChanged, this, m_dialogs, [this] {
         if (!m_filling)
-            run([this]() { ComboReleveChange(); });
+            ComboReleveChange();
     });
-    connect(ComboCompte, &QComboBox::currentIndexChanged, this, [this]() {
+    connectGuarded(ComboCompte, &QComboBox::currentIndexChanged, this, m_dialogs, [this] {
         if (!m_filling)
-            run([this]() { ComboCompteChange(); });
+            ComboCompteChange();
     });
-    connect(CaseCarteDifferee, &QCheckBox::toggled, this, [this]() {
+    connectGuarded(CaseCarteDifferee, &QCheckBox::toggled, this, m_dialogs, [this] {
         if (!m_filling)
-            run([this]() { CaseCarteDiffereeClick(); });
+            CaseCarteDiffereeClick();
     });
-    connect(BtnImporter, &QPushButton::clicked, this,
-            [this]() { run([this]() { BtnImporterClick(); }); });
+    connectGuarded(BtnImporter, &QPushButton::clicked, this, m_dialogs,
+                   [this] { BtnImporterClick(); });
     connect(BtnAnnuler, &QPushButton::clicked, this, &QDialog::reject);
 }
 

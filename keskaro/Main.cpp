@@ -118,15 +118,14 @@ void TForm1::buildControls() {
 
     // The widths follow the desktop's fonts: a control grows when its text needs it.
 
-    connect(BitBtn1, &QPushButton::clicked, this,
-            [this]() { guarded(m_dialogs, this, [this]() { BitBtn1Click(); }); });
+    connectGuarded(BitBtn1, &QPushButton::clicked, this, m_dialogs, [this] { BitBtn1Click(); });
     // Enter presses the default button wherever the focus is.
     for (const auto key : {Qt::Key_Return, Qt::Key_Enter}) {
         auto* enter = new QShortcut(QKeySequence(key), this);
         connect(enter, &QShortcut::activated, BitBtn1, &QPushButton::click);
     }
-    connect(EditMontant, &AmountField::keyReleased, this,
-            [this]() { guarded(m_dialogs, this, [this]() { EditMontantKeyUp(); }); });
+    connectGuarded(EditMontant, &AmountField::keyReleased, this, m_dialogs,
+                   [this] { EditMontantKeyUp(); });
 }
 
 void TForm1::buildMenus() {
@@ -211,8 +210,7 @@ void TForm1::setTabOrder() {
 
 void TForm1::connectCommand(QAction* action, std::function<void()> command) {
     action->setEnabled(true);
-    connect(action, &QAction::triggered, this,
-            [this, command = std::move(command)]() { guarded(m_dialogs, this, command); });
+    connectGuarded(action, &QAction::triggered, this, m_dialogs, std::move(command));
 }
 
 namespace {
@@ -235,10 +233,9 @@ void TForm1::connectLabel(const char* labelName, bool onClick, std::function<voi
 }
 
 void TForm1::connectLabel(ClickableLabel* target, bool onClick, std::function<void()> command) {
-    auto run = [this, command = std::move(command)]() { guarded(m_dialogs, this, command); };
     if (onClick)
-        connect(target, &ClickableLabel::clicked, this, run);
-    connect(target, &ClickableLabel::doubleClicked, this, run);
+        connectGuarded(target, &ClickableLabel::clicked, this, m_dialogs, command);
+    connectGuarded(target, &ClickableLabel::doubleClicked, this, m_dialogs, std::move(command));
     target->setCursor(Qt::PointingHandCursor);
 }
 
@@ -398,13 +395,14 @@ void TForm1::connectOptions() {
     // The menu turns a check item's mark itself; these handlers set the mark from the
     // state they switch.
     Toujoursaupremierplan1->setEnabled(true);
-    connect(Toujoursaupremierplan1, &QAction::triggered, this,
-            [this]() { guarded(m_dialogs, this, [this]() { Toujoursaupremierplan1Click(); }); });
+    connectGuarded(Toujoursaupremierplan1, &QAction::triggered, this, m_dialogs,
+                   [this] { Toujoursaupremierplan1Click(); });
     AfficherdescorrespondancesenFrancs1->setEnabled(true);
-    connect(AfficherdescorrespondancesenFrancs1, &QAction::triggered, this, [this](bool checked) {
-        AfficherdescorrespondancesenFrancs1->setChecked(!checked);
-        guarded(m_dialogs, this, [this]() { AfficherdescorrespondancesenFrancs1Click(); });
-    });
+    connectGuarded(AfficherdescorrespondancesenFrancs1, &QAction::triggered, this, m_dialogs,
+                   [this](bool checked) {
+                       AfficherdescorrespondancesenFrancs1->setChecked(!checked);
+                       AfficherdescorrespondancesenFrancs1Click();
+                   });
     connectCommand(AideKeskaro1, [this]() { AideKeskaro1Click(); });
     connectCommand(ConvertiseurFrancs1, [this]() { ConvertiseurFrancs1Click(); });
     connectCommand(Aproposde1, [this]() { Aproposde1Click(); });

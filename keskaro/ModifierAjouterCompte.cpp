@@ -51,12 +51,12 @@ TForm12::TForm12(MainContext& main, Dialogs& dialogs, QWidget* parent)
     Exportercecompte1->setObjectName(QStringLiteral("Exportercecompte1"));
     attachRowPopup(ListBox1, PopupMenu1, {Supprimercettecategorie1, separator, Exportercecompte1});
 
-    connect(Ajouterunecategorie1, &QAction::triggered, this,
-            [this]() { guarded(m_dialogs, this, [this]() { Ajouterunecategorie1Click(); }); });
-    connect(Supprimercettecategorie1, &QAction::triggered, this,
-            [this]() { guarded(m_dialogs, this, [this]() { Supprimercettecategorie1Click(); }); });
-    connect(Exportercecompte1, &QAction::triggered, this,
-            [this]() { guarded(m_dialogs, this, [this]() { Exportercecompte1Click(); }); });
+    connectGuarded(Ajouterunecategorie1, &QAction::triggered, this, m_dialogs,
+                   [this] { Ajouterunecategorie1Click(); });
+    connectGuarded(Supprimercettecategorie1, &QAction::triggered, this, m_dialogs,
+                   [this] { Supprimercettecategorie1Click(); });
+    connectGuarded(Exportercecompte1, &QAction::triggered, this, m_dialogs,
+                   [this] { Exportercecompte1Click(); });
 }
 
 int TForm12::ShowModal() {

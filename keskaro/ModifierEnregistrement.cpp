@@ -107,10 +107,9 @@ void TForm9::buildControls() {
     QWidget::setTabOrder(ComboCompte, ComboCategorie);
     QWidget::setTabOrder(ComboCategorie, BitBtn1);
 
-    connect(BitBtn1, &QPushButton::clicked, this,
-            [this]() { guarded(m_dialogs, this, [this]() { BitBtn1Click(); }); });
-    connect(EditMontant, &AmountField::keyReleased, this,
-            [this]() { guarded(m_dialogs, this, [this]() { EditMontantKeyUp(); }); });
+    connectGuarded(BitBtn1, &QPushButton::clicked, this, m_dialogs, [this] { BitBtn1Click(); });
+    connectGuarded(EditMontant, &AmountField::keyReleased, this, m_dialogs,
+                   [this] { EditMontantKeyUp(); });
 }
 
 int TForm9::ShowModalOn(const QString& compte, qint64 rowId) {

@@ -45,8 +45,7 @@ TForm10::TForm10(MainContext& main, Dialogs& dialogs, QWidget* parent)
     attachPopup(ListBox1, PopupMenu1);
 
     const auto handle = [this](QAction* action, void (TForm10::*handler)()) {
-        connect(action, &QAction::triggered, this,
-                [this, handler]() { guarded(m_dialogs, this, [&]() { (this->*handler)(); }); });
+        connectGuarded(action, &QAction::triggered, this, m_dialogs, handler);
     };
     handle(Ajouterunedescription1, &TForm10::Ajouterunedescription1Click);
     handle(Supprimercettedescription1, &TForm10::Supprimercettedescription1Click);

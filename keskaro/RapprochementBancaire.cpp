@@ -76,16 +76,16 @@ RapprochementBancaire::RapprochementBancaire(Dialogs& dialogs, QWidget* parent)
     QWidget::setTabOrder(DateSoldeBanque, BtnTrouverEcart);
     QWidget::setTabOrder(BtnTrouverEcart, BtnPointerExplication);
 
-    connect(EditSoldeBanque, &QLineEdit::textEdited, this,
-            [this]() { run([this]() { afficherEcart(); }); });
-    connect(EditSoldeBanque, &QLineEdit::editingFinished, this,
-            [this]() { run([this]() { SoldeBanqueChange(); }); });
-    connect(DateSoldeBanque, &DatePicker::dateChanged, this,
-            [this]() { run([this]() { DateBanqueChange(); }); });
-    connect(BtnTrouverEcart, &QPushButton::clicked, this,
-            [this]() { run([this]() { BtnTrouverEcartClick(); }); });
-    connect(BtnPointerExplication, &QPushButton::clicked, this,
-            [this]() { run([this]() { BtnPointerExplicationClick(); }); });
+    connectGuarded(EditSoldeBanque, &QLineEdit::textEdited, this, m_dialogs,
+                   [this] { afficherEcart(); });
+    connectGuarded(EditSoldeBanque, &QLineEdit::editingFinished, this, m_dialogs,
+                   [this] { SoldeBanqueChange(); });
+    connectGuarded(DateSoldeBanque, &DatePicker::dateChanged, this, m_dialogs,
+                   [this] { DateBanqueChange(); });
+    connectGuarded(BtnTrouverEcart, &QPushButton::clicked, this, m_dialogs,
+                   [this] { BtnTrouverEcartClick(); });
+    connectGuarded(BtnPointerExplication, &QPushButton::clicked, this, m_dialogs,
+                   [this] { BtnPointerExplicationClick(); });
 }
 
 template <typename Handler> void RapprochementBancaire::run(Handler&& handler) {
@@ -182,7 +182,8 @@ void RapprochementBancaire::SoldeBanqueChange() {
         // The field shows the balance in force again before the box takes the focus.
         montrerSolde();
         afficherEcart();
-        throw store::EngineError(store::refusSoldeBanque(texte, separateur()));
+        throw store::EngineError(store::refusSoldeBanque(texte, separateur()),
+                                 store::EngineError::Kind::RefusedInput);
     }
     const store::Settings::SoldeBancaire nouveau{*solde, DateSoldeBanque->date()};
     if (m_solde && m_solde->solde == nouveau.solde && m_solde->date == nouveau.date) {

@@ -366,10 +366,10 @@ void RechercheDoperation::buildControls() {
     connect(BtnFermer, &QPushButton::clicked, this, &QDialog::reject);
     const auto exporter = [this]() {
         if (m_exporter)
-            guarded(m_dialogs, this, m_exporter);
+            m_exporter();
     };
-    connect(BtnExporter, &QPushButton::clicked, this, exporter);
-    connect(Exporter1, &QAction::triggered, this, exporter);
+    connectGuarded(BtnExporter, &QPushButton::clicked, this, m_dialogs, exporter);
+    connectGuarded(Exporter1, &QAction::triggered, this, m_dialogs, exporter);
 }
 
 void RechercheDoperation::setExport(std::function<void()> exporter) {

@@ -258,28 +258,27 @@ void TForm6::buildControls() {
     QWidget::setTabOrder(BtnExporter, ComboCompte);
     QWidget::setTabOrder(ComboCompte, BitBtn1);
 
-    connect(DateTimeDebut, &DatePicker::dateChanged, this,
-            [this]() { run([this]() { DateTimeDebutChange(); }); });
-    connect(DateTimeFin, &DatePicker::dateChanged, this,
-            [this]() { run([this]() { DateTimeFinChange(); }); });
-    connect(ComboCompte, &QComboBox::currentIndexChanged, this,
-            [this]() { run([this]() { ComboCompteChange(); }); });
-    connect(titles, &QHeaderView::sectionClicked, this,
-            [this](int column) { run([this, column]() { DBGrid1TitleClick(column); }); });
-    connect(DBGrid1, &QTableView::doubleClicked, this,
-            [this]() { run([this]() { DBGrid1DblClick(); }); });
+    connectGuarded(DateTimeDebut, &DatePicker::dateChanged, this, m_dialogs,
+                   [this] { DateTimeDebutChange(); });
+    connectGuarded(DateTimeFin, &DatePicker::dateChanged, this, m_dialogs,
+                   [this] { DateTimeFinChange(); });
+    connectGuarded(ComboCompte, &QComboBox::currentIndexChanged, this, m_dialogs,
+                   [this] { ComboCompteChange(); });
+    connectGuarded(titles, &QHeaderView::sectionClicked, this, m_dialogs,
+                   [this](int column) { DBGrid1TitleClick(column); });
+    connectGuarded(DBGrid1, &QTableView::doubleClicked, this, m_dialogs,
+                   [this] { DBGrid1DblClick(); });
     connect(DBGrid1, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         run([this]() { PopupMenu1Popup(); });
         PopupMenu1->popup(DBGrid1->viewport()->mapToGlobal(at));
     });
-    connect(Editer1, &QAction::triggered, this, [this]() { run([this]() { Editer1Click(); }); });
-    connect(Supprimer1, &QAction::triggered, this,
-            [this]() { run([this]() { Supprimer1Click(); }); });
-    connect(BitBtn1, &QPushButton::clicked, this, [this]() { run([this]() { BitBtn1Click(); }); });
-    connect(BtnImprimer, &QPushButton::clicked, this,
-            [this]() { run([this]() { BtnImprimerClick(); }); });
-    connect(BtnExporter, &QPushButton::clicked, this,
-            [this]() { run([this]() { exporterReleve(*this, m_dialogs); }); });
+    connectGuarded(Editer1, &QAction::triggered, this, m_dialogs, [this] { Editer1Click(); });
+    connectGuarded(Supprimer1, &QAction::triggered, this, m_dialogs, [this] { Supprimer1Click(); });
+    connectGuarded(BitBtn1, &QPushButton::clicked, this, m_dialogs, [this] { BitBtn1Click(); });
+    connectGuarded(BtnImprimer, &QPushButton::clicked, this, m_dialogs,
+                   [this] { BtnImprimerClick(); });
+    connectGuarded(BtnExporter, &QPushButton::clicked, this, m_dialogs,
+                   [this] { exporterReleve(*this, m_dialogs); });
 
     // The grid's current row is the table's current row, both ways.
     connect(DBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
@@ -619,16 +618,15 @@ void TForm6::insererRapprochement() {
     QWidget::setTabOrder(BitBtn1, m_rapprochement->premierControle());
     retenirMiseEnPage();
 
-    connect(m_rapprochement, &RapprochementBancaire::operationsChoisies, this,
-            [this](const QList<qint64>& rowIds, const QDate& premier, const QDate& dernier) {
-                run([&]() { montrerOperations(rowIds, premier, dernier); });
-            });
-    connect(m_rapprochement, &RapprochementBancaire::marquesChangees, this, [this]() {
-        run([this]() {
-            CompteAff.refresh();
-            RaffTotal();
-        });
-    });
+    connectGuarded(m_rapprochement, &RapprochementBancaire::operationsChoisies, this, m_dialogs,
+                   [this](const QList<qint64>& rowIds, const QDate& premier, const QDate& dernier) {
+                       montrerOperations(rowIds, premier, dernier);
+                   });
+    connectGuarded(m_rapprochement, &RapprochementBancaire::marquesChangees, this, m_dialogs,
+                   [this] {
+                       CompteAff.refresh();
+                       RaffTotal();
+                   });
 }
 
 // What lies under the grid keeps its distance to the grid's bottom edge, the buttons

@@ -4,6 +4,7 @@
 #include "DataFolder.h"
 #include "Dialogs.h"
 #include "EngineError.h"
+#include "Guard.h"
 
 bool reprendreTravauxInterrompus(Dialogs& dialogs, QWidget* parent) {
     store::openDataFolder();
@@ -11,11 +12,10 @@ bool reprendreTravauxInterrompus(Dialogs& dialogs, QWidget* parent) {
         store::TerminerChangementCategories();
         return true;
     } catch (const store::EngineError& e) {
-        dialogs.error(parent,
-                      QStringLiteral("La modification des catégories commencée lors d'une séance "
-                                     "précédente n'a pas pu être terminée :\n\r") +
-                          e.message() +
-                          QStringLiteral("\n\rElle sera reprise au prochain démarrage."));
+        reportError(dialogs, parent, e,
+                    QStringLiteral("La modification des catégories commencée lors d'une séance "
+                                   "précédente n'a pas pu être terminée :\n\r%1\n\rElle sera "
+                                   "reprise au prochain démarrage."));
     }
     return false;
 }

@@ -1,5 +1,6 @@
 #include "SauvegardeAuto.h"
 
+#include "AppLog.h"
 #include "Autostart.h"
 #include "Dialogs.h"
 #include "EngineError.h"
@@ -33,6 +34,7 @@ bool avantCommande(Dialogs& dialogs, QWidget* parent, const QString& raison) {
             store::Sauvegardes::sauvegarderSiModifiee(raison);
             return true;
         } catch (const store::EngineError& e) {
+            qCWarning(lcApp).noquote() << "automatic backup failed:" << e.message();
             failure = e.message();
         }
     }
@@ -57,12 +59,12 @@ void accorderLienDemarrage(Dialogs& dialogs, QWidget* parent, store::Autostart& 
     try {
         store::matchLogOnEntry(autostart);
     } catch (const store::EngineError& e) {
-        dialogs.warning(parent, QStringLiteral("Le lancement de la vérification des comptes à "
-                                               "l'ouverture de session n'a pas pu être accordé "
-                                               "aux réglages restaurés :\n%1\n\nRefaites-le par "
-                                               "Outils › « Verifier au demarrage du PC l'etat des "
-                                               "comptes ».")
-                                    .arg(e.message()));
+        reportError(dialogs, parent, e,
+                    QStringLiteral("Le lancement de la vérification des comptes à l'ouverture de "
+                                   "session n'a pas pu être accordé aux réglages restaurés :\n%1"
+                                   "\n\nRefaites-le par Outils › « Verifier au demarrage du PC "
+                                   "l'etat des comptes »."),
+                    ErrorBox::Warning);
     }
 }
 
@@ -87,9 +89,9 @@ void auDemarrage(Dialogs& dialogs, QWidget* parent) {
         const CurseurAttente attente;
         store::Sauvegardes::sauvegardeDemarrage();
     } catch (const store::EngineError& e) {
-        dialogs.warning(parent,
-                        QStringLiteral("La sauvegarde automatique du démarrage a échoué :\n%1")
-                            .arg(e.message()));
+        reportError(dialogs, parent, e,
+                    QStringLiteral("La sauvegarde automatique du démarrage a échoué :\n%1"),
+                    ErrorBox::Warning);
     }
 }
 
@@ -98,9 +100,9 @@ void aLaFermeture(Dialogs& dialogs, QWidget* parent) {
         const CurseurAttente attente;
         store::Sauvegardes::sauvegardeFermeture();
     } catch (const store::EngineError& e) {
-        dialogs.warning(parent,
-                        QStringLiteral("La sauvegarde automatique de fin de session a échoué :\n%1")
-                            .arg(e.message()));
+        reportError(dialogs, parent, e,
+                    QStringLiteral("La sauvegarde automatique de fin de session a échoué :\n%1"),
+                    ErrorBox::Warning);
     }
 }
 

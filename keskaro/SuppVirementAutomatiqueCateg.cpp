@@ -98,17 +98,16 @@ TForm15::TForm15(MainContext& main, Dialogs& dialogs, QWidget* parent)
     QWidget::setTabOrder(ComboBox1, BitBtn1);
 
     FormCreate();
-    connect(DateTimeDebut, &DatePicker::dateChanged, this,
-            [this]() { guarded(m_dialogs, this, [this]() { DateTimeDebutChange(); }); });
-    connect(DateTimeFin, &DatePicker::dateChanged, this,
-            [this]() { guarded(m_dialogs, this, [this]() { DateTimeFinChange(); }); });
-    connect(DBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this](const QModelIndex& current) {
-                if (current.isValid() && TableVir.isOpen())
-                    guarded(m_dialogs, this, [&]() { TableVir.moveTo(current.row()); });
-            });
-    connect(BitBtn1, &QPushButton::clicked, this,
-            [this]() { guarded(m_dialogs, this, [this]() { BitBtn1Click(); }); });
+    connectGuarded(DateTimeDebut, &DatePicker::dateChanged, this, m_dialogs,
+                   [this] { DateTimeDebutChange(); });
+    connectGuarded(DateTimeFin, &DatePicker::dateChanged, this, m_dialogs,
+                   [this] { DateTimeFinChange(); });
+    connectGuarded(DBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+                   m_dialogs, [this](const QModelIndex& current) {
+                       if (current.isValid() && TableVir.isOpen())
+                           TableVir.moveTo(current.row());
+                   });
+    connectGuarded(BitBtn1, &QPushButton::clicked, this, m_dialogs, [this] { BitBtn1Click(); });
 }
 
 int TForm15::ShowModal() {

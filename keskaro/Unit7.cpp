@@ -49,8 +49,7 @@ TForm7::TForm7(MainContext& main, Dialogs& dialogs, TForm5& choix, QWidget* pare
     attachPopup(ListBox1, PopupMenu1);
 
     const auto handle = [this](QAction* action, void (TForm7::*handler)()) {
-        connect(action, &QAction::triggered, this,
-                [this, handler]() { guarded(m_dialogs, this, [&]() { (this->*handler)(); }); });
+        connectGuarded(action, &QAction::triggered, this, m_dialogs, handler);
     };
     handle(Ajouterunecategorie1, &TForm7::Ajouterunecategorie1Click);
     handle(Supprimercettecategorie1, &TForm7::Supprimercettecategorie1Click);

@@ -120,10 +120,9 @@ TForm4::TForm4(MainContext& main, Dialogs& dialogs, QWidget* parent)
 
     connect(CreditBox, &QRadioButton::clicked, this, &TForm4::CreditBoxClick);
     connect(RadioButton2, &QRadioButton::clicked, this, &TForm4::RadioButton2Click);
-    connect(EditVal, &AmountField::keyReleased, this,
-            [this]() { guarded(m_dialogs, this, [this]() { EditValKeyUp(); }); });
-    connect(BtnValider, &QPushButton::clicked, this,
-            [this]() { guarded(m_dialogs, this, [this]() { BtnValiderClick(); }); });
+    connectGuarded(EditVal, &AmountField::keyReleased, this, m_dialogs, [this] { EditValKeyUp(); });
+    connectGuarded(BtnValider, &QPushButton::clicked, this, m_dialogs,
+                   [this] { BtnValiderClick(); });
     FormCreate();
 }
 

@@ -100,12 +100,10 @@ TForm3::TForm3(MainContext& main, Dialogs& dialogs, QWidget* parent)
     QWidget::setTabOrder(SpinEdit1, BitBtn1);
     QWidget::setTabOrder(BitBtn1, BtnValider);
 
-    connect(EditVal, &AmountField::keyReleased, this,
-            [this]() { guarded(m_dialogs, this, [this]() { EditValKeyUp(); }); });
-    connect(BtnValider, &QPushButton::clicked, this,
-            [this]() { guarded(m_dialogs, this, [this]() { BtnValiderClick(); }); });
-    connect(BitBtn1, &QPushButton::clicked, this,
-            [this]() { guarded(m_dialogs, this, [this]() { BitBtn1Click(); }); });
+    connectGuarded(EditVal, &AmountField::keyReleased, this, m_dialogs, [this] { EditValKeyUp(); });
+    connectGuarded(BtnValider, &QPushButton::clicked, this, m_dialogs,
+                   [this] { BtnValiderClick(); });
+    connectGuarded(BitBtn1, &QPushButton::clicked, this, m_dialogs, [this] { BitBtn1Click(); });
     FormCreate();
 }
 

@@ -67,12 +67,10 @@ TForm2::TForm2(MainContext& main, Dialogs& dialogs, QWidget* parent)
     QWidget::setTabOrder(EditVal, BtnValider);
     QWidget::setTabOrder(BtnValider, BitBtn1);
 
-    connect(EditVal, &AmountField::keyReleased, this,
-            [this]() { guarded(m_dialogs, this, [this]() { EditValKeyUp(); }); });
-    connect(BtnValider, &QPushButton::clicked, this,
-            [this]() { guarded(m_dialogs, this, [this]() { BtnValiderClick(); }); });
-    connect(BitBtn1, &QPushButton::clicked, this,
-            [this]() { guarded(m_dialogs, this, [this]() { BitBtn1Click(); }); });
+    connectGuarded(EditVal, &AmountField::keyReleased, this, m_dialogs, [this] { EditValKeyUp(); });
+    connectGuarded(BtnValider, &QPushButton::clicked, this, m_dialogs,
+                   [this] { BtnValiderClick(); });
+    connectGuarded(BitBtn1, &QPushButton::clicked, this, m_dialogs, [this] { BitBtn1Click(); });
 }
 
 int TForm2::ShowModal() {

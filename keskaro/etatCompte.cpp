@@ -157,17 +157,14 @@ void TForm8::buildControls() {
     QWidget::setTabOrder(RichEdit1, DateTimeDebut);
     QWidget::setTabOrder(DateTimeDebut, Edit1);
 
-    auto run = [this](void (TForm8::*handler)()) {
-        return [this, handler]() { guarded(m_dialogs, this, [&]() { (this->*handler)(); }); };
-    };
-    connect(ComboCompte, &QComboBox::activated, this, run(&TForm8::ComboCompteChange));
-    connect(DateTime1, &DatePicker::dateChanged, this, run(&TForm8::DateTime1Change));
-    connect(DateTimeDebut, &DatePicker::dateChanged, this, run(&TForm8::DateTime1Change));
-    connect(Edit1, &QLineEdit::textChanged, this, run(&TForm8::Edit1Change));
-    connect(BtnImprimer, &QPushButton::clicked, this, run(&TForm8::BtnImprimerClick));
-    connect(BtnExporter, &QPushButton::clicked, this, [this]() {
-        guarded(m_dialogs, this, [this]() { exporterEtatCompte(*this, m_dialogs); });
-    });
+    connectGuarded(ComboCompte, &QComboBox::activated, this, m_dialogs, &TForm8::ComboCompteChange);
+    connectGuarded(DateTime1, &DatePicker::dateChanged, this, m_dialogs, &TForm8::DateTime1Change);
+    connectGuarded(DateTimeDebut, &DatePicker::dateChanged, this, m_dialogs,
+                   &TForm8::DateTime1Change);
+    connectGuarded(Edit1, &QLineEdit::textChanged, this, m_dialogs, &TForm8::Edit1Change);
+    connectGuarded(BtnImprimer, &QPushButton::clicked, this, m_dialogs, &TForm8::BtnImprimerClick);
+    connectGuarded(BtnExporter, &QPushButton::clicked, this, m_dialogs,
+                   [this] { exporterEtatCompte(*this, m_dialogs); });
 }
 
 int TForm8::ShowModal() {

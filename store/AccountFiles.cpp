@@ -86,7 +86,8 @@ void copiefichier(const QString& modelFolder, const QString& modelBase,
     });
     if (!hasTable)
         throw EngineError(QStringLiteral("Le modèle de compte « %1 » est introuvable.")
-                              .arg(native(QDir(modelFolder).filePath(modelBase + ".DB"))));
+                              .arg(native(QDir(modelFolder).filePath(modelBase + ".DB"))),
+                          EngineError::Kind::Missing);
     QStringList written;
     try {
         for (const QString& model : models) {

@@ -57,7 +57,8 @@ QString findEntry(const QDir& dir, const QString& name, QDir::Filters kind) {
 
 QString resolveTableFile(const QString& folder, const QString& tableName) {
     const auto refuse = [&]() {
-        return EngineError(QStringLiteral("Nom de table incorrect : « %1 ».").arg(tableName));
+        return EngineError(QStringLiteral("Nom de table incorrect : « %1 ».").arg(tableName),
+                           EngineError::Kind::RefusedInput);
     };
     QString name = tableName;
     name.replace(u'\\', u'/');
@@ -76,14 +77,16 @@ QString resolveTableFile(const QString& folder, const QString& tableName) {
 
     QDir dir(folder);
     if (!dir.exists())
-        throw EngineError(QStringLiteral("Le dossier « %1 » n'existe pas.")
-                              .arg(QDir::toNativeSeparators(folder)));
+        throw EngineError(
+            QStringLiteral("Le dossier « %1 » n'existe pas.").arg(QDir::toNativeSeparators(folder)),
+            EngineError::Kind::Missing);
     for (qsizetype i = 0; i < parts.size(); ++i) {
         const bool isFile = i == parts.size() - 1;
         const QString found = findEntry(dir, parts[i], isFile ? QDir::Files : QDir::Dirs);
         if (found.isEmpty())
             throw EngineError(QStringLiteral("La table « %1 » n'existe pas dans le dossier « %2 ».")
-                                  .arg(tableName, QDir::toNativeSeparators(folder)));
+                                  .arg(tableName, QDir::toNativeSeparators(folder)),
+                              EngineError::Kind::Missing);
         if (isFile)
             return dir.absoluteFilePath(found);
         dir.cd(found);

@@ -97,7 +97,8 @@ void writeRecord(const Record& record) {
     const auto fail = [&]() {
         return EngineError(QStringLiteral("Impossible d'écrire le fichier « %1 » : %2\n"
                                           "Aucune catégorie n'a été modifiée.")
-                               .arg(native(path), file.errorString()));
+                               .arg(native(path), file.errorString()),
+                           errorKindOf(file));
     };
     // Unbuffered, so that a full disk fails the write rather than the commit.
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))

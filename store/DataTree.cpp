@@ -1,5 +1,6 @@
 #include "DataTree.h"
 
+#include "Database.h"
 #include "EngineError.h"
 #include "Paths.h"
 #include "Privacy.h"
@@ -26,9 +27,9 @@ void createTable(const QString& filePath, const char* createSql) {
         transaction.commit();
     } catch (const SQLite::Exception& e) {
         QFile::remove(filePath);
-        throw EngineError(
-            QStringLiteral("Impossible de créer la table « %1 » : %2")
-                .arg(QDir::toNativeSeparators(filePath), QString::fromUtf8(e.what())));
+        throw EngineError(QStringLiteral("Impossible de créer la table « %1 » : %2")
+                              .arg(QDir::toNativeSeparators(filePath), QString::fromUtf8(e.what())),
+                          sqliteErrorKind(e.getErrorCode()));
     }
 }
 

@@ -1,5 +1,6 @@
 #include "Database.h"
 
+#include "DbLog.h"
 #include "EngineError.h"
 #include "Money.h"
 #include "Sql.h"
@@ -91,37 +92,57 @@ QString Databases::folder(const QString& name) {
     return *it;
 }
 
+EngineError::Kind sqliteErrorKind(int code) {
+    switch (code & 0xff) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return EngineError::Kind::Busy;
+    case SQLITE_CANTOPEN:
+    case SQLITE_NOTFOUND:
+        return EngineError::Kind::Missing;
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+        return EngineError::Kind::Damaged;
+    case SQLITE_FULL:
+        return EngineError::Kind::DiskFull;
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+        return EngineError::Kind::ReadOnly;
+    default:
+        return EngineError::Kind::Other;
+    }
+}
+
 EngineError sqliteError(const SQLite::Exception& e, const QString& filePath) {
     const QString file = QDir::toNativeSeparators(filePath);
     const QString detail = QString::fromUtf8(e.what());
+    const EngineError::Kind kind = sqliteErrorKind(e.getErrorCode());
+    const auto error = [kind](const QString& message) { return EngineError(message, kind); };
     switch (e.getErrorCode() & 0xff) {
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
-        return EngineError(
+        return error(
             QStringLiteral(
                 "La table « %1 » est occupée par un autre programme. Réessayez dans un instant.")
                 .arg(file));
     case SQLITE_READONLY:
-        return EngineError(
-            QStringLiteral("La table « %1 » est en lecture seule : rien n'a été modifié.")
-                .arg(file));
+        return error(QStringLiteral("La table « %1 » est en lecture seule : rien n'a été modifié.")
+                         .arg(file));
     case SQLITE_FULL:
-        return EngineError(
-            QStringLiteral("Le disque est plein : la table « %1 » n'a pas été modifiée.")
-                .arg(file));
+        return error(QStringLiteral("Le disque est plein : la table « %1 » n'a pas été modifiée.")
+                         .arg(file));
     case SQLITE_NOTADB:
     case SQLITE_CORRUPT:
-        return EngineError(
+        return error(
             QStringLiteral("Le fichier « %1 » n'est pas une table de comptes valide.").arg(file));
     case SQLITE_CANTOPEN:
     case SQLITE_PERM:
-        return EngineError(QStringLiteral("Impossible d'ouvrir la table « %1 ».").arg(file));
+        return error(QStringLiteral("Impossible d'ouvrir la table « %1 ».").arg(file));
     case SQLITE_IOERR:
-        return EngineError(
-            QStringLiteral("Erreur de lecture ou d'écriture sur la table « %1 » (%2).")
-                .arg(file, detail));
+        return error(QStringLiteral("Erreur de lecture ou d'écriture sur la table « %1 » (%2).")
+                         .arg(file, detail));
     default:
-        return EngineError(QStringLiteral("Erreur sur la table « %1 » : %2").arg(file, detail));
+        return error(QStringLiteral("Erreur sur la table « %1 » : %2").arg(file, detail));
     }
 }
 
@@ -149,7 +170,8 @@ Connection::Connection(const QString& filePath) : m_path(filePath) {
     if (m_fields.empty() || !has("Date") || !has("Prix") || !has("Categorie") || !has("Type") ||
         !has("Description"))
         throw EngineError(QStringLiteral("Le fichier « %1 » n'est pas une table de comptes valide.")
-                              .arg(QDir::toNativeSeparators(filePath)));
+                              .arg(QDir::toNativeSeparators(filePath)),
+                          EngineError::Kind::Damaged);
 }
 
 Connection::~Connection() = default;
@@ -272,7 +294,9 @@ Transaction::~Transaction() {
     if (!m_done) {
         try {
             m_connection.db().exec("ROLLBACK");
-        } catch (...) {
+        } catch (const std::exception& e) {
+            // SQLite rolls back on its own when the connection goes or the file is read again.
+            qCWarning(lcDb) << "rollback failed on" << m_connection.filePath() << e.what();
         }
     }
 }

@@ -83,8 +83,11 @@ private:
     bool m_done = false;
 };
 
-// The French error for a failed SQLite call on the given file.
+// The French error for a failed SQLite call on the given file, of the kind that its result
+// code tells.
 EngineError sqliteError(const SQLite::Exception& e, const QString& filePath);
+// The kind of error that an SQLite result code (plain or extended) stands for.
+EngineError::Kind sqliteErrorKind(int code);
 
 // Rows handed to C++ from inside one statement, in the order they come, without
 // leaving SQLite one step at a time: visitRows runs a statement such as

@@ -410,24 +410,29 @@ void ecrireFichierUtilisateur(const QString& path, const QByteArray& bytes) {
             throw EngineError(
                 QStringLiteral("Le dossier « %1 » n'existe pas : le fichier « %2 » n'a pas été "
                                "écrit.")
-                    .arg(folder, info.fileName()));
+                    .arg(folder, info.fileName()),
+                EngineError::Kind::Missing);
         if (!dir.isWritable() || QStorageInfo(info.absolutePath()).isReadOnly())
             throw EngineError(QStringLiteral("Le dossier « %1 » est en lecture seule : le fichier "
                                              "« %2 » n'a pas été écrit.")
-                                  .arg(folder, info.fileName()));
+                                  .arg(folder, info.fileName()),
+                              EngineError::Kind::ReadOnly);
         throw EngineError(QStringLiteral("Impossible d'écrire le fichier « %1 » : %2")
-                              .arg(file, out.errorString()));
+                              .arg(file, out.errorString()),
+                          errorKindOf(out));
     }
     if (out.write(bytes) != bytes.size() || !out.commit()) {
         const QString reason = out.errorString();
+        const EngineError::Kind kind = errorKindOf(out);
         out.cancelWriting();
         const QStorageInfo storage(info.absolutePath());
         if (storage.isValid() && storage.bytesAvailable() < bytes.size())
             throw EngineError(
                 QStringLiteral("Le disque est plein : le fichier « %1 » n'a pas été écrit.")
-                    .arg(file));
+                    .arg(file),
+                EngineError::Kind::DiskFull);
         throw EngineError(
-            QStringLiteral("Impossible d'écrire le fichier « %1 » : %2").arg(file, reason));
+            QStringLiteral("Impossible d'écrire le fichier « %1 » : %2").arg(file, reason), kind);
     }
 }
 

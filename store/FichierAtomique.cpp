@@ -15,10 +15,6 @@
 namespace store {
 
 namespace {
-QString systemError() {
-    return qt_error_string(errno);
-}
-
 // The name that the new file takes for the moment of the rename: hidden, and such that
 // a later write recognises what a killed one left.
 const QString SuffixeEcriture = QStringLiteral(".ecriture-keskaro");
@@ -51,7 +47,7 @@ FichierAtomique::FichierAtomique(const QString& path, Ouverture ouverture) : m_p
     if (target.isDir())
         fail(QStringLiteral("c'est un dossier"));
     if (target.exists() && !target.isWritable())
-        fail(QStringLiteral("le fichier est en lecture seule"));
+        fail(QStringLiteral("le fichier est en lecture seule"), EngineError::Kind::ReadOnly);
     const QByteArray folder = QFile::encodeName(target.absolutePath());
     const bool prive = Privacy::inDataFolder(path);
     m_fd = ::open(folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, prive ? 0600 : 0666);
@@ -65,10 +61,10 @@ FichierAtomique::FichierAtomique(const QString& path, Ouverture ouverture) : m_p
         return;
     }
     if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
-        fail(systemError());
+        failSystem();
     m_file.emplace(path);
     if (!m_file->open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        fail(m_file->errorString());
+        fail(m_file->errorString(), errorKindOf(*m_file));
     if (prive)
         Privacy::makePrivate(*m_file);
 }
@@ -81,7 +77,7 @@ FichierAtomique::~FichierAtomique() {
 void FichierAtomique::write(const char* data, qint64 size) {
     if (m_file) {
         if (m_file->write(data, size) != size)
-            fail(m_file->errorString());
+            fail(m_file->errorString(), errorKindOf(*m_file));
         return;
     }
     while (size > 0) {
@@ -89,7 +85,7 @@ void FichierAtomique::write(const char* data, qint64 size) {
         if (written < 0) {
             if (errno == EINTR)
                 continue;
-            fail(systemError());
+            failSystem();
         }
         data += written;
         size -= written;
@@ -99,12 +95,12 @@ void FichierAtomique::write(const char* data, qint64 size) {
 void FichierAtomique::commit() {
     if (m_file) {
         if (!m_file->commit())
-            fail(m_file->errorString());
+            fail(m_file->errorString(), errorKindOf(*m_file));
         return;
     }
     // A full disk or an I/O error may only show here, before the old file is given up.
     if (::fdatasync(m_fd) != 0)
-        fail(systemError());
+        failSystem();
     const QByteArray source = QByteArrayLiteral("/proc/self/fd/") + QByteArray::number(m_fd);
     const QFileInfo target(m_path);
     oterRestes(target);
@@ -113,21 +109,27 @@ void FichierAtomique::commit() {
         if (::linkat(AT_FDCWD, source.constData(), AT_FDCWD, named.constData(),
                      AT_SYMLINK_FOLLOW) == 0) {
             if (::rename(named.constData(), QFile::encodeName(m_path).constData()) != 0) {
-                const QString why = systemError();
+                const int error = errno;
                 ::unlink(named.constData());
-                fail(why);
+                errno = error;
+                failSystem();
             }
             break;
         }
         if (errno != EEXIST || attempt == 16)
-            fail(systemError());
+            failSystem();
     }
     ::close(m_fd);
     m_fd = -1;
 }
 
-void FichierAtomique::fail(const QString& why) {
-    throw EngineError(QString::fromUtf8(m_echec).arg(QDir::toNativeSeparators(m_path), why));
+void FichierAtomique::failSystem() {
+    const int error = errno;
+    fail(qt_error_string(error), errorKindOfErrno(error));
+}
+
+void FichierAtomique::fail(const QString& why, EngineError::Kind kind) {
+    throw EngineError(QString::fromUtf8(m_echec).arg(QDir::toNativeSeparators(m_path), why), kind);
 }
 
 void ecrireFichierAtomique(const QString& path, const QByteArray& bytes) {

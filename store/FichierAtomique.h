@@ -1,5 +1,7 @@
 #pragma once
 
+#include "EngineError.h"
+
 #include <QByteArray>
 #include <QSaveFile>
 #include <QString>
@@ -29,7 +31,8 @@ public:
     void commit();
 
 private:
-    [[noreturn]] void fail(const QString& why);
+    [[noreturn]] void fail(const QString& why, EngineError::Kind kind = EngineError::Kind::Other);
+    [[noreturn]] void failSystem(); // the reason and the kind from errno
     QString m_path;
     const char* m_echec = nullptr;   // the message, with the path and the reason to fill in
     int m_fd = -1;                   // the nameless new file

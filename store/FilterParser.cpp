@@ -63,7 +63,8 @@ public:
     [[noreturn]] void fail(const QString& why) const {
         throw EngineError(QStringLiteral("Filtre incorrect « %1 » : %2 (position %3).")
                               .arg(m_text, why)
-                              .arg(m_pos + 1));
+                              .arg(m_pos + 1),
+                          EngineError::Kind::RefusedInput);
     }
 
 private:

@@ -66,7 +66,7 @@ bool tryParseAmount(const QString& text, QChar decimalSeparator, double* value) 
 double parseAmount(const QString& text, QChar decimalSeparator) {
     double v = 0;
     if (!tryParseAmount(text, decimalSeparator, &v))
-        throw EngineError(notANumberMessage(text));
+        throw EngineError(notANumberMessage(text), EngineError::Kind::RefusedInput);
     return v;
 }
 

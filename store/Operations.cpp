@@ -2,6 +2,7 @@
 
 #include "Accounts.h"
 #include "Database.h"
+#include "DbLog.h"
 #include "EngineError.h"
 #include "Money.h"
 #include "Paths.h"
@@ -44,7 +45,8 @@ const FieldDef& fieldOf(const Connection& connection, Champ champ) {
 
 void checkValues(const OperationValues& values) {
     if (!std::isfinite(values.prix))
-        throw EngineError(notANumberMessage(QString::number(values.prix)));
+        throw EngineError(notANumberMessage(QString::number(values.prix)),
+                          EngineError::Kind::RefusedInput);
 }
 
 // The written fields' values in WrittenFields order, as the table stores them.
@@ -122,7 +124,8 @@ private:
     void detach() noexcept {
         try {
             m_connection.db().exec(std::string("DETACH DATABASE ") + TargetSchema);
-        } catch (...) {
+        } catch (const std::exception& e) {
+            qCWarning(lcDb) << "detach failed on" << m_connection.filePath() << e.what();
         }
     }
     Connection& m_connection;

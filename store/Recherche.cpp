@@ -546,7 +546,7 @@ RechercheOperations::RechercheOperations(const CriteresRecherche& criteres)
     : m_motif(std::make_unique<Motif>()), m_criteres(criteres) {
     const QString refus = refusCriteres(criteres);
     if (!refus.isEmpty())
-        throw EngineError(refus);
+        throw EngineError(refus, EngineError::Kind::RefusedInput);
     m_criteres.texte = m_criteres.texte.trimmed();
     if (!m_criteres.texte.isEmpty())
         m_motif->plie.first = texteSansAccents(m_criteres.texte).toStdString();

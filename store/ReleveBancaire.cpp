@@ -205,7 +205,8 @@ FichierReleve lireReleve(const QString& path, const OptionsLecture& options) {
                               .arg(QDir::toNativeSeparators(path)));
     if (!info.isFile())
         throw EngineError(QStringLiteral("Le fichier « %1 » est introuvable.")
-                              .arg(QDir::toNativeSeparators(path)));
+                              .arg(QDir::toNativeSeparators(path)),
+                          EngineError::Kind::Missing);
     if (!info.isReadable())
         throw EngineError(QStringLiteral("Le fichier « %1 » ne peut pas être lu : vous n'avez pas "
                                          "le droit de le lire.")

@@ -1,5 +1,6 @@
 #include "Sauvegardes.h"
 
+#include "BackupLog.h"
 #include "EngineError.h"
 #include "Paths.h"
 #include "SauvegardesInterne.h"
@@ -242,10 +243,12 @@ bool restaurer(const QString& nom,
     } catch (const EngineError& e) {
         try {
             removeRestoreFolder();
-        } catch (const EngineError&) {
+        } catch (const EngineError& removal) {
             // Dropped by the next start.
+            qCWarning(lcBackup).noquote() << "restore folder left behind:" << removal.message();
         }
-        throw EngineError(e.message() + QStringLiteral("\nLes données n'ont pas été modifiées."));
+        throw EngineError(e.message() + QStringLiteral("\nLes données n'ont pas été modifiées."),
+                          e.kind());
     }
 
     // The switch: other programs wait, the journal is written, then the renames.
@@ -268,18 +271,21 @@ bool restaurer(const QString& nom,
             removeRestoreFolder();
         } catch (const EngineError&) {
             throw EngineError(e.message() +
-                              QStringLiteral("\nLa restauration sera terminée au prochain "
-                                             "démarrage de Keskaro."));
+                                  QStringLiteral("\nLa restauration sera terminée au prochain "
+                                                 "démarrage de Keskaro."),
+                              e.kind());
         }
         throw EngineError(e.message() + QStringLiteral("\nLes données sont restées telles "
-                                                       "qu'avant la restauration."));
+                                                       "qu'avant la restauration."),
+                          e.kind());
     }
     QFile::remove(Paths::restoreJournal());
     syncFolder(restoreFolder());
     try {
         removeRestoreFolder();
-    } catch (const EngineError&) {
+    } catch (const EngineError& e) {
         // Only the old files are left there; the next start removes them.
+        qCWarning(lcBackup).noquote() << "restore folder left behind:" << e.message();
     }
     return true;
 }

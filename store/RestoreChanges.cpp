@@ -1,6 +1,7 @@
 #include "RestoreChanges.h"
 
 #include "Accounts.h"
+#include "BackupLog.h"
 #include "Database.h"
 #include "EngineError.h"
 #include "Paths.h"
@@ -50,7 +51,8 @@ RestoreChanges::Rows compareRows(const QString& live, const QString& copy, const
         rows.modifiees = countOf(db, "SELECT count(*) FROM main.Operations d JOIN "
                                      "sauvegarde.Operations s ON s.rowid = d.rowid WHERE " +
                                          differs(columns));
-    } catch (const SQLite::Exception&) {
+    } catch (const SQLite::Exception& e) {
+        qCWarning(lcBackup) << "rows not compared:" << e.what();
         rows = {};
         rows.illisible = true;
     }
@@ -61,7 +63,8 @@ qint64 rowCount(const QString& file) {
     try {
         SQLite::Database db(file.toStdString(), SQLite::OPEN_READONLY, BusyTimeoutMs);
         return countOf(db, "SELECT count(*) FROM Operations");
-    } catch (const SQLite::Exception&) {
+    } catch (const SQLite::Exception& e) {
+        qCWarning(lcBackup) << "rows not counted in" << file << e.what();
         return -1;
     }
 }

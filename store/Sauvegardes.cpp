@@ -1,5 +1,6 @@
 #include "Sauvegardes.h"
 
+#include "BackupLog.h"
 #include "Conventions.h"
 #include "Database.h"
 #include "EngineError.h"
@@ -308,20 +309,24 @@ struct TableCopy {
 // The French error for a failed copy of a table into a backup: a table that cannot be
 // read is named as the store names it; the backup folder's own failures are told apart.
 EngineError copyError(int code, const QString& source) {
+    const EngineError::Kind kind = sqliteErrorKind(code);
     switch (code & 0xff) {
     case SQLITE_FULL:
         return EngineError(QStringLiteral("Le disque est plein : la copie de la table « %1 » "
                                           "n'a pas pu être écrite.")
-                               .arg(native(source)));
+                               .arg(native(source)),
+                           kind);
     case SQLITE_READONLY:
     case SQLITE_CANTOPEN:
     case SQLITE_PERM:
         return EngineError(
             QStringLiteral("Impossible d'écrire dans le dossier des sauvegardes « %1 ».")
-                .arg(native(dossier())));
+                .arg(native(dossier())),
+            EngineError::Kind::ReadOnly);
     default:
         return EngineError(QStringLiteral("Impossible de copier la table « %1 » : %2")
-                               .arg(native(source), QString::fromUtf8(sqlite3_errstr(code))));
+                               .arg(native(source), QString::fromUtf8(sqlite3_errstr(code))),
+                           kind);
     }
 }
 
@@ -399,8 +404,9 @@ void prune(const QDateTime& now, const QStringList& epargner) {
     for (const QString& name : aSupprimer(all, now, epargner)) {
         try {
             removeOwnFolder(under(dossier(), name));
-        } catch (const EngineError&) {
+        } catch (const EngineError& e) {
             // Kept for now: the next backup tries again; keeping more is never a loss.
+            qCWarning(lcBackup).noquote() << "old backup kept:" << e.message();
         }
     }
 }
@@ -599,8 +605,9 @@ std::optional<Sauvegarde> makeBackup(const QString& raison, const QStringList& e
         if (pareille && sameFiles(manifest.fichiers, pareille->fichiers)) {
             try {
                 removeOwnFolder(building);
-            } catch (const EngineError&) {
+            } catch (const EngineError& e) {
                 // Left hidden; removed by the next backup.
+                qCWarning(lcBackup).noquote() << "backup folder left behind:" << e.message();
             }
             return std::nullopt;
         }
@@ -609,11 +616,13 @@ std::optional<Sauvegarde> makeBackup(const QString& raison, const QStringList& e
     } catch (const EngineError& e) {
         try {
             removeOwnFolder(building);
-        } catch (const EngineError&) {
+        } catch (const EngineError& removal) {
             // Left hidden; removed by the next backup.
+            qCWarning(lcBackup).noquote() << "backup folder left behind:" << removal.message();
         }
         throw EngineError(e.message() +
-                          QStringLiteral("\nLes sauvegardes précédentes sont conservées."));
+                              QStringLiteral("\nLes sauvegardes précédentes sont conservées."),
+                          e.kind());
     }
     prune(now, epargner + QStringList{name});
     return describe(under(dossier(), name));

@@ -22,7 +22,8 @@ namespace {
 QSaveFile* openForWriting(QSaveFile& file) {
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         throw EngineError(QStringLiteral("Impossible de créer le fichier « %1 » : %2")
-                              .arg(native(file.fileName()), file.errorString()));
+                              .arg(native(file.fileName()), file.errorString()),
+                          errorKindOf(file));
     Privacy::makePrivate(file);
     return &file;
 }
@@ -30,7 +31,8 @@ QSaveFile* openForWriting(QSaveFile& file) {
 void commit(QSaveFile& file) {
     if (!file.commit())
         throw EngineError(QStringLiteral("Impossible d'écrire le fichier « %1 » : %2")
-                              .arg(native(file.fileName()), file.errorString()));
+                              .arg(native(file.fileName()), file.errorString()),
+                          errorKindOf(file));
 }
 } // namespace
 
@@ -60,11 +62,13 @@ void syncFolder(const QString& folder) {
 void syncFile(const QString& path) {
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
     const bool synced = fd >= 0 && ::fdatasync(fd) == 0;
+    const int error = errno;
     if (fd >= 0)
         ::close(fd);
     if (!synced)
         throw EngineError(QStringLiteral("Impossible d'écrire le fichier « %1 » sur le disque : %2")
-                              .arg(native(path), QString::fromLocal8Bit(strerror(errno))));
+                              .arg(native(path), QString::fromLocal8Bit(strerror(error))),
+                          errorKindOfErrno(error));
 }
 
 void makeFolder(const QString& folder) {
@@ -75,10 +79,13 @@ void makeFolder(const QString& folder) {
 
 void renameFile(const QString& from, const QString& to) {
     // rename() replaces the target in one step, which QFile::rename does not.
-    if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
+    if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0) {
+        const int error = errno;
         throw EngineError(
             QStringLiteral("Impossible de déplacer « %1 » vers « %2 » : %3")
-                .arg(native(from), native(to), QString::fromLocal8Bit(strerror(errno))));
+                .arg(native(from), native(to), QString::fromLocal8Bit(strerror(error))),
+            errorKindOfErrno(error));
+    }
 }
 
 constexpr auto Empreinte = QCryptographicHash::Blake2b_256;
@@ -89,20 +96,23 @@ QString hashFile(const QString& path, QFileDevice* copie) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw EngineError(QStringLiteral("Impossible de lire le fichier « %1 » : %2")
-                              .arg(native(path), file.errorString()));
+                              .arg(native(path), file.errorString()),
+                          errorKindOf(file));
     QCryptographicHash hash(Empreinte);
     QByteArray block(1 << 20, Qt::Uninitialized);
     for (;;) {
         const qint64 read = file.read(block.data(), block.size());
         if (read < 0)
             throw EngineError(QStringLiteral("Impossible de lire le fichier « %1 » : %2")
-                                  .arg(native(path), file.errorString()));
+                                  .arg(native(path), file.errorString()),
+                              errorKindOf(file));
         if (read == 0)
             break;
         hash.addData(QByteArrayView(block.constData(), read));
         if (copie && copie->write(block.constData(), read) != read)
             throw EngineError(QStringLiteral("Impossible d'écrire le fichier « %1 » : %2")
-                                  .arg(native(copie->fileName()), copie->errorString()));
+                                  .arg(native(copie->fileName()), copie->errorString()),
+                              errorKindOf(*copie));
     }
     return QString::fromLatin1(hash.result().toHex());
 }
@@ -116,7 +126,8 @@ void writeFile(const QString& path, const QByteArray& bytes) {
     openForWriting(file);
     if (file.write(bytes) != bytes.size())
         throw EngineError(QStringLiteral("Impossible d'écrire le fichier « %1 » : %2")
-                              .arg(native(path), file.errorString()));
+                              .arg(native(path), file.errorString()),
+                          errorKindOf(file));
     commit(file);
 }
 
@@ -133,7 +144,8 @@ namespace {
 QFile* openNew(QFile& file) {
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
         throw EngineError(QStringLiteral("Impossible de créer le fichier « %1 » : %2")
-                              .arg(native(file.fileName()), file.errorString()));
+                              .arg(native(file.fileName()), file.errorString()),
+                          errorKindOf(file));
     Privacy::makePrivate(file);
     return &file;
 }
@@ -142,7 +154,8 @@ void close(QFile& file) {
     file.close();
     if (file.error() != QFileDevice::NoError)
         throw EngineError(QStringLiteral("Impossible d'écrire le fichier « %1 » : %2")
-                              .arg(native(file.fileName()), file.errorString()));
+                              .arg(native(file.fileName()), file.errorString()),
+                          errorKindOf(file));
 }
 } // namespace
 
@@ -151,7 +164,8 @@ void writeNewFile(const QString& path, const QByteArray& bytes) {
     openNew(file);
     if (file.write(bytes) != bytes.size())
         throw EngineError(QStringLiteral("Impossible d'écrire le fichier « %1 » : %2")
-                              .arg(native(path), file.errorString()));
+                              .arg(native(path), file.errorString()),
+                          errorKindOf(file));
     close(file);
 }
 

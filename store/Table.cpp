@@ -236,7 +236,8 @@ Table::Where Table::buildWhere() const {
             if (!f)
                 throw EngineError(
                     QStringLiteral("Filtre incorrect « %1 » : le champ « %2 » n'existe pas.")
-                        .arg(m_filterText, c.field));
+                        .arg(m_filterText, c.field),
+                    EngineError::Kind::RefusedInput);
             QVariant value;
             switch (f->kind) {
             case FieldDef::Kind::Date: {
@@ -244,7 +245,8 @@ Table::Where Table::buildWhere() const {
                 if (!d.isValid())
                     throw EngineError(
                         QStringLiteral("Filtre incorrect « %1 » : « %2 » n'est pas une date.")
-                            .arg(m_filterText, c.value));
+                            .arg(m_filterText, c.value),
+                        EngineError::Kind::RefusedInput);
                 value = isoDate(d);
                 break;
             }
@@ -603,7 +605,8 @@ QVariant Table::convertText(const FieldDef& field, const QString& text) const {
     case FieldDef::Kind::Date: {
         const QDate d = parseShortDate(text);
         if (!d.isValid())
-            throw EngineError(QStringLiteral("'%1' n'est pas une date correcte").arg(text));
+            throw EngineError(QStringLiteral("'%1' n'est pas une date correcte").arg(text),
+                              EngineError::Kind::RefusedInput);
         return d;
     }
     case FieldDef::Kind::Float:
@@ -612,7 +615,8 @@ QVariant Table::convertText(const FieldDef& field, const QString& text) const {
         bool ok = false;
         const qlonglong v = text.trimmed().toLongLong(&ok);
         if (!ok)
-            throw EngineError(QStringLiteral("'%1' n'est pas un nombre entier correct").arg(text));
+            throw EngineError(QStringLiteral("'%1' n'est pas un nombre entier correct").arg(text),
+                              EngineError::Kind::RefusedInput);
         return v;
     }
     }
@@ -632,12 +636,13 @@ QVariant Table::convertValue(const FieldDef& field, const QVariant& value) const
             return value.toDateTime().date();
         if (value.typeId() == QMetaType::QDate && value.toDate().isValid())
             return value.toDate();
-        throw EngineError(QStringLiteral("'%1' n'est pas une date correcte").arg(value.toString()));
+        throw EngineError(QStringLiteral("'%1' n'est pas une date correcte").arg(value.toString()),
+                          EngineError::Kind::RefusedInput);
     case FieldDef::Kind::Float: {
         bool ok = false;
         const double v = value.toDouble(&ok);
         if (!ok || !std::isfinite(v))
-            throw EngineError(notANumberMessage(value.toString()));
+            throw EngineError(notANumberMessage(value.toString()), EngineError::Kind::RefusedInput);
         return v;
     }
     case FieldDef::Kind::Integer:

@@ -1,6 +1,7 @@
 #include "TableModel.h"
 
 #include "EngineError.h"
+#include "ModelsLog.h"
 #include "Table.h"
 
 namespace store {
@@ -15,6 +16,7 @@ TableModel::TableModel(std::unique_ptr<Table> table, QStringList fieldNames, QSt
             beginResetModel();
             m_rows.clear();
             m_columnIndex.clear();
+            m_failureTold = false;
             endResetModel();
         },
         [this](int changed) {
@@ -45,7 +47,8 @@ int TableModel::rowCount(const QModelIndex& parent) const {
         return 0;
     try {
         return m_table->recordCount();
-    } catch (const EngineError&) {
+    } catch (const EngineError& e) {
+        failed(e);
         return 0;
     }
 }
@@ -82,9 +85,21 @@ QVariant TableModel::data(const QModelIndex& index, int role) const {
         if (field < 0)
             return {};
         return Table::textOf(m_table->fields()[field], values->at(field));
-    } catch (const EngineError&) {
+    } catch (const EngineError& e) {
+        failed(e);
         return {};
     }
+}
+
+void TableModel::failed(const EngineError& error) const {
+    if (m_failureTold)
+        return;
+    m_failureTold = true;
+    qCWarning(lcModels).noquote() << "grid read failed:" << error.message();
+    auto* self = const_cast<TableModel*>(this);
+    QMetaObject::invokeMethod(
+        self, [self, message = error.message()] { emit self->readFailed(message); },
+        Qt::QueuedConnection);
 }
 
 QVariant TableModel::headerData(int section, Qt::Orientation orientation, int role) const {

@@ -10,6 +10,7 @@
 
 namespace store {
 
+class EngineError;
 class Table;
 
 // A read-only grid model over a Table: one row per row of the table under its filter
@@ -41,13 +42,21 @@ public:
     const QStringList& fieldNames() const { return m_fieldNames; }
     Table& table() const { return *m_table; }
 
+signals:
+    // A read failed: the grid shows the rows it could read, empty cells for the others.
+    // Told once until the rows are read again, after the view's painting, so that the
+    // window can show it in a box.
+    void readFailed(const QString& message);
+
 private:
     const std::vector<QVariant>* row(int index) const;
+    void failed(const EngineError& error) const;
     std::unique_ptr<Table> m_table; // never null
     QStringList m_fieldNames;
     QStringList m_titles;
     mutable std::vector<int> m_columnIndex; // field index in the table per column
     mutable QCache<int, std::vector<QVariant>> m_rows;
+    mutable bool m_failureTold = false;
 };
 
 } // namespace store

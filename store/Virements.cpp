@@ -29,9 +29,10 @@ QString periodRefusal(int mois) {
 // Refused before anything is used up or written.
 void checkSeries(double montant, int mois) {
     if (!std::isfinite(montant))
-        throw EngineError(QStringLiteral("Le montant du virement n'est pas un nombre."));
+        throw EngineError(QStringLiteral("Le montant du virement n'est pas un nombre."),
+                          EngineError::Kind::RefusedInput);
     if (const QString refusal = periodRefusal(mois); !refusal.isEmpty())
-        throw EngineError(refusal);
+        throw EngineError(refusal, EngineError::Kind::RefusedInput);
 }
 
 // The debit row, then the credit row, of each occurrence of a transfer between categories.
@@ -111,7 +112,8 @@ QDate dateOccurrence(const QString& dateTexte) {
     const int year = dateTexte.mid(6).toInt(&yearOk);
     const QDate first(year, month, 1);
     if (!dayOk || !monthOk || !yearOk || !first.isValid() || day < 1)
-        throw EngineError(QStringLiteral("'%1' n'est pas une date correcte").arg(dateTexte));
+        throw EngineError(QStringLiteral("'%1' n'est pas une date correcte").arg(dateTexte),
+                          EngineError::Kind::RefusedInput);
     return first.addDays(qMin(day, first.daysInMonth()) - 1);
 }
 

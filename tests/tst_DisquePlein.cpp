@@ -107,6 +107,7 @@ void TestDisquePlein::writesUntilFull() {
         courant.open();
     int committed = 0;
     QString message;
+    EngineError::Kind errorKind = EngineError::Kind::Other;
     QMap<QString, QByteArray> before;
     for (;;) {
         before = dataSnapshot();
@@ -129,6 +130,7 @@ void TestDisquePlein::writesUntilFull() {
             ++committed;
         } catch (const EngineError& e) {
             message = e.message();
+            errorKind = e.kind();
             break;
         }
         QVERIFY2(committed < 100000, "the file system never filled up");
@@ -136,6 +138,7 @@ void TestDisquePlein::writesUntilFull() {
     if (kind == "operations")
         courant.cancel();
     QVERIFY2(isFullDiskMessage(message), qPrintable(message));
+    QCOMPARE(errorKind, EngineError::Kind::DiskFull);
     QVERIFY(committed > 0);
 
     // Everything committed is there, the failed write left nothing. A series takes its
@@ -195,6 +198,7 @@ void TestDisquePlein::rewritesOnAFullDisk() {
             QFAIL("a rewrite succeeded on a full disk");
         } catch (const EngineError& e) {
             QVERIFY2(isFullDiskMessage(e.message()), qPrintable(e.message()));
+            QCOMPARE(e.kind(), EngineError::Kind::DiskFull);
         }
     }
     try {
@@ -202,6 +206,7 @@ void TestDisquePlein::rewritesOnAFullDisk() {
         QFAIL("the category list was written on a full disk");
     } catch (const EngineError& e) {
         QVERIFY2(isFullDiskMessage(e.message()), qPrintable(e.message()));
+        QCOMPARE(e.kind(), EngineError::Kind::DiskFull);
     }
     QVERIFY_THROWS_EXCEPTION(EngineError, Settings::takeSeriesNumber(SectionVirementsCompte));
     QVERIFY_THROWS_EXCEPTION(EngineError, copiefichier(Paths::modelFolder(), ModelTableBase,
@@ -256,6 +261,7 @@ void TestDisquePlein::backupOnAFullDisk() {
         QFAIL("a backup was made on a full disk");
     } catch (const EngineError& e) {
         QVERIFY2(isFullDiskMessage(e.message()), qPrintable(e.message()));
+        QCOMPARE(e.kind(), EngineError::Kind::DiskFull);
         QVERIFY(e.message().endsWith("Les sauvegardes précédentes sont conservées."));
     }
     QCOMPARE(dataSnapshot(), before);
@@ -269,6 +275,7 @@ void TestDisquePlein::backupOnAFullDisk() {
         QFAIL("a backup was restored on a full disk");
     } catch (const EngineError& e) {
         QVERIFY2(isFullDiskMessage(e.message()), qPrintable(e.message()));
+        QCOMPARE(e.kind(), EngineError::Kind::DiskFull);
         QVERIFY(e.message().endsWith("Les données n'ont pas été modifiées."));
     }
     QCOMPARE(dataSnapshot(), before);

@@ -1,6 +1,7 @@
 #include "Accounts.h"
 #include "AmountField.h"
 #include "Conventions.h"
+#include "Database.h"
 #include "EngineError.h"
 #include "Controls.h"
 #include "FixedToday.h"
@@ -13,6 +14,7 @@
 #include "ReleveDoperation.h"
 #include "Reliability.h"
 #include "Table.h"
+#include "TableModel.h"
 #include "VerificationDemarrage.h"
 #include "etatCompte.h"
 
@@ -20,10 +22,13 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QSignalSpy>
 #include <QTableView>
 #include <QtTest>
 
 using namespace store;
+
+Q_DECLARE_METATYPE(store::EngineError::Kind)
 
 // Damaged or foreign files in the data folder: each gets a clear French message or the
 // defaults, every window stays usable, and merely opening a file never changes it.
@@ -33,6 +38,9 @@ private slots:
     void damagedAccountFile_data();
     void damagedAccountFile();
     void readOnlyAccountFile();
+    void errorKinds_data();
+    void errorKinds();
+    void gridOnADamagedPage();
     void damagedSettings_data();
     void damagedSettings();
 };
@@ -121,6 +129,7 @@ void TestFichiersAbimes::damagedAccountFile() {
         QFAIL("a damaged table was read as sound");
     } catch (const EngineError& e) {
         QVERIFY2(isFrenchFileMessage(e.message()), qPrintable(e.message()));
+        QCOMPARE(e.kind(), EngineError::Kind::Damaged);
     }
 
     ScriptedDialogs dialogs;
@@ -195,6 +204,95 @@ void TestFichiersAbimes::readOnlyAccountFile() {
     QCOMPARE(dialogs.texts("error").size(), 1);
     QCOMPARE(runStartupCheck().outcome, VerifResult::Outcome::Picture);
     QCOMPARE(reliability::snapshot(folder.compte()), before);
+}
+
+void TestFichiersAbimes::errorKinds_data() {
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<EngineError::Kind>("kind");
+    QTest::addColumn<QString>("begins"); // the message as it was before errors had a kind
+    QTest::newRow("locked by another connection")
+        << "busy" << EngineError::Kind::Busy << "La table « ";
+    QTest::newRow("file gone under an open name")
+        << "gone" << EngineError::Kind::Missing << "Impossible d'ouvrir la table « ";
+    QTest::newRow("no such table in the folder")
+        << "unknown" << EngineError::Kind::Missing << "La table « Absent » n'existe pas";
+    QTest::newRow("random bytes") << "random" << EngineError::Kind::Damaged << "Le fichier « ";
+    QTest::newRow("damaged page") << "page" << EngineError::Kind::Damaged << "Le fichier « ";
+    QTest::newRow("refused name") << "name" << EngineError::Kind::RefusedInput
+                                  << "Nom de table incorrect";
+}
+
+// The kind of an error follows what SQLite or the file system said, so that a window can
+// act on it; the French message stays what it was.
+void TestFichiersAbimes::errorKinds() {
+    QFETCH(QString, fault);
+    QFETCH(EngineError::Kind, kind);
+    QFETCH(QString, begins);
+    TempProgramFolder folder;
+    folder.addRows("Courant", {{{}, QDate(2003, 5, 20), "Salaire", "Divers", 100}});
+    const QString path = QDir(folder.compte()).filePath("Courant.DB");
+    std::optional<EngineError> error;
+    try {
+        if (fault == "busy") {
+            // Another program holds the file for writing; this reader does not wait.
+            SQLite::Database writer(path.toStdString(), SQLite::OPEN_READWRITE);
+            writer.exec("BEGIN EXCLUSIVE");
+            writer.exec("DELETE FROM Operations");
+            SQLite::Database reader(path.toStdString(), SQLite::OPEN_READONLY);
+            try {
+                reader.execAndGet("SELECT count(*) FROM Operations");
+            } catch (const SQLite::Exception& e) {
+                throw sqliteError(e, path);
+            }
+        } else if (fault == "gone") {
+            QVERIFY(QFile::remove(path));
+            Connection::acquire(path);
+        } else if (fault == "unknown") {
+            Table(DatabaseCompte, "Absent").open();
+        } else if (fault == "random" || fault == "page") {
+            QByteArray bytes = reliability::readAll(path);
+            if (fault == "random")
+                bytes = randomBytes(bytes.size(), 3);
+            else // the page of the table's rows, after the schema's
+                bytes.replace(4096, 4096, randomBytes(4096, 5));
+            QVERIFY(reliability::writeAll(path, bytes));
+            Table table(DatabaseCompte, "Courant");
+            table.open();
+            table.last();
+            table.fieldValue("Prix");
+        } else if (fault == "name") {
+            Table(DatabaseCompte, "../Courant").open();
+        }
+    } catch (const EngineError& e) {
+        error = e;
+    }
+    QVERIFY2(error, "no error was raised");
+    QVERIFY2(error->message().startsWith(begins), qPrintable(error->message()));
+    QCOMPARE(error->kind(), kind);
+    QCOMPARE(QString::fromStdString(error->what()), error->message());
+}
+
+// A grid over a table whose rows cannot be read shows none, logs the fault and tells its
+// window once, after the painting, so that the window can show it.
+void TestFichiersAbimes::gridOnADamagedPage() {
+    TempProgramFolder folder;
+    folder.addRows("Courant", {{{}, QDate(2003, 5, 20), "Salaire", "Divers", 100}});
+    const QString path = QDir(folder.compte()).filePath("Courant.DB");
+    QByteArray bytes = reliability::readAll(path);
+    bytes.replace(4096, 4096, randomBytes(4096, 5));
+    QVERIFY(reliability::writeAll(path, bytes));
+    Table table(DatabaseCompte, "Courant");
+    table.open();
+    TableModel model(table, QStringList{"Date", "Prix"}, QStringList{"Date", "Prix"});
+    QSignalSpy told(&model, &TableModel::readFailed);
+
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("grid read failed: Le fichier « .*"));
+    QCOMPARE(model.rowCount(), 0);
+    QCOMPARE(model.rowCount(), 0);
+    QVERIFY(told.isEmpty());
+    QCoreApplication::processEvents();
+    QCOMPARE(told.size(), 1);
+    QVERIFY(told.first().first().toString().startsWith(QStringLiteral("Le fichier « ")));
 }
 
 void TestFichiersAbimes::damagedSettings_data() {

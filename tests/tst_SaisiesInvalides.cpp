@@ -29,6 +29,7 @@
 #include "VirementAuto.h"
 #include "VirementAutoCat.h"
 #include "VirementCategorie.h"
+#include "Virements.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -40,6 +41,8 @@
 #include <QtTest>
 
 using namespace store;
+
+Q_DECLARE_METATYPE(std::function<void()>)
 
 // The same bad texts typed into every amount field, and awkward texts into every name
 // field: each gets the message the rules give, or a clear French one, and nothing is
@@ -53,6 +56,8 @@ private slots:
     void amountsMissingASide();
     void nameFields_data();
     void nameFields();
+    void refusalsAreInputErrors_data();
+    void refusalsAreInputErrors();
 };
 
 namespace {
@@ -393,6 +398,50 @@ void TestSaisiesInvalides::nameFields() {
     }
     for (const QString& file : reliability::tableFiles(Paths::compteFolder()))
         QCOMPARE(reliability::integrity(file), QStringLiteral("ok"));
+}
+
+void TestSaisiesInvalides::refusalsAreInputErrors_data() {
+    QTest::addColumn<std::function<void()>>("command");
+    QTest::newRow("amount") << std::function<void()>([] { parseAmount("1,2,3", u','); });
+    QTest::newRow("filter syntax") << std::function<void()>([] {
+        Table table(DatabaseCompte, "Courant");
+        table.setFilter("Date>=");
+    });
+    QTest::newRow("filter on a date") << std::function<void()>([] {
+        Table table(DatabaseCompte, "Courant");
+        table.open();
+        table.setFiltered(true);
+        table.setFilter("Date>='demain'");
+    });
+    QTest::newRow("date of an operation") << std::function<void()>([] {
+        Table table(DatabaseCompte, "Courant");
+        table.open();
+        table.append();
+        table.setFieldText("Date", "31/02/2003");
+    });
+    QTest::newRow("months of a series") << std::function<void()>([] {
+        AjouterSerieVirementCompte("Courant", "Loyer", -500, "Logement", QDate(2003, 1, 5),
+                                   QDate(2003, 12, 31), 0);
+    });
+    QTest::newRow("table name") << std::function<void()>(
+        [] { Table(DatabaseCompte, "a:b").open(); });
+}
+
+// What the store refuses of a typed text is an input error, and nothing is written.
+void TestSaisiesInvalides::refusalsAreInputErrors() {
+    QFETCH(std::function<void()>, command);
+    ScopedConventions sep(u',');
+    TempProgramFolder folder;
+    folder.addRows("Courant", {{{}, QDate(2003, 6, 1), "Salaire", "Divers", 100}});
+    const auto before = reliability::snapshot(Paths::dataFolder());
+    try {
+        command();
+        QFAIL("the text was taken");
+    } catch (const EngineError& e) {
+        QVERIFY(!e.message().isEmpty());
+        QCOMPARE(e.kind(), EngineError::Kind::RefusedInput);
+    }
+    QCOMPARE(reliability::snapshot(Paths::dataFolder()), before);
 }
 
 QTEST_MAIN(TestSaisiesInvalides)

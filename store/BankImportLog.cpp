@@ -1,0 +1,3 @@
+#include "BankImportLog.h"
+
+Q_LOGGING_CATEGORY(lcBankImport, "keskaro.bankimport", QtWarningMsg)

@@ -1,0 +1,3 @@
+#include "LedgerLog.h"
+
+Q_LOGGING_CATEGORY(lcLedger, "keskaro.ledger", QtWarningMsg)
