@@ -2,11 +2,11 @@
 
 #include "Registry.h"
 
+#include "BankStatement.h"
+#include "BankText.h"
 #include "EngineError.h"
-#include "JournalImport.h"
-#include "PlanImport.h"
-#include "ReleveBancaire.h"
-#include "TexteBancaire.h"
+#include "ImportJournal.h"
+#include "ImportPlan.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -31,9 +31,9 @@ QString amount(qint64 cents) {
 
 // Writes the file from the account's latest operations that no import holds.
 QString writeStatement(const QString& folder, const QString& account) {
-    std::vector<store::OperationCompte> ops = store::JournalImport::operations(account);
+    std::vector<engine::AccountOperation> ops = engine::ImportJournal::operations(account);
     ops.erase(std::remove_if(ops.begin(), ops.end(),
-                             [](const store::OperationCompte& op) {
+                             [](const engine::AccountOperation& op) {
                                  return op.liee || !op.date.isValid() ||
                                         op.type == QStringLiteral("interne");
                              }),
@@ -42,26 +42,26 @@ QString writeStatement(const QString& folder, const QString& account) {
         return a.date != b.date ? a.date < b.date : a.rowId < b.rowId;
     });
     if (ops.size() < std::size_t(Lines))
-        throw store::EngineError(QStringLiteral("the account has too few operations"));
+        throw engine::EngineError(QStringLiteral("the account has too few operations"));
     ops.erase(ops.begin(), ops.end() - Lines);
 
     const QString path = QDir(folder).filePath(QStringLiteral("releve-banque.ofx"));
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw store::EngineError(QStringLiteral("cannot write %1").arg(path));
+        throw engine::EngineError(QStringLiteral("cannot write %1").arg(path));
     QTextStream out(&file);
     out << "OFXHEADER:100\nDATA:OFXSGML\nVERSION:102\nCHARSET:1252\n\n<OFX>\n<BANKMSGSRSV1>\n"
            "<STMTTRNRS>\n<STMTRS>\n<CURDEF>EUR\n<BANKACCTFROM>\n<BANKID>30004\n"
            "<ACCTID>00012345678\n<ACCTTYPE>CHECKING\n</BANKACCTFROM>\n<BANKTRANLIST>\n";
     for (int i = 0; i < Lines; ++i) {
-        const store::OperationCompte& op = ops[i];
+        const engine::AccountOperation& op = ops[i];
         QDate date = op.date;
         qint64 cents = op.centimes;
         QString name;
         if (i % 5 < 3) {
             date = op.date.addDays(i % 3);
             name = QStringLiteral("CB %1 FACT %2")
-                       .arg(store::TexteBancaire::normaliserLibelle(op.description).left(20),
+                       .arg(engine::BankText::normalizeLabel(op.description).left(20),
                             op.date.toString(QStringLiteral("ddMMyy")));
         } else {
             cents = -(1000 + (i * 7919) % 50000);
@@ -74,7 +74,7 @@ QString writeStatement(const QString& folder, const QString& account) {
     out << "</BANKTRANLIST>\n</STMTRS>\n</STMTTRNRS>\n</BANKMSGSRSV1>\n</OFX>\n";
     out.flush();
     if (!file.flush())
-        throw store::EngineError(QStringLiteral("cannot write %1").arg(path));
+        throw engine::EngineError(QStringLiteral("cannot write %1").arg(path));
     return path;
 }
 
@@ -83,28 +83,28 @@ struct ImportState {
     QString account;
     bool imported = false;
 
-    store::PlanImport plan() const {
-        return store::preparerImport(store::lireReleve(path), 0, account);
+    engine::ImportPlan plan() const {
+        return engine::prepareImport(engine::readStatement(path), 0, account);
     }
     // The plan as a user takes it whole: the lines proposed "à vérifier" ticked too, so
     // that every line is imported.
-    store::PlanImport wholePlan() const {
-        store::PlanImport p = plan();
+    engine::ImportPlan wholePlan() const {
+        engine::ImportPlan p = plan();
         for (int i = 0; i < int(p.lignes.size()); ++i)
             p.activer(i, true);
         return p;
     }
     void importIt() {
         if (!imported)
-            store::JournalImport::appliquer(wholePlan(), {});
+            engine::ImportJournal::appliquer(wholePlan(), {});
         imported = true;
     }
     void undo() {
         if (!imported)
             return;
-        const auto last = store::JournalImport::dernierImport({account});
+        const auto last = engine::ImportJournal::dernierImport({account});
         if (last)
-            store::JournalImport::annuler(*last, {});
+            engine::ImportJournal::annuler(*last, {});
         imported = false;
     }
 };
@@ -128,10 +128,10 @@ void addImportMeasurements(Registry& registry, const QString& programFolder,
                       state->undo();
                       QElapsedTimer timer;
                       timer.start();
-                      const store::PlanImport plan = state->plan();
+                      const engine::ImportPlan plan = state->plan();
                       const double ms = elapsedMs(timer);
                       if (plan.lignes.size() != std::size_t(Lines) || plan.totaux().pointages == 0)
-                          throw store::EngineError(QStringLiteral("import plan: unexpected"));
+                          throw engine::EngineError(QStringLiteral("import plan: unexpected"));
                       return ms;
                   }});
     registry.add({.key = QStringLiteral("import-apply"),
@@ -139,10 +139,10 @@ void addImportMeasurements(Registry& registry, const QString& programFolder,
                   .target = 300,
                   .sample = [state] {
                       state->undo();
-                      const store::PlanImport plan = state->wholePlan();
+                      const engine::ImportPlan plan = state->wholePlan();
                       QElapsedTimer timer;
                       timer.start();
-                      store::JournalImport::appliquer(plan, {});
+                      engine::ImportJournal::appliquer(plan, {});
                       const double ms = elapsedMs(timer);
                       state->imported = true;
                       return ms;
@@ -154,10 +154,10 @@ void addImportMeasurements(Registry& registry, const QString& programFolder,
                       state->importIt();
                       QElapsedTimer timer;
                       timer.start();
-                      const store::PlanImport plan = state->plan();
+                      const engine::ImportPlan plan = state->plan();
                       const double ms = elapsedMs(timer);
                       if (plan.totaux().dejaImportees != Lines)
-                          throw store::EngineError(QStringLiteral("re-import: lines not skipped"));
+                          throw engine::EngineError(QStringLiteral("re-import: lines not skipped"));
                       return ms;
                   }});
     registry.add({.key = QStringLiteral("import-undo"),

@@ -13,37 +13,38 @@
 #include "BenchImport.h"
 
 #include "Accounts.h"
+#include "AmountText.h"
 #include "Application.h"
+#include "Backups.h"
 #include "Balances.h"
-#include "ChangementCategories.h"
+#include "CategoryReplacement.h"
+#include "CategoryState.h"
+#include "ChartFigures.h"
+#include "ChartWindow.h"
 #include "Conventions.h"
+#include "CsvExport.h"
 #include "DataTree.h"
 #include "Database.h"
 #include "Dialogs.h"
-#include "Ecart.h"
 #include "EngineError.h"
-#include "EtatCategories.h"
-#include "ExportCsv.h"
-#include "ExportXlsx.h"
-#include "FenetreGraphiques.h"
-#include "Fenetres.h"
-#include "Graphiques.h"
-#include "Main.h"
-#include "Money.h"
+#include "GapFinder.h"
+#include "MainWindow.h"
+#include "OperationTypes.h"
 #include "Operations.h"
 #include "Paths.h"
-#include "Periodes.h"
+#include "Periods.h"
 #include "Profile.h"
-#include "Recherche.h"
-#include "ResultatsRecherche.h"
 #include "RowByRow.h"
-#include "Sauvegardes.h"
+#include "Search.h"
+#include "SearchResultsModel.h"
 #include "Selection.h"
 #include "Settings.h"
+#include "StartupCheck.h"
 #include "Table.h"
 #include "TableModel.h"
-#include "VerificationDemarrage.h"
-#include "Virements.h"
+#include "Transfers.h"
+#include "WindowSet.h"
+#include "XlsxExport.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -95,35 +96,35 @@ std::function<double()> timed(std::function<void()> work) {
 }
 
 void useProgramFolder(const QString& folder) {
-    store::Paths::setProgramFolder(folder);
-    store::Databases::registerDatabase(store::DatabaseCompte, store::Paths::compteFolder());
+    engine::Paths::setProgramFolder(folder);
+    engine::Databases::registerDatabase(engine::DatabaseCompte, engine::Paths::compteFolder());
 }
 
 // The dates the statement opens on when today is the last generated day: the same
 // day a month before (the 28th at most) up to today.
 struct Statement {
     QDate today = bench::GenerateOptions().last;
-    QDate debut = store::memeJourMoisPrecedent(today);
+    QDate debut = engine::sameDayPreviousMonth(today);
     QDate fin = today;
-    QDate origin = store::DebutSoldes;
+    QDate origin = engine::DebutSoldes;
 };
 
-const QList<store::Champ> GridColumns = {store::Champ::Val,         store::Champ::Date,
-                                         store::Champ::Description, store::Champ::Categorie,
-                                         store::Champ::Prix,        store::Champ::Type};
+const QList<engine::Field> GridColumns = {engine::Field::Val,         engine::Field::Date,
+                                          engine::Field::Description, engine::Field::Categorie,
+                                          engine::Field::Prix,        engine::Field::Type};
 
 // The statement's cursor as its window sets it up: the rows of the period by date.
-void setUpStatement(store::Table& compteAff, const QDate& debut, const QDate& fin) {
-    compteAff.setSelection(store::Selection::periodeHorsInternes(debut, fin));
-    compteAff.setSortKey(store::Champ::Date);
+void setUpStatement(engine::Table& compteAff, const QDate& debut, const QDate& fin) {
+    compteAff.setSelection(engine::Selection::periodeHorsInternes(debut, fin));
+    compteAff.setSortKey(engine::Field::Date);
     compteAff.open();
 }
 
 // Reads every field of the current row as the grid shows it.
-qsizetype readRow(const store::Table& table) {
+qsizetype readRow(const engine::Table& table) {
     qsizetype size = 0;
-    for (const store::Champ champ : GridColumns)
-        size += table.fieldText(store::nomChamp(champ)).size();
+    for (const engine::Field champ : GridColumns)
+        size += table.fieldText(engine::fieldNameOf(champ)).size();
     return size;
 }
 
@@ -140,7 +141,7 @@ double sumEveryTable(const QStringList& files) {
 // pause; shown offscreen.
 struct KeskaroWindows {
     SilentDialogs dialogs;
-    TForm1 main{dialogs, TForm1::Options{false}};
+    MainWindow main{dialogs, MainWindow::Options{false}};
     KeskaroWindows() {
         createWindows(main, dialogs);
         main.show();
@@ -162,7 +163,7 @@ double child(const QString& mode, const QString& folder, bool timeToLine) {
     const QString line = QString::fromUtf8(process.readLine()).trimmed();
     process.waitForFinished(60000);
     if (line.isEmpty())
-        throw store::EngineError(QStringLiteral("%1: the child process gave no figure").arg(mode));
+        throw engine::EngineError(QStringLiteral("%1: the child process gave no figure").arg(mode));
     return timeToLine ? elapsed : line.toDouble();
 }
 
@@ -179,14 +180,14 @@ int runMemory(const QString& folder) {
     KeskaroWindows windows;
     const Statement s;
     auto compteAff =
-        std::make_unique<store::Table>(store::DatabaseCompte, bench::benchAccounts().first());
+        std::make_unique<engine::Table>(engine::DatabaseCompte, bench::benchAccounts().first());
     setUpStatement(*compteAff, s.origin, s.fin);
     QDialog statement(&windows.main);
     statement.resize(559, 552);
     QStringList titles;
-    for (const store::Champ champ : GridColumns)
-        titles << store::nomChamp(champ);
-    auto* model = new store::TableModel(std::move(compteAff), GridColumns, titles, &statement);
+    for (const engine::Field champ : GridColumns)
+        titles << engine::fieldNameOf(champ);
+    auto* model = new engine::TableModel(std::move(compteAff), GridColumns, titles, &statement);
     auto* grid = new QTableView(&statement);
     grid->setGeometry(0, 40, 559, 440);
     grid->setModel(model);
@@ -198,7 +199,7 @@ int runMemory(const QString& folder) {
     // resident size of the forked copy of the benchmark, which the exec replaced.
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly | QIODevice::Text))
-        throw store::EngineError(QStringLiteral("/proc/self/status cannot be read"));
+        throw engine::EngineError(QStringLiteral("/proc/self/status cannot be read"));
     for (const QByteArray& line : status.readAll().split('\n')) {
         if (line.startsWith("VmHWM:")) {
             const double kilobytes = line.mid(6).trimmed().split(' ').value(0).toDouble();
@@ -206,7 +207,7 @@ int runMemory(const QString& folder) {
             return 0;
         }
     }
-    throw store::EngineError(QStringLiteral("/proc/self/status gives no peak memory"));
+    throw engine::EngineError(QStringLiteral("/proc/self/status gives no peak memory"));
 }
 
 // An account of its own for the gap search, in a sub-folder of the accounts so that no
@@ -215,13 +216,13 @@ int runMemory(const QString& folder) {
 struct GapRow {
     bool validee;
     QDate date;
-    store::Centimes cents;
+    engine::Cents cents;
 };
 void gapAccount(const QString& name, int count, const std::function<GapRow(int)>& row) {
-    const QString file = QDir(store::Paths::compteFolder()).filePath(name + QStringLiteral(".DB"));
+    const QString file = QDir(engine::Paths::compteFolder()).filePath(name + QStringLiteral(".DB"));
     QDir().mkpath(QFileInfo(file).path());
     QFile::remove(file);
-    store::createAccountTable(file);
+    engine::createAccountTable(file);
     SQLite::Database db(file.toStdString(), SQLite::OPEN_READWRITE);
     SQLite::Transaction transaction(db);
     SQLite::Statement insert(db, "INSERT INTO Operations (Val, Date, Description, Categorie, "
@@ -232,7 +233,7 @@ void gapAccount(const QString& name, int count, const std::function<GapRow(int)>
             insert.bind(1, "X");
         else
             insert.bind(1);
-        insert.bind(2, store::isoDate(r.date).toStdString());
+        insert.bind(2, engine::isoDate(r.date).toStdString());
         insert.bind(3, QStringLiteral("Opération %1").arg(k).toStdString());
         insert.bind(4, r.cents / 100.0);
         insert.exec();
@@ -243,13 +244,14 @@ void gapAccount(const QString& name, int count, const std::function<GapRow(int)>
 
 int runBench(const QString& folder, int runs, const QString& tsv, const QStringList& only) {
     useProgramFolder(folder);
-    const QStringList accounts = store::ListeComptes(store::Paths::compteFolder());
+    const QStringList accounts = engine::accountNames(engine::Paths::compteFolder());
     QStringList files;
-    for (const QString& name : store::accountFiles(store::Paths::compteFolder()))
-        files << QDir(store::Paths::compteFolder()).filePath(name);
+    for (const QString& name : engine::accountFiles(engine::Paths::compteFolder()))
+        files << QDir(engine::Paths::compteFolder()).filePath(name);
     const QString largest = bench::benchAccounts().first();
-    const QString largestTable = store::tableCompte(largest);
-    const QString largestFile = store::resolveTableFile(store::Paths::compteFolder(), largestTable);
+    const QString largestTable = engine::accountTable(largest);
+    const QString largestFile =
+        engine::resolveTableFile(engine::Paths::compteFolder(), largestTable);
     const Statement s;
     int operations = 0;
     int largestRows = 0;
@@ -280,9 +282,9 @@ int runBench(const QString& folder, int runs, const QString& tsv, const QStringL
          .target = 30,
          .floor = Floor::Account,
          .sample = timed([&] {
-             store::Table compteAff(store::DatabaseCompte, largest);
+             engine::Table compteAff(engine::DatabaseCompte, largest);
              setUpStatement(compteAff, s.debut, s.fin);
-             sink = sink + store::CalculTotalDuAu(largest, s.origin, {s.debut, s.fin})[1].solde;
+             sink = sink + engine::totalsUpTo(largest, s.origin, {s.debut, s.fin})[1].solde;
              for (compteAff.first(); !compteAff.eof(); compteAff.next())
                  sink = sink + readRow(compteAff);
          })});
@@ -291,8 +293,8 @@ int runBench(const QString& folder, int runs, const QString& tsv, const QStringL
                   .floor = Floor::Account,
                   .versus = QStringLiteral("balances-rows"),
                   .sample = timed([&] {
-                      sink = sink + store::CalculTotalDuAu(largest, s.origin, s.debut).solde;
-                      sink = sink + store::CalculTotalDuAu(largest, s.origin, s.fin).solde;
+                      sink = sink + engine::totalsUpTo(largest, s.origin, s.debut).solde;
+                      sink = sink + engine::totalsUpTo(largest, s.origin, s.fin).solde;
                   })});
     registry.add({.key = QStringLiteral("balances-rows"),
                   .label = QStringLiteral("the same balances, row by row"),
@@ -300,16 +302,15 @@ int runBench(const QString& folder, int runs, const QString& tsv, const QStringL
                   .floorLimit = 1e9, // the rule as written; only the ratio above matters
                   .runs = 3,
                   .sample = timed([&] {
-                      sink =
-                          sink + rowbyrow::CalculTotalDuAu(largestTable, s.origin, s.debut).solde;
-                      sink = sink + rowbyrow::CalculTotalDuAu(largestTable, s.origin, s.fin).solde;
+                      sink = sink + rowbyrow::totalsUpTo(largestTable, s.origin, s.debut).solde;
+                      sink = sink + rowbyrow::totalsUpTo(largestTable, s.origin, s.fin).solde;
                   })});
     // The statement from 01/01/2000 to today: open, count, show the first screenful.
     registry.add({.key = QStringLiteral("list"),
                   .label = QStringLiteral("all-time list (open, count, first 50 rows)"),
                   .floor = Floor::Account,
                   .sample = timed([&] {
-                      store::Table compteAff(store::DatabaseCompte, largest);
+                      engine::Table compteAff(engine::DatabaseCompte, largest);
                       setUpStatement(compteAff, s.origin, s.fin);
                       sink = sink + compteAff.recordCount();
                       compteAff.first();
@@ -329,12 +330,12 @@ int runBench(const QString& folder, int runs, const QString& tsv, const QStringL
         // and then a large credit, the three most recent making the gap; then 2000 ticked
         // older ones.
         QRandomGenerator random(19);
-        store::Centimes gap300 = 0;
+        engine::Cents gap300 = 0;
         gapAccount(name300, 2300, [&](int k) -> GapRow {
             if (k >= 300)
                 return {true, s.today.addDays(-60 - k / 5), -random.bounded(100, 25000)};
-            const store::Centimes cents = random.bounded(10) == 0 ? random.bounded(50000, 300000)
-                                                                  : -random.bounded(100, 25000);
+            const engine::Cents cents = random.bounded(10) == 0 ? random.bounded(50000, 300000)
+                                                                : -random.bounded(100, 25000);
             if (k < 3)
                 gap300 += cents;
             return {false, s.today.addDays(-k / 5), cents};
@@ -344,35 +345,35 @@ int runBench(const QString& folder, int runs, const QString& tsv, const QStringL
         gapAccount(name10000, 20000, [&](int k) -> GapRow {
             return {k % 2 == 1, s.today.addDays(-k / 20), -100 * random.bounded(1, 1000000)};
         });
-        const store::Centimes valide300 = store::soldeValideCentimes(name300, s.today);
-        const store::Centimes valide10000 = store::soldeValideCentimes(name10000, s.today);
+        const engine::Cents valide300 = engine::tickedBalanceCents(name300, s.today);
+        const engine::Cents valide10000 = engine::tickedBalanceCents(name10000, s.today);
         registry.add({.key = QStringLiteral("ecart"),
                       .label = QStringLiteral("gap of 3 operations among 300 unticked"),
                       .target = 50,
                       .sample = timed([&, name300, gap300, valide300] {
-                          const store::RechercheEcart r =
-                              store::expliquerEcart(name300, s.today, valide300 + gap300);
+                          const engine::GapSearch r =
+                              engine::explainGap(name300, s.today, valide300 + gap300);
                           // The three most recent rows, the first written.
                           bool found = false;
-                          for (const store::Explication& e : r.explications) {
+                          for (const engine::Explanation& e : r.explications) {
                               std::vector<qint64> ids;
-                              for (const store::OperationPointage& op : e.operations)
+                              for (const engine::GapCandidate& op : e.operations)
                                   ids.push_back(op.rowId);
                               std::sort(ids.begin(), ids.end());
                               found = found || ids == std::vector<qint64>{1, 2, 3};
                           }
                           if (!found)
-                              throw store::EngineError(QStringLiteral("gap not found"));
+                              throw engine::EngineError(QStringLiteral("gap not found"));
                           sink = sink + r.explications.size();
                       })});
         registry.add({.key = QStringLiteral("ecart-worst"),
                       .label = QStringLiteral("gap search, 10000 + 10000 candidates, none"),
                       .target = 300,
                       .sample = timed([&, name10000, valide10000] {
-                          const store::RechercheEcart r =
-                              store::expliquerEcart(name10000, s.today, valide10000 + 1);
+                          const engine::GapSearch r =
+                              engine::explainGap(name10000, s.today, valide10000 + 1);
                           if (!r.explications.empty() || r.limites.empty())
-                              throw store::EngineError(QStringLiteral("unexpected gap search"));
+                              throw engine::EngineError(QStringLiteral("unexpected gap search"));
                           sink = sink + r.limites.size();
                       })});
     }
@@ -382,19 +383,19 @@ int runBench(const QString& folder, int runs, const QString& tsv, const QStringL
     // the files of the previous search still open as the window keeps them from one key to
     // the next; the time to its first rows; an amount range; and the text again with every
     // file opened afresh, as on the first key after the window is shown.
-    std::unique_ptr<store::RechercheOperations> previousSearch;
-    const auto searchToTheEnd = [&](const store::CriteresRecherche& criteres) {
-        auto search = std::make_unique<store::RechercheOperations>(criteres);
+    std::unique_ptr<engine::OperationSearch> previousSearch;
+    const auto searchToTheEnd = [&](const engine::SearchCriteria& criteres) {
+        auto search = std::make_unique<engine::OperationSearch>(criteres);
         previousSearch = std::move(search); // the files of the search before are let go now
-        store::ResultatsRecherche model;
+        engine::SearchResultsModel model;
         while (!previousSearch->terminee())
             model.ajouter(previousSearch->suite());
         model.trier();
         sink = sink + model.total();
     };
-    store::CriteresRecherche texte;
+    engine::SearchCriteria texte;
     texte.texte = QStringLiteral("peage");
-    store::CriteresRecherche montants;
+    engine::SearchCriteria montants;
     montants.montantMin = 45;
     montants.montantMax = 46;
     registry.add({.key = QStringLiteral("search-text"),
@@ -406,9 +407,9 @@ int runBench(const QString& folder, int runs, const QString& tsv, const QStringL
                   .label = QStringLiteral("the same search, to its first rows"),
                   .target = 10,
                   .sample = timed([&] {
-                      auto search = std::make_unique<store::RechercheOperations>(texte);
+                      auto search = std::make_unique<engine::OperationSearch>(texte);
                       previousSearch = std::move(search);
-                      std::vector<store::OperationTrouvee> rows;
+                      std::vector<engine::FoundOperation> rows;
                       while (rows.empty() && !previousSearch->terminee())
                           rows = previousSearch->suite();
                       sink = sink + static_cast<double>(rows.size());
@@ -432,7 +433,7 @@ int runBench(const QString& folder, int runs, const QString& tsv, const QStringL
                   .floor = Floor::AllAccounts,
                   .sample = timed([&] {
                       previousSearch.reset();
-                      store::oublierDescriptions();
+                      engine::forgetDescriptions();
                       searchToTheEnd(texte);
                   })});
     // A whole account written as CSV, as the account list editor exports it.
@@ -443,8 +444,7 @@ int runBench(const QString& folder, int runs, const QString& tsv, const QStringL
          .target = 300,
          .floor = Floor::Account,
          .floorLimit = 1e9, // formatting and writing the file; only the target matters
-         .sample = timed(
-             [&] { store::ecrireFichierUtilisateur(exportFile, store::csvCompte(largest)); })});
+         .sample = timed([&] { engine::writeUserFile(exportFile, engine::accountCsv(largest)); })});
     // The same account as a spreadsheet file (.xlsx).
     const QString spreadsheetFile = QDir(folder).filePath(QStringLiteral("export.xlsx"));
     registry.add(
@@ -453,9 +453,8 @@ int runBench(const QString& folder, int runs, const QString& tsv, const QStringL
          .target = 600,
          .floor = Floor::Account,
          .floorLimit = 1e9,
-         .sample = timed([&] {
-             store::ecrireFichierUtilisateur(spreadsheetFile, store::xlsxCompte(largest));
-         })});
+         .sample =
+             timed([&] { engine::writeUserFile(spreadsheetFile, engine::accountXlsx(largest)); })});
 
     // ---- Slots for the features built in other branches. Each is filled by giving its
     // ---- measurement a sample, e.g. .sample = timed([&] { ... }), and nothing else.
@@ -463,7 +462,7 @@ int runBench(const QString& folder, int runs, const QString& tsv, const QStringL
     // internal-transfer table; and the same walked row by row once per category.
     // Account state as its window refreshes it: the account's balance, then every
     // category's balance over all accounts and the internal-transfer table.
-    const QStringList categories = store::Settings::categories();
+    const QStringList categories = engine::Settings::categories();
     registry.add({.key = QStringLiteral("state"),
                   .label = QStringLiteral("account state refresh, 40 categories"),
                   .target = 50,
@@ -471,9 +470,9 @@ int runBench(const QString& folder, int runs, const QString& tsv, const QStringL
                   .versus = QStringLiteral("state-rows"),
                   .minFactor = 20,
                   .sample = timed([&] {
-                      sink = sink + store::CalculTotalDuAu(largest, s.origin, s.today).solde;
-                      const std::vector<store::TotalCategorie> totals =
-                          store::CalculTotauxCategories(categories, s.today, s.debut, accounts);
+                      sink = sink + engine::totalsUpTo(largest, s.origin, s.today).solde;
+                      const std::vector<engine::CategoryTotal> totals =
+                          engine::categoryTotals(categories, s.today, s.debut, accounts);
                       sink = sink + totals.back().solde;
                   })});
     // The row-by-row rule walks every table once per category, the same work for each:
@@ -490,7 +489,7 @@ int runBench(const QString& folder, int runs, const QString& tsv, const QStringL
          .sample = [&] {
              QElapsedTimer timer;
              timer.start();
-             sink = sink + rowbyrow::CalculTotalDuAu(largestTable, s.origin, s.today).solde;
+             sink = sink + rowbyrow::totalsUpTo(largestTable, s.origin, s.today).solde;
              const double account = timer.nsecsElapsed() / 1e6;
              timer.restart();
              for (qsizetype i = 0; i < categories.size(); i += categoryStride)
@@ -505,13 +504,13 @@ int runBench(const QString& folder, int runs, const QString& tsv, const QStringL
 #ifdef VEGLINOR_PROGRAM
     const QString veglinor = QDir(folder).filePath(QStringLiteral("Veglinor"));
     {
-        store::VerifSettings settings = store::VerifSettings::read();
+        engine::StartupCheckSettings settings = engine::StartupCheckSettings::read();
         settings.ecran = false;
         settings.seuil = QStringLiteral("-1000000000");
         settings.write();
         QFile::remove(veglinor);
         if (!QFile::copy(QStringLiteral(VEGLINOR_PROGRAM), veglinor))
-            throw store::EngineError(QStringLiteral("cannot copy %1").arg(VEGLINOR_PROGRAM));
+            throw engine::EngineError(QStringLiteral("cannot copy %1").arg(VEGLINOR_PROGRAM));
     }
     registry.add({.key = QStringLiteral("veglinor"),
                   .label = QStringLiteral("Veglinor, start to decision"),
@@ -527,7 +526,7 @@ int runBench(const QString& folder, int runs, const QString& tsv, const QStringL
                       process.waitForFinished(60000);
                       const double elapsed = timer.nsecsElapsed() / 1e6;
                       if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
-                          throw store::EngineError(QStringLiteral("Veglinor failed"));
+                          throw engine::EngineError(QStringLiteral("Veglinor failed"));
                       return elapsed;
                   }});
 #else
@@ -564,25 +563,24 @@ int runBench(const QString& folder, int runs, const QString& tsv, const QStringL
                   .label = QStringLiteral("add one operation (durable commit)"),
                   .target = 15,
                   .sample = timed([&] {
-                      store::addOperation(largest, {QStringLiteral("Boulangerie"), -4.35,
-                                                    store::TypeImmediat,
-                                                    QStringLiteral("Alimentation"), s.today});
+                      engine::addOperation(largest, {QStringLiteral("Boulangerie"), -4.35,
+                                                     engine::TypeImmediat,
+                                                     QStringLiteral("Alimentation"), s.today});
                   })});
     // A 10-year monthly series written on the largest account, then removed again as
     // "remove the whole series" does; each removal takes the series written just before.
     const QString seriesCategory = categories.value(0);
     std::optional<int> written;
     const auto writeSeries = [&] {
-        written = store::AjouterSerieVirementCompte(largest, QStringLiteral("Loyer"), -650.0,
-                                                    seriesCategory, QDate(2016, 1, 5),
-                                                    QDate(2025, 12, 5), 1);
+        written = engine::addAccountSeries(largest, QStringLiteral("Loyer"), -650.0, seriesCategory,
+                                           QDate(2016, 1, 5), QDate(2025, 12, 5), 1);
     };
     registry.add({.key = QStringLiteral("series-write"),
                   .label = QStringLiteral("write a 10-year monthly series"),
                   .target = 50,
                   .sample = [&] {
                       if (written) // a write without its removal: put the data back first
-                          store::SupprimerVirementAuto(largest, store::marqueSerie(*written), {});
+                          engine::removeSeries(largest, engine::seriesMark(*written), {});
                       return timed(writeSeries)();
                   }});
     registry.add({.key = QStringLiteral("series-remove"),
@@ -591,11 +589,11 @@ int runBench(const QString& folder, int runs, const QString& tsv, const QStringL
                   .sample = [&] {
                       if (!written)
                           writeSeries();
-                      const QString marque = store::marqueSerie(*written);
+                      const QString marque = engine::seriesMark(*written);
                       written.reset();
                       return timed([&] {
-                          if (store::SupprimerVirementAuto(largest, marque, {}) != 120)
-                              throw store::EngineError(QStringLiteral("series not removed"));
+                          if (engine::removeSeries(largest, marque, {}) != 120)
+                              throw engine::EngineError(QStringLiteral("series not removed"));
                       })();
                   }});
     // One category renamed as the category list editor saves it: the record of the
@@ -611,39 +609,38 @@ int runBench(const QString& folder, int runs, const QString& tsv, const QStringL
                   .target = 200,
                   .sample = timed([&] {
                       if (isRenamed)
-                          store::EnregistrerChangementCategories(categories, {{newName, renamed}});
+                          engine::saveCategoryReplacement(categories, {{newName, renamed}});
                       else
-                          store::EnregistrerChangementCategories(renamedList, {{renamed, newName}});
-                      sink = sink + store::TerminerChangementCategories();
+                          engine::saveCategoryReplacement(renamedList, {{renamed, newName}});
+                      sink = sink + engine::finishCategoryReplacement();
                       isRenamed = !isRenamed;
                   })});
 
     // A backup as Keskaro makes it before a bulk command: every table copied through
     // SQLite's online backup, the settings files, the check of the copy (quick check,
     // row counts, settings compared) and the retention rule over the backups made so far.
-    registry.add(
-        {.key = QStringLiteral("backup"),
-         .label = QStringLiteral("full backup with its check"),
-         .target = 400,
-         .sample = timed([&] {
-             sink = sink +
-                    store::Sauvegardes::sauvegarder(QStringLiteral("banc d'essai")).operations();
-         })});
+    registry.add({.key = QStringLiteral("backup"),
+                  .label = QStringLiteral("full backup with its check"),
+                  .target = 400,
+                  .sample = timed([&] {
+                      sink =
+                          sink +
+                          engine::Backups::sauvegarder(QStringLiteral("banc d'essai")).operations();
+                  })});
     // A restore of the newest backup as the window runs it: the copies made beside the
     // data and checked, the backup "avant restauration", then the switch of the files.
     registry.add({.key = QStringLiteral("restore"),
                   .label = QStringLiteral("restore a backup (its own backup first)"),
                   .target = 600,
                   .sample = [&] {
-                      const QList<store::Sauvegardes::Sauvegarde> backups =
-                          store::Sauvegardes::liste();
+                      const QList<engine::Backups::Backup> backups = engine::Backups::liste();
                       const QString name =
                           backups.isEmpty()
-                              ? store::Sauvegardes::sauvegarder(QStringLiteral("banc d'essai")).nom
+                              ? engine::Backups::sauvegarder(QStringLiteral("banc d'essai")).nom
                               : backups.first().nom;
                       return timed([&] {
-                          if (!store::Sauvegardes::restaurer(name, {}))
-                              throw store::EngineError(QStringLiteral("restore refused"));
+                          if (!engine::Backups::restaurer(name, {}))
+                              throw engine::EngineError(QStringLiteral("restore refused"));
                       })();
                   }});
 
@@ -653,30 +650,30 @@ int runBench(const QString& folder, int runs, const QString& tsv, const QStringL
     // Charts: twenty years of days of the busiest account, and twenty years of months of
     // every category over all accounts and the internal-transfer table.
     const bench::GenerateOptions span;
-    registry.add({.key = QStringLiteral("chart-balance"),
-                  .label = QStringLiteral("chart: 20 years of daily balances, %1").arg(largest),
-                  .target = 50,
-                  .floor = Floor::Account,
-                  .sample = timed([&] {
-                      sink = sink +
-                             store::CalculSoldesJournaliers({largestTable}, span.first, span.last)
-                                 .soldes.back();
-                  })});
+    registry.add(
+        {.key = QStringLiteral("chart-balance"),
+         .label = QStringLiteral("chart: 20 years of daily balances, %1").arg(largest),
+         .target = 50,
+         .floor = Floor::Account,
+         .sample = timed([&] {
+             sink =
+                 sink + engine::dailyBalances({largestTable}, span.first, span.last).soldes.back();
+         })});
     QStringList accountTables;
     for (const QString& account : accounts)
-        accountTables << store::tableCompte(account);
+        accountTables << engine::accountTable(account);
     registry.add({.key = QStringLiteral("chart-months"),
                   .label = QStringLiteral("chart: 20 years of monthly category sums"),
                   .target = 80,
                   .floor = Floor::AllAccounts,
                   .sample = timed([&] {
-                      sink = sink + store::CalculSommesCategoriesParMois(accountTables, true,
-                                                                         span.first, span.last)
-                                        .sommes.size();
+                      sink = sink +
+                             engine::monthlyCategorySums(accountTables, true, span.first, span.last)
+                                 .sommes.size();
                   })});
     // The window as the user sees it: the three charts computed and drawn offscreen.
     std::optional<KeskaroWindows> windows;
-    std::optional<TFormGraphiques> charts;
+    std::optional<ChartWindow> charts;
     bool longPeriod = false;
     registry.add({.key = QStringLiteral("chart-window"),
                   .label = QStringLiteral("chart window: 3 charts over 20 years, drawn"),
@@ -794,7 +791,7 @@ int main(int argc, char* argv[]) {
             bench::printScaling(out, args);
             return 0;
         }
-    } catch (const store::EngineError& e) {
+    } catch (const engine::EngineError& e) {
         QTextStream(stderr) << e.message() << Qt::endl;
         return 1;
     } catch (const SQLite::Exception& e) {

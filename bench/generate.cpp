@@ -1,14 +1,15 @@
 #include "generate.h"
 
 #include "Accounts.h"
+#include "AmountText.h"
 #include "DataTree.h"
 #include "Database.h"
 #include "EngineError.h"
-#include "Money.h"
+#include "OperationTypes.h"
 #include "Operations.h"
 #include "Paths.h"
 #include "Settings.h"
-#include "Virements.h"
+#include "Transfers.h"
 
 #include <QDir>
 #include <algorithm>
@@ -109,7 +110,7 @@ Row ordinaryRow(Random& random, const GenerateOptions& options, const QStringLis
                           ? descriptions()[d]
                           : QStringLiteral("Chèque n°%1").arg(random.between(1000000, 9999999));
     row.categorie = pickCategory(random, categories);
-    row.type = row.cents < 0 && random.below(100) < 11 ? store::TypeDiffere : store::TypeImmediat;
+    row.type = row.cents < 0 && random.below(100) < 11 ? engine::TypeDiffere : engine::TypeImmediat;
     row.ticked = row.date.daysTo(options.last) > RecentDays && random.below(100) < 85;
     return row;
 }
@@ -123,7 +124,7 @@ void seriesRows(Random& random, const GenerateOptions& options, const QStringLis
     const bool credit = random.below(4) == 0;
     const qint64 cents = credit ? random.between(150000, 320000) : -random.between(2000, 90000);
     const QString categorie = pickCategory(random, categories);
-    const QString type = store::VirAutoPrefix + QString::number(number);
+    const QString type = engine::VirAutoPrefix + QString::number(number);
     for (int i = 0; i < SeriesLength; ++i) {
         Row row;
         row.date = first.addMonths(i);
@@ -140,20 +141,20 @@ void seriesRows(Random& random, const GenerateOptions& options, const QStringLis
 }
 
 void writeAccount(const QString& account, const std::vector<Row>& rows) {
-    std::vector<store::Operation> operations;
+    std::vector<engine::Operation> operations;
     operations.reserve(rows.size());
     for (const Row& row : rows)
         operations.push_back({-1,
                               row.ticked,
                               {row.description, static_cast<double>(row.cents) / 100.0, row.type,
                                row.categorie, row.date}});
-    store::addOperations(account, operations);
+    engine::addOperations(account, operations);
 }
 
 // Internal transfers as pairs of rows, debit row first, grouped in monthly series of
 // 1 to 24 occurrences. Returns the number of series used.
 int writeTransfers(Random& random, const GenerateOptions& options, const QStringList& categories) {
-    std::vector<store::Operation> rows;
+    std::vector<engine::Operation> rows;
     int number = 0;
     for (int left = options.transfers; left > 0; ++number) {
         const int occurrences = std::min(left, random.between(1, 24));
@@ -162,7 +163,7 @@ int writeTransfers(Random& random, const GenerateOptions& options, const QString
         const QString debit = categories[random.below(n)];
         const QString credit = categories[random.below(n)];
         const double amount = random.between(1000, 50000) / 100.0;
-        const QString type = store::VirAutoPrefix + QString::number(number);
+        const QString type = engine::VirAutoPrefix + QString::number(number);
         const QDate start = randomDay(random, options.first, options.last);
         for (int i = 0; i < occurrences; ++i) {
             const QDate date = start.addMonths(i);
@@ -176,7 +177,7 @@ int writeTransfers(Random& random, const GenerateOptions& options, const QString
                       debitRow ? -amount : amount, type, debitRow ? debit : credit, date}});
         }
     }
-    store::addOperations(store::TableVirementsInternes, rows);
+    engine::addOperations(engine::TableVirementsInternes, rows);
     return number;
 }
 
@@ -190,7 +191,7 @@ QStringList benchAccounts() {
 }
 
 QStringList benchCategories() {
-    QStringList names = store::starterCategories();
+    QStringList names = engine::starterCategories();
     names << QStringLiteral("Électricité") << QStringLiteral("Eau") << QStringLiteral("Téléphone")
           << QStringLiteral("Internet") << QStringLiteral("Assurance") << QStringLiteral("Mutuelle")
           << QStringLiteral("Restaurant") << QStringLiteral("Cadeaux") << QStringLiteral("Vacances")
@@ -206,21 +207,21 @@ QStringList benchCategories() {
 }
 
 GeneratedData generate(const QString& programFolder, const GenerateOptions& options) {
-    if (!store::layDataTree(programFolder))
-        throw store::EngineError(QStringLiteral("Le dossier « %1 » a déjà des données.")
-                                     .arg(QDir::toNativeSeparators(programFolder)));
-    store::Paths::setProgramFolder(programFolder);
-    store::Databases::registerDatabase(store::DatabaseCompte, store::Paths::compteFolder());
+    if (!engine::layDataTree(programFolder))
+        throw engine::EngineError(QStringLiteral("Le dossier « %1 » a déjà des données.")
+                                      .arg(QDir::toNativeSeparators(programFolder)));
+    engine::Paths::setProgramFolder(programFolder);
+    engine::Databases::registerDatabase(engine::DatabaseCompte, engine::Paths::compteFolder());
 
     GeneratedData data;
     data.accounts = benchAccounts();
     data.categories = benchCategories();
-    store::Settings::saveCategories(data.categories);
+    engine::Settings::saveCategories(data.categories);
     for (const QString& account : data.accounts) {
         const QString file =
-            QDir(store::Paths::compteFolder()).filePath(store::tableCompte(account));
+            QDir(engine::Paths::compteFolder()).filePath(engine::accountTable(account));
         if (!QFile::exists(file))
-            store::createAccountTable(file);
+            engine::createAccountTable(file);
     }
 
     Random random(options.seed);
@@ -262,8 +263,8 @@ GeneratedData generate(const QString& programFolder, const GenerateOptions& opti
     data.accountSeries = series;
     data.transferSeries = writeTransfers(random, options, data.categories);
 
-    store::Settings::setNextSeriesNumber(store::SectionVirementsCompte, data.accountSeries);
-    store::Settings::setNextSeriesNumber(store::SectionVirementsCategories, data.transferSeries);
+    engine::Settings::setNextSeriesNumber(engine::SectionVirementsCompte, data.accountSeries);
+    engine::Settings::setNextSeriesNumber(engine::SectionVirementsCategories, data.transferSeries);
     return data;
 }
 

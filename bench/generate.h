@@ -27,8 +27,8 @@ QStringList benchAccounts();
 QStringList benchCategories();
 
 // Fills a program folder that has no Data folder yet with a lifetime of data: the data
-// tree laid as the install does, then every row written through store::Table, one
-// transaction per table. The same options give the same files. Leaves the store's
+// tree laid as the install does, then every row written through engine::Table, one
+// transaction per table. The same options give the same files. Leaves the engine's
 // paths and the database "Compte" pointing at the folder. Raises EngineError.
 GeneratedData generate(const QString& programFolder, const GenerateOptions& options);
 

@@ -5,18 +5,18 @@
 // end the run with the code 3, the rest being imported.
 
 #include "Accounts.h"
+#include "AmountText.h"
+#include "Backups.h"
+#include "BankStatement.h"
+#include "BankText.h"
 #include "Conventions.h"
 #include "DataFolder.h"
 #include "Database.h"
 #include "EngineError.h"
-#include "JournalImport.h"
-#include "Money.h"
+#include "ImportJournal.h"
+#include "ImportPlan.h"
 #include "Paths.h"
-#include "PlanImport.h"
-#include "ReleveBancaire.h"
-#include "Sauvegardes.h"
 #include "Table.h"
-#include "TexteBancaire.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -60,7 +60,7 @@ struct Arguments {
     QString fichier;
     QString compte;
     std::optional<int> releve;
-    std::optional<store::ColonnesCsv> colonnes;
+    std::optional<engine::CsvColumns> colonnes;
     bool appliquer = false;
     bool annuler = false;
     bool carteDifferee = false;
@@ -71,17 +71,17 @@ struct Arguments {
 // Lines of the plan left out as conflicts: the exit code of a run that leaves some.
 constexpr int CodeConflits = 3;
 
-store::ColonnesCsv readColumns(const QString& text) {
-    store::ColonnesCsv colonnes;
-    const QHash<QString, int store::ColonnesCsv::*> keys = {
-        {QStringLiteral("date"), &store::ColonnesCsv::date},
-        {QStringLiteral("libelle"), &store::ColonnesCsv::libelle},
-        {QStringLiteral("detail"), &store::ColonnesCsv::detail},
-        {QStringLiteral("montant"), &store::ColonnesCsv::montant},
-        {QStringLiteral("debit"), &store::ColonnesCsv::debit},
-        {QStringLiteral("credit"), &store::ColonnesCsv::credit},
-        {QStringLiteral("devise"), &store::ColonnesCsv::devise},
-        {QStringLiteral("compte"), &store::ColonnesCsv::compte}};
+engine::CsvColumns readColumns(const QString& text) {
+    engine::CsvColumns colonnes;
+    const QHash<QString, int engine::CsvColumns::*> keys = {
+        {QStringLiteral("date"), &engine::CsvColumns::date},
+        {QStringLiteral("libelle"), &engine::CsvColumns::libelle},
+        {QStringLiteral("detail"), &engine::CsvColumns::detail},
+        {QStringLiteral("montant"), &engine::CsvColumns::montant},
+        {QStringLiteral("debit"), &engine::CsvColumns::debit},
+        {QStringLiteral("credit"), &engine::CsvColumns::credit},
+        {QStringLiteral("devise"), &engine::CsvColumns::devise},
+        {QStringLiteral("compte"), &engine::CsvColumns::compte}};
     for (const QString& part : text.split(u',', Qt::SkipEmptyParts)) {
         const QString key = part.section(u'=', 0, 0).trimmed().toLower();
         bool ok = false;
@@ -165,18 +165,18 @@ QString accountNamed(const QString& name, const QStringList& accounts) {
         if (account.compare(name, Qt::CaseInsensitive) == 0)
             return account;
     }
-    throw store::EngineError(QStringLiteral("Le compte « %1 » n'existe pas. Comptes : %2.")
-                                 .arg(name, accounts.join(QStringLiteral(", "))));
+    throw engine::EngineError(QStringLiteral("Le compte « %1 » n'existe pas. Comptes : %2.")
+                                  .arg(name, accounts.join(QStringLiteral(", "))));
 }
 
 // The statement to import: the one asked for, the only one, the only one that holds lines
 // (said on out), or the one whose bank account was imported into this account before.
-std::size_t chooseStatement(const store::FichierReleve& fichier, const Arguments& a,
+std::size_t chooseStatement(const engine::StatementFile& fichier, const Arguments& a,
                             const QString& compte, QTextStream& out) {
     const std::size_t count = fichier.releves.size();
     if (a.releve) {
         if (std::size_t(*a.releve) > count)
-            throw store::EngineError(
+            throw engine::EngineError(
                 count == 1 ? QStringLiteral("Le fichier ne contient qu'un relevé.")
                            : QStringLiteral("Le fichier ne contient que %1 relevés.").arg(count));
         return std::size_t(*a.releve - 1);
@@ -203,20 +203,20 @@ std::size_t chooseStatement(const store::FichierReleve& fichier, const Arguments
     }
     for (std::size_t i = 0; i < count; ++i) {
         const QString id = fichier.releves[i].identifiant();
-        if (!id.isEmpty() && store::JournalImport::compteDuReleve(id, {compte}) == compte)
+        if (!id.isEmpty() && engine::ImportJournal::accountOfStatement(id, {compte}) == compte)
             return i;
     }
     QString list;
     for (std::size_t i = 0; i < count; ++i)
         list += QStringLiteral("\n  %1 : %2").arg(i + 1).arg(fichier.releves[i].description());
-    throw store::EngineError(
+    throw engine::EngineError(
         QStringLiteral("Le fichier contient %1 relevés : choisissez-en un avec --releve N.%2")
             .arg(count)
             .arg(list));
 }
 
-QString summary(const store::PlanImport& plan) {
-    const store::TotauxPlan t = plan.totaux();
+QString summary(const engine::ImportPlan& plan) {
+    const engine::PlanTotals t = plan.totaux();
     return QStringLiteral("Résumé : %1 ; %2 à ajouter, %3 à pointer, %4 (%5, %6, %7 à vérifier).")
         .arg(nombre(qsizetype(plan.lignes.size()), QStringLiteral("ligne"),
                     QStringLiteral("lignes")))
@@ -230,24 +230,24 @@ QString summary(const store::PlanImport& plan) {
 }
 
 int importer(const Arguments& a, QTextStream& out) {
-    const QStringList accounts = store::ListeComptes(store::Paths::compteFolder());
+    const QStringList accounts = engine::accountNames(engine::Paths::compteFolder());
     const QString compte = accountNamed(a.compte, accounts);
-    store::OptionsLecture options;
+    engine::ReadOptions options;
     options.colonnes = a.colonnes;
-    const store::FichierReleve fichier = store::lireReleve(a.fichier, options);
+    const engine::StatementFile fichier = engine::readStatement(a.fichier, options);
     if (!fichier.csv.erreurColonnes.isEmpty())
-        throw store::EngineError(
+        throw engine::EngineError(
             QStringLiteral("Le fichier « %1 » : %2 Donnez-les avec "
                            "--colonnes (par exemple date=1,libelle=2,"
                            "montant=5).")
                 .arg(QFileInfo(a.fichier).fileName(), fichier.csv.erreurColonnes));
     const std::size_t releve = chooseStatement(fichier, a, compte, out);
-    store::OptionsImport optionsImport;
+    engine::ImportOptions optionsImport;
     optionsImport.carteDifferee = a.carteDifferee;
-    store::PlanImport plan = store::preparerImport(fichier, releve, compte, optionsImport);
+    engine::ImportPlan plan = engine::prepareImport(fichier, releve, compte, optionsImport);
     if (a.accepterConflits) {
         for (int i = 0; i < int(plan.lignes.size()); ++i) {
-            if (plan.lignes[i].etat == store::EtatLigne::Conflit)
+            if (plan.lignes[i].etat == engine::LineState::Conflit)
                 plan.activer(i, true);
         }
     }
@@ -255,7 +255,7 @@ int importer(const Arguments& a, QTextStream& out) {
 
     for (const QString& warning : plan.avertissements)
         out << QStringLiteral("Attention : ") << oneLine(warning) << u'\n';
-    if (!a.carteDifferee && store::ressembleACarteDifferee(fichier.releves[releve]))
+    if (!a.carteDifferee && engine::looksLikeDeferredCard(fichier.releves[releve]))
         out << QStringLiteral("Attention : presque toutes les lignes de ce relevé sont des achats "
                               "par carte d'un montant positif. Si c'est le relevé d'une carte à "
                               "débit différé, relancez avec --carte-differee : ses achats "
@@ -263,29 +263,29 @@ int importer(const Arguments& a, QTextStream& out) {
             << u'\n';
     if (plan.melangeComptesBanque() && !a.melangerComptes) {
         if (a.appliquer)
-            throw store::EngineError(plan.texteMelange() +
-                                     QStringLiteral(" Pour l'importer quand même, ajoutez "
-                                                    "--melanger-comptes. Rien n'a été importé."));
-        out << QStringLiteral("Attention : ") << plan.texteMelange()
+            throw engine::EngineError(plan.mixText() +
+                                      QStringLiteral(" Pour l'importer quand même, ajoutez "
+                                                     "--melanger-comptes. Rien n'a été importé."));
+        out << QStringLiteral("Attention : ") << plan.mixText()
             << QStringLiteral(" Pour l'importer quand même, ajoutez --melanger-comptes.") << u'\n';
     }
-    for (const store::LignePlan& l : plan.lignes) {
+    for (const engine::PlanLine& l : plan.lignes) {
         const QString matched = l.choix >= 0               ? l.propositions[l.choix].texte()
                                 : !l.conflitAvec.isEmpty() ? l.conflitAvec
                                 : l.dejaLa.rowId           ? l.dejaLa.texte()
                                                            : QString();
-        out << store::texteEtat(l.etat) << u'\t' << store::isoDate(l.banque.date) << u'\t'
+        out << engine::lineStateText(l.etat) << u'\t' << engine::isoDate(l.banque.date) << u'\t'
             << l.banque.centimes << u'\t' << oneLine(l.libelle) << u'\t' << oneLine(matched)
             << u'\n';
     }
     if (plan.soldeBanque && plan.dateSolde.isValid()) {
-        const QChar sep = store::conventions().decimalSeparator;
+        const QChar sep = engine::conventions().decimalSeparator;
         out << QStringLiteral("Solde de la banque au %1 : %2 ; solde pointé dans Keskaro : %3 € "
                               "(après l'import : %4 €).")
                    .arg(plan.dateSolde.toString(QStringLiteral("dd/MM/yyyy")),
-                        store::TexteBancaire::texteMontant(*plan.soldeBanque),
-                        store::formatFixed2(plan.soldePointeAvant, sep),
-                        store::formatFixed2(plan.soldePointeApres(), sep))
+                        engine::BankText::texteMontant(*plan.soldeBanque),
+                        engine::formatFixed2(plan.soldePointeAvant, sep),
+                        engine::formatFixed2(plan.soldePointeApres(), sep))
             << u'\n';
     }
     out << summary(plan) << u'\n';
@@ -300,8 +300,8 @@ int importer(const Arguments& a, QTextStream& out) {
     const int code = conflits > 0 ? CodeConflits : 0;
     if (!a.appliquer)
         return code;
-    const store::ResultatImport done =
-        store::JournalImport::appliquer(plan, store::Sauvegardes::avantEcriture());
+    const engine::ImportResult done =
+        engine::ImportJournal::appliquer(plan, engine::Backups::beforeWrite());
     if (done.import == 0)
         out << QStringLiteral("Rien à importer.") << u'\n';
     else
@@ -316,14 +316,14 @@ int importer(const Arguments& a, QTextStream& out) {
 }
 
 int annuler(QTextStream& out) {
-    const QStringList accounts = store::ListeComptes(store::Paths::compteFolder());
-    const std::optional<store::ImportPasse> last = store::JournalImport::dernierImport(accounts);
+    const QStringList accounts = engine::accountNames(engine::Paths::compteFolder());
+    const std::optional<engine::PastImport> last = engine::ImportJournal::dernierImport(accounts);
     if (!last) {
         out << QStringLiteral("Aucun import à annuler.") << u'\n';
         return 0;
     }
-    const store::ResultatAnnulation done =
-        store::JournalImport::annuler(*last, store::Sauvegardes::avantEcriture());
+    const engine::UndoResult done =
+        engine::ImportJournal::annuler(*last, engine::Backups::beforeWrite());
     out << QStringLiteral("Import du %1 (fichier « %2 ») annulé sur le compte « %3 » : %4, %5.")
                .arg(last->moment.toLocalTime().toString(QStringLiteral("dd/MM/yyyy HH:mm")),
                     last->fichier, last->compte,
@@ -346,9 +346,9 @@ int main(int argc, char* argv[]) {
     err.setEncoding(QStringConverter::Utf8);
     try {
         const Arguments a = readArguments(QCoreApplication::arguments());
-        const store::DataFolder data = store::openDataFolder();
+        const engine::DataFolder data = engine::openDataFolder();
         if (!data.found)
-            throw store::EngineError(store::missingAccountsMessage(data.accounts));
+            throw engine::EngineError(engine::missingAccountsMessage(data.accounts));
         return a.annuler ? annuler(out) : importer(a, out);
     } catch (const UsageError& e) {
         if (e.text.isEmpty()) {
@@ -357,7 +357,7 @@ int main(int argc, char* argv[]) {
         }
         err << QStringLiteral("keskaro-import : ") << e.text << u'\n' << QString::fromUtf8(Usage);
         return 2;
-    } catch (const store::EngineError& e) {
+    } catch (const engine::EngineError& e) {
         out.flush();
         err << QStringLiteral("keskaro-import : ") << e.message() << u'\n';
         return 1;

@@ -1,8 +1,8 @@
 #include "Application.h"
+#include "CheckWindow.h"
 #include "DataFolder.h"
 #include "Dialogs.h"
-#include "VerifCompte.h"
-#include "VerificationDemarrage.h"
+#include "StartupCheck.h"
 
 #include <QApplication>
 
@@ -13,14 +13,14 @@ int main(int argc, char* argv[]) {
     setApplicationTitle(QStringLiteral("Verifier les comptes"));
 
     // The check runs before any window is made: most log-ons end here, unseen.
-    store::openDataFolder();
-    const store::VerifResult result = store::runStartupCheck();
-    if (result.outcome == store::VerifResult::Outcome::Nothing)
+    engine::openDataFolder();
+    const engine::StartupCheckResult result = engine::runStartupCheck();
+    if (result.outcome == engine::StartupCheckResult::Outcome::Nothing)
         return 0;
 
     QtDialogs dialogs;
-    veglinor::TForm1 form(dialogs);
+    veglinor::CheckWindow form(dialogs);
     if (!form.FormCreate(result))
-        return result.outcome == store::VerifResult::Outcome::Error ? 1 : 0;
+        return result.outcome == engine::StartupCheckResult::Outcome::Error ? 1 : 0;
     return app.exec();
 }

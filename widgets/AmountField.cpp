@@ -1,14 +1,14 @@
 #include "AmountField.h"
 
+#include "AmountText.h"
 #include "Conventions.h"
-#include "Money.h"
 
 #include <QKeyEvent>
 
 AmountField::AmountField(QWidget* parent) : QLineEdit(parent), m_filter(keskaroAmountKey) {}
 
 QChar keskaroAmountKey(QChar key) {
-    return store::EditMontantKeyPress(key, store::conventions().decimalSeparator);
+    return engine::amountKeyFilter(key, engine::conventions().decimalSeparator);
 }
 
 void AmountField::keyPressEvent(QKeyEvent* event) {

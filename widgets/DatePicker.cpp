@@ -41,7 +41,7 @@ QIcon dropDownIcon(const QWidget* widget) {
 } // namespace
 
 DatePicker::DatePicker(QWidget* parent)
-    : QLineEdit(parent), m_date(store::Clock::today()), m_minimum(1900, 1, 1),
+    : QLineEdit(parent), m_date(engine::Clock::today()), m_minimum(1900, 1, 1),
       m_maximum(9999, 12, 31) {
     setMaxLength(10);
     auto* button = addAction(dropDownIcon(this), QLineEdit::TrailingPosition);
@@ -104,8 +104,8 @@ bool DatePicker::interpretText() {
         clearError();
         return true;
     }
-    const store::TypedDate typed =
-        store::readTypedDate(text(), store::Clock::today(), m_minimum, m_maximum);
+    const engine::TypedDate typed =
+        engine::readTypedDate(text(), engine::Clock::today(), m_minimum, m_maximum);
     if (!typed.ok()) {
         showError(typed.error);
         return false;
@@ -280,8 +280,8 @@ void DatePicker::showCalendar() {
     if (isReadOnly() || !isEnabled())
         return;
     if (edited()) {
-        const store::TypedDate typed =
-            store::readTypedDate(text(), store::Clock::today(), m_minimum, m_maximum);
+        const engine::TypedDate typed =
+            engine::readTypedDate(text(), engine::Clock::today(), m_minimum, m_maximum);
         if (typed.ok())
             setDate(typed.date);
     }

@@ -3,8 +3,8 @@
 #include "WidgetsLog.h"
 
 namespace {
-const char* kindName(store::EngineError::Kind kind) {
-    using Kind = store::EngineError::Kind;
+const char* kindName(engine::EngineError::Kind kind) {
+    using Kind = engine::EngineError::Kind;
     switch (kind) {
     case Kind::Other:
         return "other";
@@ -26,7 +26,7 @@ const char* kindName(store::EngineError::Kind kind) {
 } // namespace
 
 QString errorText(const std::exception& error) {
-    if (const auto* engine = dynamic_cast<const store::EngineError*>(&error))
+    if (const auto* engine = dynamic_cast<const engine::EngineError*>(&error))
         return engine->message();
     return QString::fromLocal8Bit(error.what());
 }
@@ -34,9 +34,9 @@ QString errorText(const std::exception& error) {
 void reportError(Dialogs& dialogs, QWidget* parent, const std::exception& error,
                  const QString& frame, ErrorBox box) {
     const QString text = errorText(error);
-    const auto* engine = dynamic_cast<const store::EngineError*>(&error);
+    const auto* engine = dynamic_cast<const engine::EngineError*>(&error);
     // Refused input is the user's to fix, not a fault worth a warning.
-    if (engine && engine->kind() == store::EngineError::Kind::RefusedInput)
+    if (engine && engine->kind() == engine::EngineError::Kind::RefusedInput)
         qCDebug(lcWidgets).noquote() << "refused:" << text;
     else
         qCWarning(lcWidgets).noquote()

@@ -1,5 +1,5 @@
 #include "Application.h"
-#include "ConvertisseurEuro.h"
+#include "ConverterWindow.h"
 #include "Dialogs.h"
 
 #include <QApplication>
@@ -12,7 +12,7 @@ int main(int argc, char* argv[]) {
     QApplication::setDesktopFileName(QStringLiteral("zorvane"));
 
     QtDialogs dialogs;
-    TConver window(dialogs);
+    ConverterWindow window(dialogs);
     window.show();
     return app.exec();
 }

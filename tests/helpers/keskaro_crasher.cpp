@@ -1,5 +1,5 @@
 // Second process for the crash and concurrency tests: performs one kind of write again
-// and again through the store, and prints one line after each write has reached the
+// and again through the engine, and prints one line after each write has reached the
 // disk, so that whoever kills it knows what was committed.
 // Usage: keskaro_crasher <program folder> <kind> <first n> <count, 0: until killed>
 //   operations  one operation per commit on Courant, Description "op<n>"
@@ -17,17 +17,17 @@
 // Lines: "ready", then "<kind> <n> [detail]" after write n is committed.
 // KESKARO_KILL_AT_SWITCH_STEP=k: the process kills itself right after the k-th rename
 // of a restore's switch (a file set aside, or a copy put in place).
+#include "Backups.h"
 #include "Categories.h"
-#include "ChangementCategories.h"
+#include "CategoryReplacement.h"
 #include "Conventions.h"
 #include "Database.h"
 #include "Paths.h"
 #include "Profile.h"
-#include "Sauvegardes.h"
 #include "Settings.h"
 #include "SingleInstanceLock.h"
 #include "Table.h"
-#include "Virements.h"
+#include "Transfers.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -47,7 +47,7 @@ bool isSwitchStep(const char* from, const char* to) {
 }
 } // namespace
 
-// Every rename of this process, Qt's and the store's, comes through here.
+// Every rename of this process, Qt's and the engine's, comes through here.
 extern "C" int rename(const char* from, const char* to) noexcept {
     using Rename = int (*)(const char*, const char*);
     static const auto next = reinterpret_cast<Rename>(dlsym(RTLD_NEXT, "rename"));
@@ -73,7 +73,7 @@ QStringList taggedDescriptions(int n) {
 
 void writeOnce(const QString& kind, int n) {
     if (kind == QLatin1String("operations")) {
-        store::Table table(store::DatabaseCompte, QStringLiteral("Courant.DB"));
+        engine::Table table(engine::DatabaseCompte, QStringLiteral("Courant.DB"));
         table.open();
         table.append();
         table.setFieldText(QStringLiteral("Description"), QStringLiteral("op%1").arg(n));
@@ -84,52 +84,52 @@ void writeOnce(const QString& kind, int n) {
         table.post();
         report(QStringLiteral("operations %1").arg(n));
     } else if (kind == QLatin1String("serie")) {
-        const int compte = store::AjouterSerieVirementCompte(
+        const int compte = engine::addAccountSeries(
             QStringLiteral("Courant"), QStringLiteral("Loyer"), 2.5, QStringLiteral("Logement"),
             QDate(2001, 1, 5), QDate(2010, 12, 31), 1);
         report(QStringLiteral("serie %1 compte %2").arg(n).arg(compte));
-        const int interne = store::AjouterSerieVirementInterne(
-            QStringLiteral("Logement"), QStringLiteral("Loisirs"), 7, QDate(2001, 1, 5),
-            QDate(2010, 12, 31), 1);
+        const int interne =
+            engine::addCategorySeries(QStringLiteral("Logement"), QStringLiteral("Loisirs"), 7,
+                                      QDate(2001, 1, 5), QDate(2010, 12, 31), 1);
         report(QStringLiteral("serie %1 interne %2").arg(n).arg(interne));
     } else if (kind == QLatin1String("categories")) {
         const QString account = QStringLiteral("C%1").arg(n % 4 + 1);
-        store::RemplaceCategorie(account, {{QStringLiteral("A"), QStringLiteral("B")},
-                                           {QStringLiteral("B"), QStringLiteral("A")}});
+        engine::replaceCategories(account, {{QStringLiteral("A"), QStringLiteral("B")},
+                                            {QStringLiteral("B"), QStringLiteral("A")}});
         report(QStringLiteral("categories %1 %2").arg(n).arg(account));
     } else if (kind == QLatin1String("rename")) {
-        const QStringList before = store::Settings::categories();
+        const QStringList before = engine::Settings::categories();
         const QStringList after{before.value(1), before.value(0), QStringLiteral("C%1").arg(n)};
-        store::CategoryMapping step;
+        engine::CategoryMapping step;
         for (int i = 0; i < after.size(); ++i)
             step.insert(before.value(i), after[i]);
-        store::EnregistrerChangementCategories(after, step);
-        store::TerminerChangementCategories();
+        engine::saveCategoryReplacement(after, step);
+        engine::finishCategoryReplacement();
         report(QStringLiteral("rename %1").arg(n));
     } else if (kind == QLatin1String("settings")) {
-        store::Profile(store::Paths::persoIni())
+        engine::Profile(engine::Paths::persoIni())
             .writeList(QStringLiteral("Description"), QStringLiteral("NbDes"),
                        QStringLiteral("Des"), taggedDescriptions(n));
         report(QStringLiteral("settings %1").arg(n));
     } else if (kind == QLatin1String("sauvegarde")) {
         const QDateTime when(QDate(2024, 1, 1).addDays(3 * n), QTime(12, 0));
-        store::Clock::setNow([when] { return when; });
-        const auto made = store::Sauvegardes::sauvegarder(QStringLiteral("écriture %1").arg(n));
+        engine::Clock::setNow([when] { return when; });
+        const auto made = engine::Backups::sauvegarder(QStringLiteral("écriture %1").arg(n));
         report(QStringLiteral("sauvegarde %1 %2").arg(n).arg(made.nom));
     } else if (kind == QLatin1String("restauration")) {
         const QDateTime when(QDate(2024, 6, 1), QTime(8, 0).addSecs(60 * (n % 600)));
-        store::Clock::setNow([when] { return when; });
+        engine::Clock::setNow([when] { return when; });
         const QString state = n % 2 == 0 ? QStringLiteral("A") : QStringLiteral("B");
         QString name;
-        for (const auto& backup : store::Sauvegardes::liste()) {
+        for (const auto& backup : engine::Backups::liste()) {
             if (backup.raison == QStringLiteral("état ") + state)
                 name = backup.nom;
         }
-        if (name.isEmpty() || !store::Sauvegardes::restaurer(name, {}))
+        if (name.isEmpty() || !engine::Backups::restaurer(name, {}))
             throw std::runtime_error("no backup to restore");
         report(QStringLiteral("restauration %1 %2").arg(n).arg(state));
     } else if (kind == QLatin1String("verrou")) {
-        store::SingleInstanceLock lock(store::Paths::dataFolder());
+        engine::SingleInstanceLock lock(engine::Paths::dataFolder());
         if (!lock.tryLock())
             throw std::runtime_error("the lock is held");
         report(QStringLiteral("verrou %1 %2").arg(n).arg(QCoreApplication::applicationPid()));
@@ -145,8 +145,8 @@ int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
     if (argc != 5)
         return 2;
-    store::Paths::setProgramFolder(QString::fromLocal8Bit(argv[1]));
-    store::Databases::registerDatabase(store::DatabaseCompte, store::Paths::compteFolder());
+    engine::Paths::setProgramFolder(QString::fromLocal8Bit(argv[1]));
+    engine::Databases::registerDatabase(engine::DatabaseCompte, engine::Paths::compteFolder());
     const QString kind = QString::fromLocal8Bit(argv[2]);
     const int first = std::atoi(argv[3]);
     const int count = std::atoi(argv[4]);
@@ -154,7 +154,7 @@ int main(int argc, char* argv[]) {
     try {
         for (int n = first; count == 0 || n < first + count; ++n)
             writeOnce(kind, n);
-    } catch (const store::EngineError& e) {
+    } catch (const engine::EngineError& e) {
         std::fprintf(stderr, "%s\n", qPrintable(e.message()));
         return 1;
     } catch (const std::exception& e) {

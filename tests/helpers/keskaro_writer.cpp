@@ -1,5 +1,5 @@
 // Second process for the concurrency tests: appends batches of rows to an account
-// through the store, each batch in one transaction.
+// through the engine, each batch in one transaction.
 // Usage: keskaro_writer <program folder> <account> <batches> <rows per batch>
 #include "Database.h"
 #include "Paths.h"
@@ -13,15 +13,15 @@ int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
     if (argc != 5)
         return 2;
-    store::Paths::setProgramFolder(QString::fromLocal8Bit(argv[1]));
-    store::Databases::registerDatabase(store::DatabaseCompte, store::Paths::compteFolder());
+    engine::Paths::setProgramFolder(QString::fromLocal8Bit(argv[1]));
+    engine::Databases::registerDatabase(engine::DatabaseCompte, engine::Paths::compteFolder());
     const int batches = atoi(argv[3]);
     const int perBatch = atoi(argv[4]);
     try {
-        store::Table table(store::DatabaseCompte, QString::fromLocal8Bit(argv[2]));
+        engine::Table table(engine::DatabaseCompte, QString::fromLocal8Bit(argv[2]));
         table.open();
         for (int b = 0; b < batches; ++b) {
-            store::Transaction transaction(table.connection());
+            engine::Transaction transaction(table.connection());
             for (int r = 0; r < perBatch; ++r) {
                 table.append();
                 table.setFieldValue(QStringLiteral("Date"), QDate(2005, 1, 1).addDays(r));

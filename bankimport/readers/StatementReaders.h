@@ -1,0 +1,19 @@
+#pragma once
+
+#include "BankStatement.h"
+#include "EngineError.h"
+
+#include <QString>
+
+// The three readers behind readStatement, each on text already decoded.
+namespace engine::lecture {
+
+// "Le fichier « nom », ligne n : quoi" (without the line when n is 0).
+EngineError erreur(const QString& name, int line, const QString& what);
+
+void readOfx(const QString& text, const QString& name, StatementFile& out);
+void readQif(const QString& text, const QString& name, StatementFile& out);
+void readCsv(const QString& text, const QString& name, const ReadOptions& options,
+             StatementFile& out);
+
+} // namespace engine::lecture

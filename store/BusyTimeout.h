@@ -1,8 +1,0 @@
-#pragma once
-
-namespace store {
-
-// How long a program waits for another that holds a file or the data folder, in ms.
-inline constexpr int BusyTimeoutMs = 5000;
-
-} // namespace store
