@@ -135,6 +135,10 @@ StatementWindow::StatementWindow(MainContext& main, Dialogs& dialogs, QWidget* p
     setWindowTitle(QStringLiteral("Relevé d'operation"));
     setWindowFlag(Qt::WindowMaximizeButtonHint);
     CompteAff.setSortKey(Field::Date);
+    // A damaged page leaves the grid short of rows: the user is told once, in the box of
+    // every other failed read.
+    connect(m_model, &engine::TableModel::readFailed, this,
+            [this](const QString& message) { m_dialogs.error(this, message); });
     buildControls();
     FormCreate();
 }

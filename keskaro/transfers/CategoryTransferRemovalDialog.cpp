@@ -42,6 +42,10 @@ CategoryTransferRemovalDialog::CategoryTransferRemovalDialog(MainContext& main, 
           this)),
       TableVir(m_model->table()), m_dialogs(dialogs) {
     (void)main;
+    // A damaged page leaves the grid short of rows: the user is told once, in the box of
+    // every other failed read.
+    connect(m_model, &engine::TableModel::readFailed, this,
+            [this](const QString& message) { m_dialogs.error(this, message); });
     setObjectName(QStringLiteral("Form15"));
     setWindowTitle(QStringLiteral("Supprimer un virement interne"));
 
