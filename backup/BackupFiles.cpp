@@ -135,7 +135,7 @@ void writeFile(const QString& path, const QByteArray& bytes) {
 QString copyFile(const QString& from, const QString& to) {
     QSaveFile out(to);
     openForWriting(out);
-    const QString hash = hashFile(from, &out);
+    QString hash = hashFile(from, &out);
     commit(out);
     return hash;
 }
@@ -171,7 +171,7 @@ void writeNewFile(const QString& path, const QByteArray& bytes) {
 
 QString copyToNewFile(const QString& from, const QString& to) {
     QFile out(to);
-    const QString hash = hashFile(from, openNew(out));
+    QString hash = hashFile(from, openNew(out));
     close(out);
     return hash;
 }

@@ -124,7 +124,7 @@ std::optional<Manifest> readManifest(const QString& folder, QString* defaut) {
     m.raison = root.value(QStringLiteral("raison")).toString();
     m.version = root.value(QStringLiteral("programme")).toString();
     QSet<QString> seen;
-    for (const QJsonValue& value : root.value(QStringLiteral("fichiers")).toArray()) {
+    for (const auto& value : root.value(QStringLiteral("fichiers")).toArray()) {
         const QJsonObject o = value.toObject();
         BackupFile f;
         f.chemin = o.value(QStringLiteral("chemin")).toString();
@@ -217,12 +217,12 @@ QString checkChecksum(const QString& folder, const BackupFile& f) {
 QString checkContents(const QString& folder, const QList<BackupFile>& fichiers, bool checksums) {
     for (const BackupFile& f : fichiers) {
         if (checksums) {
-            const QString defaut = checkChecksum(folder, f);
+            QString defaut = checkChecksum(folder, f);
             if (!defaut.isEmpty())
                 return defaut;
         }
         if (f.estTable()) {
-            const QString defaut = checkTable(under(folder, f.chemin), f);
+            QString defaut = checkTable(under(folder, f.chemin), f);
             if (!defaut.isEmpty())
                 return defaut;
         }
@@ -383,7 +383,7 @@ QString nextName(const QDateTime& when) {
     const QDir folder(dossier());
     const QString base = when.toString(FormatNom);
     for (int n = 1;; ++n) {
-        const QString name = n == 1 ? base : base + QStringLiteral("_%1").arg(n);
+        QString name = n == 1 ? base : base + QStringLiteral("_%1").arg(n);
         if (!folder.exists(name) && !folder.exists(PrefixeEnCours + name) &&
             !folder.exists(PrefixeSuppression + name))
             return name;

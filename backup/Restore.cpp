@@ -74,13 +74,13 @@ std::optional<Plan> readPlan() {
                               .arg(native(file.fileName())));
     Plan plan;
     plan.nom = root.value(QStringLiteral("sauvegarde")).toString();
-    for (const QJsonValue& v : root.value(QStringLiteral("installer")).toArray()) {
+    for (const auto& v : root.value(QStringLiteral("installer")).toArray()) {
         const QJsonObject o = v.toObject();
         plan.installer.append({o.value(QStringLiteral("source")).toString(),
                                o.value(QStringLiteral("cible")).toString(),
                                o.value(QStringLiteral("existait")).toBool()});
     }
-    for (const QJsonValue& v : root.value(QStringLiteral("retirer")).toArray())
+    for (const auto& v : root.value(QStringLiteral("retirer")).toArray())
         plan.retirer << v.toString();
     return plan;
 }

@@ -96,7 +96,7 @@ bool hasBinary(const QByteArray& bytes) {
         if (u < 0x20 && u != '\n' && u != '\r' && u != '\t' && u != '\f' && u != 0x1A)
             ++controls;
     }
-    return controls > 0 && controls * 100 > bytes.size();
+    return controls > 0 && qsizetype(controls) * 100 > bytes.size();
 }
 
 StatementFormat detectFormat(const QString& text) {
@@ -214,8 +214,8 @@ StatementFile readStatement(const QString& path, const ReadOptions& options) {
         throw EngineError(QStringLiteral("Le fichier « %1 » fait %2 Mo : c'est trop pour un "
                                          "relevé bancaire (%3 Mo au plus).")
                               .arg(name)
-                              .arg(file.size() / (1024 * 1024))
-                              .arg(options.tailleMax / (1024 * 1024)));
+                              .arg(file.size() / (qint64(1024) * 1024))
+                              .arg(options.tailleMax / (qint64(1024) * 1024)));
     // The system's own reason is in English: the user gets a French one.
     if (!file.open(QIODevice::ReadOnly))
         throw EngineError(

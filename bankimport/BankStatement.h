@@ -86,8 +86,8 @@ struct StatementFile {
 };
 
 struct ReadOptions {
-    std::optional<CsvColumns> colonnes;  // the user's CSV mapping, instead of the profile
-    qint64 tailleMax = 50 * 1024 * 1024; // larger files are refused
+    std::optional<CsvColumns> colonnes;          // the user's CSV mapping, instead of the profile
+    qint64 tailleMax = qint64(50) * 1024 * 1024; // larger files are refused
 };
 
 // Reads a bank file. Raises EngineError with a French message naming the file, and the

@@ -260,7 +260,7 @@ std::optional<qint64> readCents(QStringView text, QChar decimal) {
     for (qsizetype i = 0; i < frac.size(); ++i) {
         const int d = frac[i].unicode() - u'0';
         if (i == 0)
-            cents += d * 10;
+            cents += qint64(d) * 10;
         else if (i == 1)
             cents += d;
         else if (d != 0)

@@ -187,7 +187,7 @@ private:
         const auto it = m_known.constFind(key);
         if (it != m_known.constEnd())
             return *it;
-        const QString made = QString::fromUtf8(text, size);
+        QString made = QString::fromUtf8(text, size);
         m_known.insert(QByteArray(text, size), made);
         return made;
     }

@@ -90,7 +90,7 @@ bool mentionsNumber(const QString& description, const QString& number) {
 // The cheque number of a bank line: its own (OFX CHECKNUM, QIF N), else the number that
 // its label gives after "CHQ" or "CHEQUE" ("CHQ; 364963", "Chèque n° 364963").
 QString chequeOf(const BankLine& ligne, const QString& libelle) {
-    const QString own = chequeNumber(ligne.numero);
+    QString own = chequeNumber(ligne.numero);
     if (!own.isEmpty())
         return own;
     static const QRegularExpression inLabel(

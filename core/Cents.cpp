@@ -37,7 +37,7 @@ std::optional<Cents> readCents(const QString& text, QChar decimalSeparator) {
         for (int place = 0; digit(i); ++i, ++place) {
             const int d = t[i].unicode() - u'0';
             if (place == 0)
-                cents += d * 10;
+                cents += qint64(d) * 10;
             else if (place == 1)
                 cents += d;
             else if (d != 0)

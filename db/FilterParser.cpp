@@ -30,7 +30,7 @@ public:
         skipBlanks();
         static const char16_t* const operators[] = {u"<>", u">=", u"<=", u"=", u"<", u">"};
         for (const char16_t* op : operators) {
-            const QString o = QString::fromUtf16(op);
+            QString o = QString::fromUtf16(op);
             if (m_text.mid(m_pos, o.size()) == o) {
                 m_pos += o.size();
                 return o;

@@ -404,7 +404,7 @@ QString criteriaRefusal(const SearchCriteria& c) {
 
 QString readTypedAmount(const QString& text, TypedAmount* montant) {
     const QString typed = text.trimmed();
-    const QString refus = QStringLiteral("Le montant « %1 » n'est pas un nombre.").arg(typed);
+    QString refus = QStringLiteral("Le montant « %1 » n'est pas un nombre.").arg(typed);
     qsizetype i = 0;
     const qsizetype n = typed.size();
     bool negative = false;

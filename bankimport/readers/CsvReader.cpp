@@ -389,7 +389,7 @@ QString accountNumber(const std::vector<const Record*>& preamble) {
             if (m.hasMatch())
                 return m.captured(1).trimmed();
             const QString normal = normalizeLabel(r->cells[c]);
-            const QString next = r->cell(c + 1);
+            QString next = r->cell(c + 1);
             static const QRegularExpression number(
                 QStringLiteral("^[A-Z0-9 \\-]*\\d{6}[A-Z0-9 \\-]*$"));
             if ((normal == QStringLiteral("NUMERO COMPTE") ||

@@ -69,7 +69,7 @@ void readQif(const QString& text, const QString& name, StatementFile& out) {
     const QStringList lines = splitLines(text);
     for (qsizetype k = 0; k < lines.size(); ++k) {
         const int lineNo = static_cast<int>(k) + 1;
-        const QString line = lines[k];
+        const QString& line = lines[k];
         if (line.trimmed().isEmpty())
             continue;
         if (line.startsWith(u'!')) {
