@@ -13,7 +13,8 @@ RUN_PACKAGES=(cmake g++ make pkg-config
               libsqlite3-dev libsqlitecpp-dev libxlsxwriter-dev
               fonts-dejavu-core fonts-liberation)
 # shellcheck disable=SC2034
-TEST_PACKAGES=(sqlite3 poppler-utils unzip xvfb xauth xdotool clang-format shellcheck)
+TEST_PACKAGES=(sqlite3 poppler-utils unzip xvfb xauth xdotool clang-format clang-tidy
+               shellcheck)
 
 # KESKARO_SKIP_PACKAGES=1 skips the check, for a system where the packages (or their
 # equivalents off Debian) are installed by other means.
