@@ -219,6 +219,12 @@ template <typename Handler> void ImportWindow::run(Handler&& handler) {
     guarded(m_dialogs, this, std::forward<Handler>(handler));
 }
 
+// The file field may still hold the focus while the window goes: losing it then would
+// read the file for a window already half destroyed.
+ImportWindow::~ImportWindow() {
+    EditFichier->disconnect(this);
+}
+
 int ImportWindow::ShowModal() {
     FormActivate();
     return m_dialogs.exec(*this);

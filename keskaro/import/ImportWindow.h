@@ -32,6 +32,7 @@ class ImportWindow : public QDialog {
 public:
     ImportWindow(MainContext& main, Dialogs& dialogs, engine::BackupBeforeWrite sauvegarde,
                  QWidget* parent = nullptr);
+    ~ImportWindow() override;
 
     int ShowModal();
 

@@ -88,6 +88,12 @@ BankReconciliation::BankReconciliation(Dialogs& dialogs, QWidget* parent)
                    [this] { BtnPointerExplicationClick(); });
 }
 
+// The bank balance field may still hold the focus while the statement goes: losing it
+// then would check the balance for an object already half destroyed.
+BankReconciliation::~BankReconciliation() {
+    EditSoldeBanque->disconnect(this);
+}
+
 template <typename Handler> void BankReconciliation::run(Handler&& handler) {
     guarded(m_dialogs, this, std::forward<Handler>(handler));
 }

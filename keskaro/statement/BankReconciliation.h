@@ -21,6 +21,7 @@ class BankReconciliation : public QWidget {
     Q_OBJECT
 public:
     explicit BankReconciliation(Dialogs& dialogs, QWidget* parent = nullptr);
+    ~BankReconciliation() override;
 
     // At each refresh of the statement's balances: its account, its end date (the bank's
     // date unless one is remembered or chosen) and the franc display.
