@@ -51,3 +51,20 @@ window_of() { # name pattern -> id, waiting for it
 }
 gone() { [ -z "$(visible_window "$1")" ]; }
 keys() { local id=$1; shift; xdotool windowfocus --sync "$id" && xdotool key --delay 60 "$@"; }
+# Gives a window the focus and waits until it keeps it: a menu that closes as a dialog
+# opens can hand the focus back to its own window a moment later on a loaded machine.
+settle_focus() {
+    local id=$1 held=0 deadline=$((SECONDS + 15))
+    while [ $SECONDS -lt $deadline ]; do
+        if [ "$(xdotool getwindowfocus 2>/dev/null)" = "$id" ]; then
+            held=$((held + 1))
+            [ $held -ge 3 ] && return 0
+        else
+            held=0
+            xdotool windowfocus --sync "$id" 2>/dev/null
+        fi
+        sleep 0.2
+    done
+    return 1
+}
+focused_name() { xdotool getwindowfocus getwindowname 2>/dev/null || echo "aucune"; }

@@ -48,10 +48,10 @@ if start_keskaro "$dir"; then
         fail "the statement did not open from Affichage"
     else
         # The start date has the focus: Tab twice reaches the grid, on its first row.
-        xdotool windowfocus --sync "$statement"
+        settle_focus "$statement" || fail "the statement did not keep the focus: $(focused_name)"
         press Tab Tab space
         until_true 20 test "$(sql "$db" "SELECT Val FROM Operations WHERE Description='Courses e2e'")" = X ||
-            fail "space did not tick the operation off"
+            fail "space did not tick the operation off (focus: $(focused_name))"
         keys "$statement" Escape
         until_true 20 gone "^Relevé d'operation" || fail "the statement did not close"
     fi
