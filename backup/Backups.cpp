@@ -5,6 +5,7 @@
 #include "Conventions.h"
 #include "Database.h"
 #include "EngineError.h"
+#include "Manifest.h"
 #include "Paths.h"
 #include "Privacy.h"
 
@@ -13,7 +14,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMap>
@@ -36,65 +36,10 @@ using namespace detail;
 
 namespace {
 
-const QString FormatSauvegarde = QStringLiteral("Keskaro sauvegarde");
-constexpr int VersionFormat = 1;
 // Folders of the backup folder that Keskaro is writing or removing: hidden from the list.
 const QString PrefixeEnCours = QStringLiteral(".en-cours-");
 const QString PrefixeSuppression = QStringLiteral(".suppression-");
 const QString FormatNom = QStringLiteral("yyyy-MM-dd_HHmmss");
-const QString& CheminPerso = DataLayout::PersoIni;
-const QString& CheminCategorieIni = DataLayout::CategorieIni;
-const QString& CheminCompteIni = DataLayout::CompteIni;
-
-// Whether a manifest's path names a file that a backup may hold, and which.
-bool acceptedPath(const QString& chemin) {
-    if (chemin == CheminPerso || chemin == CheminCategorieIni || chemin == CheminCompteIni)
-        return true;
-    if (chemin.compare(CheminInterne, Qt::CaseInsensitive) == 0 ||
-        chemin.compare(CheminModele, Qt::CaseInsensitive) == 0)
-        return true;
-    if (!chemin.startsWith(QStringLiteral("Compte/")))
-        return false;
-    const QString name = chemin.mid(7);
-    return name.size() > 3 && isTableName(name) && !name.startsWith(u'.') && !name.contains(u'/') &&
-           !name.contains(u'\\') && !name.contains(u':') &&
-           std::none_of(name.cbegin(), name.cend(), [](QChar c) { return c.unicode() < 32; });
-}
-
-// ---- Manifests.
-
-struct Manifest {
-    QDateTime date;
-    QString raison;
-    QString version;
-    QList<BackupFile> fichiers;
-};
-
-QByteArray manifestBytes(const Manifest& m) {
-    QJsonArray files;
-    for (const BackupFile& f : m.fichiers) {
-        QJsonObject o{{QStringLiteral("chemin"), f.chemin},
-                      {QStringLiteral("taille"), double(f.taille)},
-                      {QStringLiteral("empreinte"), f.empreinte}};
-        if (f.estTable()) {
-            o.insert(QStringLiteral("operations"), double(f.operations));
-            o.insert(QStringLiteral("modifications"), double(f.modifications));
-        }
-        if (f.illisible)
-            o.insert(QStringLiteral("illisible"), true);
-        files.append(o);
-    }
-    const QJsonObject root{
-        {QStringLiteral("format"), FormatSauvegarde},
-        {QStringLiteral("versionFormat"), VersionFormat},
-        {QStringLiteral("date"), m.date.toString(Qt::ISODateWithMs)},
-        {QStringLiteral("raison"), m.raison},
-        {QStringLiteral("programme"), m.version},
-        {QStringLiteral("empreinte"), NomEmpreinte},
-        {QStringLiteral("fichiers"), files},
-    };
-    return QJsonDocument(root).toJson(QJsonDocument::Indented);
-}
 
 // The manifest of a folder, or the reason it cannot be used.
 std::optional<Manifest> readManifest(const QString& folder, QString* defaut) {
@@ -107,47 +52,9 @@ std::optional<Manifest> readManifest(const QString& folder, QString* defaut) {
         *defaut = QStringLiteral("manifeste illisible");
         return std::nullopt;
     }
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(file.read(1 << 20), &error);
-    const QJsonObject root = document.object();
-    if (error.error != QJsonParseError::NoError || !document.isObject() ||
-        root.value(QStringLiteral("format")).toString() != FormatSauvegarde ||
-        root.value(QStringLiteral("versionFormat")).toInt() != VersionFormat ||
-        root.value(QStringLiteral("empreinte")).toString() != NomEmpreinte ||
-        !root.value(QStringLiteral("fichiers")).isArray()) {
+    std::optional<Manifest> m = Manifest::fromJson(file.read(1 << 20));
+    if (!m)
         *defaut = QStringLiteral("manifeste illisible");
-        return std::nullopt;
-    }
-    Manifest m;
-    m.date =
-        QDateTime::fromString(root.value(QStringLiteral("date")).toString(), Qt::ISODateWithMs);
-    m.raison = root.value(QStringLiteral("raison")).toString();
-    m.version = root.value(QStringLiteral("programme")).toString();
-    QSet<QString> seen;
-    for (const auto& value : root.value(QStringLiteral("fichiers")).toArray()) {
-        const QJsonObject o = value.toObject();
-        BackupFile f;
-        f.chemin = o.value(QStringLiteral("chemin")).toString();
-        f.taille = qint64(o.value(QStringLiteral("taille")).toDouble(-1));
-        f.empreinte = o.value(QStringLiteral("empreinte")).toString();
-        const bool table = o.contains(QStringLiteral("operations"));
-        f.operations = table ? qint64(o.value(QStringLiteral("operations")).toDouble(-1)) : -1;
-        f.modifications = quint32(o.value(QStringLiteral("modifications")).toDouble(0));
-        f.illisible = o.value(QStringLiteral("illisible")).toBool();
-        // A table file has its row count, or is kept as bytes; a settings file neither.
-        if (!acceptedPath(f.chemin) || seen.contains(f.chemin) || f.taille < 0 ||
-            f.empreinte.size() != 64 || (table || f.illisible) != isTableName(f.chemin) ||
-            (table && (f.illisible || f.operations < 0))) {
-            *defaut = QStringLiteral("manifeste illisible");
-            return std::nullopt;
-        }
-        seen.insert(f.chemin);
-        m.fichiers.append(f);
-    }
-    if (!m.date.isValid()) {
-        *defaut = QStringLiteral("manifeste illisible");
-        return std::nullopt;
-    }
     return m;
 }
 
@@ -583,7 +490,7 @@ std::optional<Backup> makeBackup(const QString& raison, const QStringList& eparg
         }
         // Every copy on the disk before the manifest that vouches for them.
         syncTree(building);
-        writeFile(under(building, Manifeste), manifestBytes(manifest));
+        writeFile(under(building, Manifeste), manifest.toJson());
 
         // Checked before it is trusted, and before any older one is let go.
         QString defaut = checkLayout(building, manifest.fichiers);

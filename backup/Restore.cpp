@@ -5,13 +5,11 @@
 #include "DataFolderLock.h"
 #include "EngineError.h"
 #include "Paths.h"
+#include "RestoreJournal.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QSet>
 #include <optional>
 
@@ -21,7 +19,6 @@ using namespace detail;
 
 namespace {
 
-const QString FormatRestauration = QStringLiteral("Keskaro restauration");
 // Files that SQLite keeps beside a table file while it writes it.
 const QStringList CompagnonsTable = {QStringLiteral("-journal"), QStringLiteral("-wal"),
                                      QStringLiteral("-shm")};
@@ -38,51 +35,13 @@ QString liveFile(const QString& chemin) {
     return under(Paths::dataFolder(), chemin);
 }
 
-struct Plan {
-    struct Installer {
-        QString source; // in the backup and in fichiers/
-        QString cible;  // in the data folder
-        bool existait = false;
-    };
-    QString nom;
-    QList<Installer> installer;
-    QStringList retirer; // data files that the backup does not hold
-};
-
-QByteArray planBytes(const Plan& plan) {
-    QJsonArray install;
-    for (const Plan::Installer& i : plan.installer)
-        install.append(QJsonObject{{QStringLiteral("source"), i.source},
-                                   {QStringLiteral("cible"), i.cible},
-                                   {QStringLiteral("existait"), i.existait}});
-    return QJsonDocument(
-               QJsonObject{{QStringLiteral("format"), FormatRestauration},
-                           {QStringLiteral("sauvegarde"), plan.nom},
-                           {QStringLiteral("installer"), install},
-                           {QStringLiteral("retirer"), QJsonArray::fromStringList(plan.retirer)}})
-        .toJson(QJsonDocument::Indented);
-}
+using Plan = RestoreJournal;
 
 std::optional<Plan> readPlan() {
     QFile file(Paths::restoreJournal());
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
-    const QJsonObject root = QJsonDocument::fromJson(file.readAll()).object();
-    if (root.value(QStringLiteral("format")).toString() != FormatRestauration)
-        throw EngineError(QStringLiteral("Le journal de restauration « %1 » est illisible : "
-                                         "la restauration interrompue ne peut pas être reprise.")
-                              .arg(native(file.fileName())));
-    Plan plan;
-    plan.nom = root.value(QStringLiteral("sauvegarde")).toString();
-    for (const auto& v : root.value(QStringLiteral("installer")).toArray()) {
-        const QJsonObject o = v.toObject();
-        plan.installer.append({o.value(QStringLiteral("source")).toString(),
-                               o.value(QStringLiteral("cible")).toString(),
-                               o.value(QStringLiteral("existait")).toBool()});
-    }
-    for (const auto& v : root.value(QStringLiteral("retirer")).toArray())
-        plan.retirer << v.toString();
-    return plan;
+    return Plan::fromJson(file.readAll(), file.fileName());
 }
 
 // Moves a data file and the files SQLite keeps beside it, from one place to another.
@@ -255,7 +214,7 @@ bool restaurer(const QString& nom,
     std::optional<DataFolderLock> verrou;
     try {
         verrou.emplace(Paths::dataFolder(), DataFolderLock::Mode::Exclusive);
-        writeFile(Paths::restoreJournal(), planBytes(plan));
+        writeFile(Paths::restoreJournal(), plan.toJson());
         syncFolder(restoreFolder());
     } catch (const EngineError&) {
         QFile::remove(Paths::restoreJournal());

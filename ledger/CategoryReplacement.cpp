@@ -1,6 +1,7 @@
 #include "CategoryReplacement.h"
 
 #include "Accounts.h"
+#include "CategoryChangeRecord.h"
 #include "Database.h"
 #include "EngineError.h"
 #include "Paths.h"
@@ -10,9 +11,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QSaveFile>
 #include <QSet>
 #include <QUuid>
@@ -23,25 +21,10 @@
 namespace engine {
 
 namespace {
-const QString CleChangement = QStringLiteral("changement");
-const QString CleCategories = QStringLiteral("categories");
-const QString CleEtapes = QStringLiteral("etapes");
-
-struct Record {
-    QString id; // tells this change from the ones that tables received before
-    QStringList categories;
-    std::vector<CategoryMapping> etapes;
-};
+using Record = CategoryChangeRecord;
 
 QString native(const QString& path) {
     return QDir::toNativeSeparators(path);
-}
-
-EngineError unreadable(const QString& path) {
-    return EngineError(QStringLiteral("Le fichier « %1 », qui décrit une modification des "
-                                      "catégories en cours, est illisible : elle ne peut pas "
-                                      "être terminée.")
-                           .arg(native(path)));
 }
 
 std::optional<Record> readRecord() {
@@ -52,45 +35,11 @@ std::optional<Record> readRecord() {
     if (!file.open(QIODevice::ReadOnly))
         throw EngineError(QStringLiteral("Impossible de lire le fichier « %1 » : %2")
                               .arg(native(path), file.errorString()));
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
-    const QJsonObject root = document.object();
-    Record record;
-    record.id = root.value(CleChangement).toString();
-    bool ok = error.error == QJsonParseError::NoError && document.isObject() &&
-              !record.id.isEmpty() && root.value(CleCategories).isArray() &&
-              root.value(CleEtapes).isArray();
-    for (const QJsonValue name : root.value(CleCategories).toArray()) {
-        ok = ok && name.isString();
-        record.categories << name.toString();
-    }
-    for (const QJsonValue etape : root.value(CleEtapes).toArray()) {
-        ok = ok && etape.isArray();
-        CategoryMapping mapping;
-        for (const QJsonValue pair : etape.toArray()) {
-            const QJsonArray names = pair.toArray();
-            ok = ok && names.size() == 2 && names[0].isString() && names[1].isString();
-            mapping.insert(names[0].toString(), names[1].toString());
-        }
-        record.etapes.push_back(mapping);
-    }
-    if (!ok)
-        throw unreadable(path);
-    return record;
+    return Record::fromJson(file.readAll(), path);
 }
 
 void writeRecord(const Record& record) {
-    QJsonArray etapes;
-    for (const CategoryMapping& mapping : record.etapes) {
-        QJsonArray pairs;
-        for (auto it = mapping.cbegin(); it != mapping.cend(); ++it)
-            pairs.append(QJsonArray{it.key(), it.value()});
-        etapes.append(pairs);
-    }
-    const QJsonObject root{{CleChangement, record.id},
-                           {CleCategories, QJsonArray::fromStringList(record.categories)},
-                           {CleEtapes, etapes}};
-    const QByteArray bytes = QJsonDocument(root).toJson();
+    const QByteArray bytes = record.toJson();
 
     const QString path = Paths::changementCategories();
     QSaveFile file(path);

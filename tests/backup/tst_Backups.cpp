@@ -12,6 +12,7 @@
 #include "TableDump.h"
 #include "TempProgramFolder.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QtTest>
@@ -39,6 +40,8 @@ private slots:
     void restoreWhenThePresentCannotBeBackedUp_data();
     void restoreWhenThePresentCannotBeBackedUp();
     void interruptedPreparationIsUndone();
+    void journalLeadingOutOfTheDataIsRefused_data();
+    void journalLeadingOutOfTheDataIsRefused();
     void whenBackupsAreMade();
 };
 
@@ -663,6 +666,60 @@ void TestBackups::interruptedPreparationIsUndone() {
     QVERIFY(!QFileInfo::exists(folder.file("Data/Restauration.en-cours")));
     QCOMPARE(dataState(), before);
     QCOMPARE(resumeRestore().etat, RestoreRecovery::Etat::Aucune);
+}
+
+// A restore journal edited by hand, or by another program, whose paths lead out of the data
+// folder: the restore is not resumed, and nothing outside the data folder is moved.
+void TestBackups::journalLeadingOutOfTheDataIsRefused_data() {
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("cible");
+    QTest::addColumn<QString>("retirer");
+    QTest::newRow("cible au-dessus") << "perso.ini"
+                                     << "../dehors.txt"
+                                     << "";
+    QTest::newRow("source au-dessus") << "../dehors.txt"
+                                      << "perso.ini"
+                                      << "";
+    QTest::newRow("retrait au-dessus") << "perso.ini"
+                                       << "perso.ini"
+                                       << "Compte/../../dehors.txt";
+    QTest::newRow("chemin absolu") << "perso.ini"
+                                   << "perso.ini"
+                                   << "%1";
+}
+
+void TestBackups::journalLeadingOutOfTheDataIsRefused() {
+    QFETCH(QString, source);
+    QFETCH(QString, cible);
+    QFETCH(QString, retirer);
+    TempProgramFolder folder;
+    fillData(folder);
+    const QString outside = folder.file("dehors.txt");
+    QVERIFY(reliability::writeAll(outside, "à garder"));
+    const QMap<QString, QStringList> before = dataState();
+    QVERIFY(QDir().mkpath(Paths::restoreFolder() + "/fichiers"));
+    QVERIFY(reliability::writeAll(Paths::restoreFolder() + "/fichiers/perso.ini", "[Calcul]"));
+    QJsonObject journal{
+        {"format", "Keskaro restauration"},
+        {"sauvegarde", "2024-03-09_090000"},
+        {"installer",
+         QJsonArray{QJsonObject{{"source", source}, {"cible", cible}, {"existait", true}}}}};
+    if (!retirer.isEmpty())
+        journal.insert("retirer",
+                       QJsonArray{retirer.contains("%1") ? retirer.arg(outside) : retirer});
+    QVERIFY(reliability::writeAll(Paths::restoreJournal(), QJsonDocument(journal).toJson()));
+
+    try {
+        resumeRestore();
+        QFAIL("the journal was followed");
+    } catch (const EngineError& e) {
+        QVERIFY2(e.message().startsWith("Le journal de restauration « ") &&
+                     e.message().endsWith("» est illisible : la restauration interrompue ne "
+                                          "peut pas être reprise."),
+                 qPrintable(e.message()));
+    }
+    QCOMPARE(reliability::readAll(outside), QByteArray("à garder"));
+    QCOMPARE(dataState(), before);
 }
 
 // At start at most once a day and only after a change; at quit after a change. A
