@@ -308,13 +308,13 @@ public:
         const int c = parent < 0 ? -1 : child(parent, name);
         return c < 0 ? QString() : m_nodes[c].text;
     }
-    // Every element of that name under parent, in document order, not looking inside them.
-    void findAll(int parent, const QString& name, std::vector<int>& out) const {
+    // Every element of those names under parent, in document order, not looking inside them.
+    void findAll(int parent, const QStringList& names, std::vector<int>& out) const {
         for (const int c : m_nodes[parent].children) {
-            if (m_nodes[c].name == name)
+            if (names.contains(m_nodes[c].name))
                 out.push_back(c);
             else
-                findAll(c, name, out);
+                findAll(c, names, out);
         }
     }
 
@@ -344,14 +344,14 @@ QDate readDate(const Tree& tree, int parent, const char* tag, const QString& nam
 void readOfx(const QString& text, const QString& name, StatementFile& out) {
     const Tree tree(Parser(text, name).run());
     std::vector<int> ofx;
-    tree.findAll(0, QStringLiteral("OFX"), ofx);
+    tree.findAll(0, {QStringLiteral("OFX")}, ofx);
     if (ofx.empty())
         throw erreur(name, 0, QStringLiteral("ce n'est pas un fichier OFX (aucune balise <OFX>)."));
 
+    // Both kinds in one pass: a statement left open around another one (a missing end tag)
+    // holds it, and each operation belongs to one statement only.
     std::vector<int> statements;
-    for (const QString& kind : {QStringLiteral("STMTRS"), QStringLiteral("CCSTMTRS")})
-        tree.findAll(ofx.front(), kind, statements);
-    std::sort(statements.begin(), statements.end());
+    tree.findAll(ofx.front(), {QStringLiteral("STMTRS"), QStringLiteral("CCSTMTRS")}, statements);
     if (statements.empty())
         throw erreur(name, 0,
                      QStringLiteral("le fichier ne contient aucun relevé de compte bancaire ou "
@@ -374,7 +374,7 @@ void readOfx(const QString& text, const QString& name, StatementFile& out) {
                 releve.typeCompte = type;
         }
         std::vector<int> lists;
-        tree.findAll(st, QStringLiteral("BANKTRANLIST"), lists);
+        tree.findAll(st, {QStringLiteral("BANKTRANLIST")}, lists);
         for (const int list : lists) {
             const int at = tree.node(list).line;
             const QDate start = readDate(tree, list, "DTSTART", name, at, false);
@@ -385,7 +385,7 @@ void readOfx(const QString& text, const QString& name, StatementFile& out) {
                 releve.fin = end;
         }
         std::vector<int> lines;
-        tree.findAll(st, QStringLiteral("STMTTRN"), lines);
+        tree.findAll(st, {QStringLiteral("STMTTRN")}, lines);
         releve.lignes.reserve(lines.size());
         for (const int tr : lines) {
             BankLine ligne;
@@ -411,7 +411,7 @@ void readOfx(const QString& text, const QString& name, StatementFile& out) {
             releve.lignes.push_back(std::move(ligne));
         }
         std::vector<int> ledgers; // inside BANKTRANLIST when a bank leaves that open
-        tree.findAll(st, QStringLiteral("LEDGERBAL"), ledgers);
+        tree.findAll(st, {QStringLiteral("LEDGERBAL")}, ledgers);
         const int ledger = ledgers.empty() ? -1 : ledgers.front();
         // Without CURDEF, the currency that the lines give (CURRENCY or ORIGCURRENCY).
         for (std::size_t k = 0; releve.devise.isEmpty() && k < lines.size(); ++k) {
