@@ -35,6 +35,17 @@ if(KESKARO_SANITIZE)
     add_link_options(-fsanitize=address,undefined)
 endif()
 
+# A fuzzing build (tests/fuzz/): clang's libFuzzer with the same sanitizers, every object
+# of the engine instrumented for coverage; only the fuzz targets are meant to be built.
+if(KESKARO_FUZZ)
+    if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+        message(FATAL_ERROR "KESKARO_FUZZ demande clang : CXX=clang++ cmake ...")
+    endif()
+    add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all
+                        -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=address,undefined)
+endif()
+
 # The version of project() for the code (KeskaroVersion.h) and the installed files.
 configure_file(${CMAKE_CURRENT_LIST_DIR}/KeskaroVersion.h.in
                ${CMAKE_BINARY_DIR}/generated/KeskaroVersion.h @ONLY)
