@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang and libFuzzer (in build-fuzz/) and runs each for a
-# while, two at a time. Non-zero when a target crashed, hung or broke a property: the
+# while, one per core at a time. Non-zero when a target crashed, hung or broke a property: the
 # input is then printed here and kept in build-fuzz/findings/<target>/.
 #
 #   scripts/fuzz.sh                       every target for 60 s
 #   scripts/fuzz.sh --seconds 1800 ofx    one target for half an hour
+#   scripts/fuzz.sh --jobs 4 ...          four targets at a time (default: one per core)
 #
 # The seeds are the project's bank files (tests/releves/) and tests/fuzz/seeds/, plus the
 # bank files of ../shared/bank-files/ (or $KESKARO_BANK_FILES) read in place when present.
@@ -14,11 +15,13 @@ cd "$(dirname "$0")/.."
 source scripts/setup.sh
 
 seconds=60
+jobs=$(nproc)
 targets=()
 while [ $# -gt 0 ]; do
     case "$1" in
     --seconds) seconds=$2; shift 2 ;;
-    -h | --help) sed -n '2,13p' "$0"; exit 0 ;;
+    --jobs) jobs=$2; shift 2 ;;
+    -h | --help) sed -n '2,14p' "$0"; exit 0 ;;
     *) targets+=("$1"); shift ;;
     esac
 done
@@ -84,7 +87,7 @@ export -f run_one seeds_of dictionary_of
 export BUILD_DIR seconds bank_files
 failed=0
 # shellcheck disable=SC2016 # $1 is the inner shell's
-printf '%s\n' "${targets[@]}" | xargs -P "$(nproc)" -I{} bash -c 'run_one "$1"' _ {} || failed=1
+printf '%s\n' "${targets[@]}" | xargs -P "$jobs" -I{} bash -c 'run_one "$1"' _ {} || failed=1
 if [ $failed -ne 0 ]; then
     echo "Fuzzing : au moins une cible a trouvé une faute (entrées dans $BUILD_DIR/findings/)."
     exit 1
