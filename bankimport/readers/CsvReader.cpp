@@ -4,6 +4,7 @@
 
 #include "BankText.h"
 #include "CsvProfiles.h"
+#include "ReadLimits.h"
 #include "StatementReaders.h"
 
 #include <QHash>
@@ -41,24 +42,54 @@ QString cleanCell(QString cell) {
 }
 
 // Splits the text into records, quotes understood (a quoted cell may hold the separator,
-// doubled quotes and line ends).
-std::vector<Record> splitRecords(const QString& s, QChar sep, qsizetype limit = -1) {
+// doubled quotes and line ends). Blank records are left out: nothing reads them, and a file
+// of empty lines then holds nothing.
+std::vector<Record> splitRecords(const QString& s, QChar sep, const QString& name,
+                                 qsizetype limit = -1) {
     std::vector<Record> records;
     Record current;
     QString cell;
+    // What the cell holds before a quote opens it: nothing but blanks, "=" among blanks,
+    // or text. Kept as the cell grows, so that a cell of many quotes stays one pass.
+    enum class Start { Blank, Equals, Text };
+    Start start = Start::Blank;
     bool quoted = false;
     int line = 1;
+    int kept = 0;
+    qsizetype recordStart = 0;
     current.line = 1;
     const qsizetype n = limit < 0 ? s.size() : std::min(limit, s.size());
-    const auto endRecord = [&]() {
+    const auto addCell = [&]() {
+        if (current.cells.size() >= ReadLimits::Columns)
+            throw tooMuch(name, current.line, QStringLiteral("la ligne compte"),
+                          ReadLimits::Columns, QStringLiteral("colonnes"));
         current.cells << cleanCell(cell);
         cell.clear();
-        records.push_back(std::move(current));
+        start = Start::Blank;
+    };
+    const auto endRecord = [&]() {
+        addCell();
+        if (!current.blank()) {
+            if (++kept > ReadLimits::Operations)
+                throw tooMuch(name, current.line, QStringLiteral("le fichier compte"),
+                              ReadLimits::Operations, QStringLiteral("lignes"));
+            records.push_back(std::move(current));
+        }
         current = Record{};
         current.line = line;
     };
+    const auto append = [&](QChar c) {
+        cell += c;
+        if (c == u'=')
+            start = start == Start::Blank ? Start::Equals : Start::Text;
+        else if (!c.isSpace())
+            start = Start::Text;
+    };
     for (qsizetype i = 0; i < n; ++i) {
         const QChar c = s[i];
+        if (i - recordStart >= ReadLimits::LineLength && c != u'\r' && c != u'\n')
+            throw tooMuch(name, current.line, QStringLiteral("la ligne fait"),
+                          ReadLimits::LineLength, QStringLiteral("caractères"));
         if (quoted) {
             if (c == u'"') {
                 if (i + 1 < n && s[i + 1] == u'"') {
@@ -66,6 +97,10 @@ std::vector<Record> splitRecords(const QString& s, QChar sep, qsizetype limit = 
                     ++i;
                 } else {
                     quoted = false;
+                    const QString held = cell.trimmed();
+                    start = held.isEmpty()                ? Start::Blank
+                            : held == QStringLiteral("=") ? Start::Equals
+                                                          : Start::Text;
                 }
             } else {
                 if (c == u'\n')
@@ -74,19 +109,19 @@ std::vector<Record> splitRecords(const QString& s, QChar sep, qsizetype limit = 
             }
             continue;
         }
-        if (c == u'"' && (cell.trimmed().isEmpty() || cell.trimmed() == QStringLiteral("="))) {
+        if (c == u'"' && start != Start::Text) {
             quoted = true;
-            if (cell.trimmed() == QStringLiteral("="))
+            if (start == Start::Equals)
                 cell = QStringLiteral("=\"");
             else
                 cell.clear();
+            start = Start::Text;
             continue;
         }
         if (c == sep) {
             if (cell.startsWith(QStringLiteral("=\"")))
                 cell += u'"';
-            current.cells << cleanCell(cell);
-            cell.clear();
+            addCell();
         } else if (c == u'\r' || c == u'\n') {
             if (c == u'\r' && i + 1 < n && s[i + 1] == u'\n')
                 ++i;
@@ -94,8 +129,9 @@ std::vector<Record> splitRecords(const QString& s, QChar sep, qsizetype limit = 
             if (cell.startsWith(QStringLiteral("=\"")))
                 cell += u'"';
             endRecord();
+            recordStart = i + 1;
         } else {
-            cell += c;
+            append(c);
         }
     }
     if (cell.startsWith(QStringLiteral("=\"")) && !cell.endsWith(u'"'))
@@ -106,11 +142,11 @@ std::vector<Record> splitRecords(const QString& s, QChar sep, qsizetype limit = 
 }
 
 // The separator that cuts the most lines into the same number (3 or more) of cells.
-QChar findSeparator(const QString& text, int* width) {
+QChar findSeparator(const QString& text, const QString& name, int* width) {
     QChar best;
     int bestCount = 0;
     for (const QChar sep : {QChar(u';'), QChar(u'\t'), QChar(u',')}) {
-        const std::vector<Record> records = splitRecords(text, sep, 65536);
+        const std::vector<Record> records = splitRecords(text, sep, name, 65536);
         std::map<int, int> widths;
         for (const Record& r : records) {
             if (!r.blank())
@@ -409,13 +445,13 @@ void readCsv(const QString& text, const QString& name, const ReadOptions& option
              StatementFile& out) {
     CsvInfo& info = out.csv;
     int width = 0;
-    info.separateur = findSeparator(text, &width);
+    info.separateur = findSeparator(text, name, &width);
     if (info.separateur.isNull())
         throw erreur(name, 0,
                      QStringLiteral("ce n'est ni un relevé OFX, ni un relevé QIF, ni un "
                                     "fichier CSV dont les colonnes se séparent par « ; », "
                                     "« , » ou une tabulation."));
-    const std::vector<Record> records = splitRecords(text, info.separateur);
+    const std::vector<Record> records = splitRecords(text, info.separateur, name);
 
     // The lines of data: from the first line with a date and an amount to the last one,
     // the date in the column where most lines have it. A line above them with its date

@@ -4,6 +4,7 @@
 // sections are understood; unknown tags are kept and never looked at.
 
 #include "BankText.h"
+#include "ReadLimits.h"
 #include "StatementReaders.h"
 
 #include <QSet>
@@ -52,8 +53,10 @@ QString decodeEntities(const QString& text) {
             out += text[i];
             continue;
         }
-        const qsizetype semi = text.indexOf(u';', i);
-        if (semi < 0 || semi - i > 10) {
+        // Looked for near the '&' only: a text full of '&' stays one pass.
+        const qsizetype found = QStringView(text).mid(i, 11).indexOf(u';');
+        const qsizetype semi = found < 0 ? -1 : i + found;
+        if (semi < 0) {
             out += text[i];
             continue;
         }
@@ -113,6 +116,9 @@ public:
             const qsizetype gt = s.indexOf(u'>', i);
             if (gt < 0)
                 throw incomplete(tagLine);
+            if (gt - i - 1 > ReadLimits::ValueLength)
+                throw tooMuch(m_name, tagLine, QStringLiteral("une balise fait"),
+                              ReadLimits::ValueLength, QStringLiteral("caractères"));
             const QString inner = s.mid(i + 1, gt - i - 1).trimmed();
             advance(gt + 1);
             if (inner.startsWith(u'/')) {
@@ -127,16 +133,26 @@ public:
             if (tag.isEmpty())
                 throw erreur(m_name, tagLine,
                              QStringLiteral("la balise « <%1> » est illisible.").arg(inner));
+            count(tag, tagLine);
             if (selfClosing) {
                 addChild(tag, QString(), tagLine);
                 continue;
             }
             const QString value = readValue();
+            if (value.size() > ReadLimits::ValueLength)
+                throw tooMuch(m_name, tagLine,
+                              QStringLiteral("le texte de la balise <%1> fait").arg(tag),
+                              ReadLimits::ValueLength, QStringLiteral("caractères"));
             if (!value.isEmpty()) {
                 addChild(tag, value, tagLine);
                 skipClosing(tag);
             } else {
                 closeSameAggregate(tag);
+                // Values left unclosed never come here: only aggregates and empty values
+                // stay open.
+                if (static_cast<int>(stack.size()) > ReadLimits::Depth)
+                    throw tooMuch(m_name, tagLine, QStringLiteral("les balises s'imbriquent sur"),
+                                  ReadLimits::Depth, QStringLiteral("niveaux"));
                 stack.push_back(addChild(tag, QString(), tagLine));
             }
         }
@@ -157,6 +173,18 @@ private:
             if (s[i] == u'\n')
                 ++line;
         }
+    }
+
+    // Statements and their lines, counted as their tags come so that a file with too many
+    // is refused before it is all held.
+    void count(const QString& tag, int at) {
+        if (tag == QLatin1String("STMTTRN") && ++operations > ReadLimits::Operations)
+            throw tooMuch(m_name, at, QStringLiteral("le fichier compte"), ReadLimits::Operations,
+                          QStringLiteral("opérations"));
+        if ((tag == QLatin1String("STMTRS") || tag == QLatin1String("CCSTMTRS")) &&
+            ++statements > ReadLimits::Statements)
+            throw tooMuch(m_name, at, QStringLiteral("le fichier compte"), ReadLimits::Statements,
+                          QStringLiteral("comptes"));
     }
 
     EngineError incomplete(int at) const {
@@ -287,6 +315,8 @@ private:
     const QString& m_name;
     qsizetype i = 0;
     int line = 1;
+    int operations = 0;
+    int statements = 0;
     std::vector<Node> nodes;
     std::vector<int> stack;
 };
