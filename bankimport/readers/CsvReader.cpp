@@ -68,6 +68,10 @@ std::vector<Record> splitRecords(const QString& s, QChar sep, const QString& nam
         start = Start::Blank;
     };
     const auto endRecord = [&]() {
+        if (current.cells.isEmpty() && cell.isEmpty()) {
+            current.line = line; // an empty line: nothing to keep
+            return;
+        }
         addCell();
         if (!current.blank()) {
             if (++kept > ReadLimits::Operations)
@@ -356,9 +360,15 @@ std::optional<qint64> amountAtEnd(const QString& cell, QDate* date) {
                        "\\s*(?:€|EUR|EUROS)?\\s*$"),
         QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression day(QStringLiteral("\\b(\\d{2}/\\d{2}/\\d{4})\\b"));
-    const QRegularExpressionMatch m = amount.match(cell);
+    // Only the end of the cell is searched: tried from every place of a long run of digits,
+    // the pattern would take the square of its length.
+    constexpr qsizetype tail = 64;
+    const qsizetype from = std::max<qsizetype>(0, cell.size() - tail);
+    const QRegularExpressionMatch m = amount.match(cell, from);
     if (!m.hasMatch())
         return std::nullopt;
+    if (from > 0 && m.capturedStart(1) == from)
+        return std::nullopt; // a number cut by the window: longer than any amount
     const QRegularExpressionMatch d = day.match(cell.left(m.capturedStart(1)));
     if (d.hasMatch()) {
         if (const auto raw = splitDate(d.captured(1)))
@@ -428,10 +438,13 @@ QString accountNumber(const std::vector<const Record*>& preamble) {
             QString next = r->cell(c + 1);
             static const QRegularExpression number(
                 QStringLiteral("^[A-Z0-9 \\-]*\\d{6}[A-Z0-9 \\-]*$"));
+            // The pattern may try every way to cut a long run of digits: an account number
+            // (34 characters for an IBAN) is never that long.
             if ((normal == QStringLiteral("NUMERO COMPTE") ||
                  normal == QStringLiteral("NUMERO DE COMPTE") ||
                  normal == QStringLiteral("ACCOUNT NUMBER") ||
-                 (normal.startsWith(QStringLiteral("COMPTE")) && number.match(next).hasMatch())) &&
+                 (normal.startsWith(QStringLiteral("COMPTE")) && next.size() <= 64 &&
+                  number.match(next).hasMatch())) &&
                 !next.isEmpty())
                 return next;
         }
@@ -608,6 +621,9 @@ void readCsv(const QString& text, const QString& name, const ReadOptions& option
         const QString account = r->cell(col.compte).simplified();
         auto slot = byAccount.constFind(account);
         if (slot == byAccount.constEnd()) {
+            if (static_cast<int>(releves.size()) >= ReadLimits::Statements)
+                throw tooMuch(name, r->line, QStringLiteral("le fichier compte"),
+                              ReadLimits::Statements, QStringLiteral("comptes"));
             slot = byAccount.insert(account, releves.size());
             releves.emplace_back().compte = account;
         }
