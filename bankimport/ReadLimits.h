@@ -13,7 +13,8 @@ namespace engine::ReadLimits {
 inline constexpr qint64 FileSize = qint64(50) * 1024 * 1024;
 
 // Characters of one QIF line or one CSV record (quoted line ends included). A bank's line
-// is under 500 characters, its longest labels a few hundred.
+// is under 500 characters, its longest labels a few hundred: a hundred times that still
+// keeps the work on one line (its cells, its patterns) under a millisecond.
 inline constexpr qsizetype LineLength = 64 * 1024;
 
 // Characters of the text of one OFX element, and of one tag. OFX 1 files may hold the whole

@@ -37,7 +37,7 @@ QByteArray filler(qsizetype size) {
     return QByteArray(size, 'x');
 }
 
-// An OFX 1 file on one line, no header: values left unclosed as SGML allows.
+// One statement of an OFX 1 file written on one line, values left unclosed as SGML allows.
 QByteArray ofxStatement(const QByteArray& lines, const QByteArray& account = "1") {
     return "<STMTTRNRS><STMTRS><CURDEF>EUR<BANKACCTFROM><ACCTID>" + account +
            "</BANKACCTFROM><BANKTRANLIST>" + lines + "</BANKTRANLIST></STMTRS></STMTTRNRS>";
@@ -70,7 +70,7 @@ QByteArray csvLine(const QByteArray& label = "X") {
     return "04/01/2024;" + label + ";-1,00\n";
 }
 
-// What reads at the bound, for the message of what does not.
+// The message of a file refused at that line.
 QString refus(int line, const QString& what) {
     return QStringLiteral("Le fichier « %1 », ligne %2 : %3").arg(Nom).arg(line).arg(what);
 }
@@ -91,7 +91,7 @@ void TestReadLimits::bornes_data() {
     const qsizetype ligne = limits::LineLength;
     const QString longueLigne = trop("la ligne fait", ligne, "caractères");
 
-    // The size: a file of spaces past the bound is refused before anything looks at it.
+    // The size: a statement padded with blanks up to the bound, then one byte more.
     QByteArray juste = ofx(ofxStatement(ofxLine()));
     juste += QByteArray(limits::FileSize - juste.size(), ' ');
     QTest::newRow("taille, à la borne") << juste << QString() << 1 << 1;
@@ -109,7 +109,9 @@ void TestReadLimits::bornes_data() {
         << QString() << 1 << 2;
     QTest::newRow("QIF, ligne trop longue")
         << qif + "D05/01/24\nT-1.00\nP" + filler(ligne) + "\n^\n"
-        << refus(8, longueLigne) << 0 << 0;
+        << QStringLiteral("Le fichier « banque.txt », ligne 8 : la ligne fait plus de 65\u00A0536 "
+                          "caractères, trop pour un relevé bancaire.")
+        << 0 << 0;
     const qsizetype autour = csvLine("").size() - 1; // the line without its label and its end
     QTest::newRow("CSV, ligne à la borne")
         << csvHeader() + csvLine(filler(ligne - autour)) << QString() << 1 << 1;
@@ -144,6 +146,10 @@ void TestReadLimits::bornes_data() {
         << ofxNested(profondeur - 6, "<STMTTRN>" + repeated("<MEMO>m", 200) +
                                          "<DTPOSTED>20240104<TRNAMT>-1.00</STMTTRN>")
         << QString() << 1 << 1;
+    QTest::newRow("OFX, valeurs vides et opérations jamais fermées")
+        << ofxNested(profondeur - 7,
+                     repeated("<STMTTRN><DTPOSTED>20240104<TRNAMT>-1.00<MEMO>", 1000))
+        << QString() << 1 << 1000;
     QTest::newRow("OFX, un niveau de trop")
         << ofxNested(profondeur - 5) << refus(1, tropProfond) << 0 << 0;
     QTest::newRow("OFX, balises ouvertes sans fin")
