@@ -15,12 +15,12 @@ inline constexpr qint64 FileSize = qint64(50) * 1024 * 1024;
 // Characters of one QIF line or one CSV record (quoted line ends included). A bank's line
 // is under 500 characters, its longest labels a few hundred: a hundred times that still
 // keeps the work on one line (its cells, its patterns) under a millisecond.
-inline constexpr qsizetype LineLength = 64 * 1024;
+inline constexpr qsizetype LineLength = qsizetype(64) * 1024;
 
 // Characters of the text of one OFX element, and of one tag. OFX 1 files may hold the whole
 // statement on one line, so the line is not bounded there; a value (NAME, MEMO) is under
 // 300 characters.
-inline constexpr qsizetype ValueLength = 64 * 1024;
+inline constexpr qsizetype ValueLength = qsizetype(64) * 1024;
 
 // Elements open inside one another in an OFX file. Statements nest about ten aggregates
 // deep; OFX 1 leaves values unclosed, and those with text never count, but an empty one
