@@ -204,6 +204,11 @@ EngineError lecture::erreur(const QString& name, int line, const QString& what) 
     return EngineError(QStringLiteral("Le fichier « %1 » : %2").arg(name, what));
 }
 
+QString lecture::cited(const QString& text) {
+    constexpr qsizetype longest = 80;
+    return text.size() <= longest ? text : text.left(longest - 1) + QChar(0x2026);
+}
+
 EngineError lecture::tooMuch(const QString& name, int line, const QString& what, qint64 bound,
                              const QString& unit) {
     return erreur(name, line,

@@ -589,16 +589,17 @@ void readCsv(const QString& text, const QString& name, const ReadOptions& option
         const QString dateText = r->cell(col.date);
         const auto raw = splitDate(dateText);
         if (!raw)
-            throw erreur(name, r->line,
-                         dateText.isEmpty()
-                             ? QStringLiteral("la ligne n'a pas de date.")
-                             : QStringLiteral("la date « %1 » ne se lit pas.").arg(dateText));
+            throw erreur(
+                name, r->line,
+                dateText.isEmpty()
+                    ? QStringLiteral("la ligne n'a pas de date.")
+                    : QStringLiteral("la date « %1 » ne se lit pas.").arg(cited(dateText)));
         BankLine ligne;
         ligne.ligne = r->line;
         ligne.date = BankText::buildDate(*raw, order);
         if (!ligne.date.isValid())
             throw erreur(name, r->line,
-                         QStringLiteral("la date « %1 » n'existe pas.").arg(dateText));
+                         QStringLiteral("la date « %1 » n'existe pas.").arg(cited(dateText)));
         bool any = false;
         const auto add = [&](int column, QChar decimal, int sign) {
             const QString cell = r->cell(column);
@@ -607,7 +608,7 @@ void readCsv(const QString& text, const QString& name, const ReadOptions& option
             const auto cents = readCents(cell, decimal);
             if (!cents)
                 throw erreur(name, r->line,
-                             QStringLiteral("le montant « %1 » ne se lit pas.").arg(cell));
+                             QStringLiteral("le montant « %1 » ne se lit pas.").arg(cited(cell)));
             any = true;
             ligne.centimes += sign == 0 ? *cents : sign * std::abs(*cents);
         };
@@ -634,7 +635,7 @@ void readCsv(const QString& text, const QString& name, const ReadOptions& option
             if (!releve.devise.isEmpty() && releve.devise != currency)
                 throw erreur(name, r->line,
                              QStringLiteral("les lignes sont dans plusieurs devises (%1, %2).")
-                                 .arg(releve.devise, currency));
+                                 .arg(cited(releve.devise), cited(currency)));
             releve.devise = currency;
         }
         releve.lignes.push_back(std::move(ligne));

@@ -364,8 +364,9 @@ QDate readDate(const Tree& tree, int parent, const char* tag, const QString& nam
     }
     const QDate date = BankText::ofxDate(text);
     if (!date.isValid())
-        throw erreur(name, line,
-                     QStringLiteral("la date « %1 » n'existe pas ou ne se lit pas.").arg(text));
+        throw erreur(
+            name, line,
+            QStringLiteral("la date « %1 » n'existe pas ou ne se lit pas.").arg(cited(text)));
     return date;
 }
 
@@ -429,7 +430,7 @@ void readOfx(const QString& text, const QString& name, StatementFile& out) {
             const std::optional<qint64> cents = BankText::readCents(amount);
             if (!cents)
                 throw erreur(name, ligne.ligne,
-                             QStringLiteral("le montant « %1 » ne se lit pas.").arg(amount));
+                             QStringLiteral("le montant « %1 » ne se lit pas.").arg(cited(amount)));
             ligne.centimes = *cents;
             ligne.fitid = tree.text(tr, "FITID").trimmed();
             ligne.numero = tree.text(tr, "CHECKNUM").trimmed();
@@ -456,8 +457,9 @@ void readOfx(const QString& text, const QString& name, StatementFile& out) {
             if (!amount.isEmpty()) {
                 releve.soldeBanque = BankText::readCents(amount);
                 if (!releve.soldeBanque)
-                    throw erreur(name, tree.node(ledger).line,
-                                 QStringLiteral("le solde « %1 » ne se lit pas.").arg(amount));
+                    throw erreur(
+                        name, tree.node(ledger).line,
+                        QStringLiteral("le solde « %1 » ne se lit pas.").arg(cited(amount)));
                 releve.dateSolde =
                     readDate(tree, ledger, "DTASOF", name, tree.node(ledger).line, false);
                 if (!releve.dateSolde.isValid())

@@ -113,7 +113,7 @@ void readQif(const QString& text, const QString& name, StatementFile& out) {
                                  QStringLiteral("les comptes de placement (« !Type:%1 ») ne "
                                                 "sont pas gérés : seuls les comptes bancaires "
                                                 "le sont.")
-                                     .arg(type));
+                                     .arg(cited(type)));
                 } else {
                     mode = Mode::Skip;
                 }
@@ -187,7 +187,7 @@ void readQif(const QString& text, const QString& name, StatementFile& out) {
             const auto date = BankText::splitDate(r.date);
             if (!date)
                 throw erreur(name, r.line,
-                             QStringLiteral("la date « %1 » ne se lit pas.").arg(r.date));
+                             QStringLiteral("la date « %1 » ne se lit pas.").arg(cited(r.date)));
             dates.push_back(*date);
             amounts << r.amount;
         }
@@ -207,13 +207,14 @@ void readQif(const QString& text, const QString& name, StatementFile& out) {
             ligne.date = BankText::buildDate(*BankText::splitDate(r.date), order);
             if (!ligne.date.isValid())
                 throw erreur(name, r.line,
-                             QStringLiteral("la date « %1 » n'existe pas.").arg(r.date));
+                             QStringLiteral("la date « %1 » n'existe pas.").arg(cited(r.date)));
             if (r.amount.isEmpty())
                 throw erreur(name, r.line, QStringLiteral("une opération n'a pas de montant."));
             const auto cents = BankText::readCents(r.amount, decimal);
             if (!cents)
-                throw erreur(name, r.line,
-                             QStringLiteral("le montant « %1 » ne se lit pas.").arg(r.amount));
+                throw erreur(
+                    name, r.line,
+                    QStringLiteral("le montant « %1 » ne se lit pas.").arg(cited(r.amount)));
             ligne.centimes = *cents;
             ligne.nom = r.payee;
             ligne.memo = r.memo;

@@ -122,6 +122,12 @@ void TestReadLimits::bornes_data() {
         << csvHeader() + csvLine('"' + repeated("ab\n", ligne / 3 + 1) + '"')
         << refus(2, longueLigne) << 0 << 0;
 
+    // A message quotes a long text cut short.
+    QTest::newRow("CSV, montant illisible très long")
+        << csvHeader() + csvLine() + "05/01/2024;X;" + filler(ligne / 2) + '\n'
+        << refus(3, QStringLiteral("le montant « %1\u2026 » ne se lit pas.").arg(QString(79, u'x')))
+        << 0 << 0;
+
     // OFX 1 may hold the whole file on one line: only a value or a tag is bounded there.
     const qsizetype valeur = limits::ValueLength;
     QTest::newRow("OFX, une ligne de plusieurs fois la borne")
