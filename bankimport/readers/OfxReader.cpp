@@ -7,8 +7,10 @@
 #include "ReadLimits.h"
 #include "StatementReaders.h"
 
+#include <QHash>
 #include <QSet>
 #include <algorithm>
+#include <deque>
 #include <vector>
 
 namespace engine::lecture {
@@ -101,7 +103,7 @@ public:
         stack.push_back(0);
     }
 
-    std::vector<Node> run() {
+    std::deque<Node> run() {
         const qsizetype n = s.size();
         while (i < n) {
             const qsizetype lt = s.indexOf(u'<', i);
@@ -129,7 +131,7 @@ public:
             qsizetype end = 0;
             while (end < inner.size() && !inner[end].isSpace() && inner[end] != u'/')
                 ++end;
-            const QString tag = inner.left(end).toUpper();
+            const QString tag = interned(inner.left(end).toUpper());
             if (tag.isEmpty())
                 throw erreur(m_name, tagLine,
                              QStringLiteral("la balise « <%1> » est illisible.").arg(inner));
@@ -185,6 +187,17 @@ private:
             ++statements > ReadLimits::Statements)
             throw tooMuch(m_name, at, QStringLiteral("le fichier compte"), ReadLimits::Statements,
                           QStringLiteral("comptes"));
+    }
+
+    // One copy of each tag name for all its elements: OFX has a few hundred names, each
+    // written many times. A file of ever new names keeps a copy each, as without this.
+    QString interned(const QString& tag) {
+        const auto known = names.constFind(tag);
+        if (known != names.constEnd())
+            return *known;
+        if (names.size() < 1024)
+            names.insert(tag, tag);
+        return tag;
     }
 
     EngineError incomplete(int at) const {
@@ -317,13 +330,14 @@ private:
     int line = 1;
     int operations = 0;
     int statements = 0;
-    std::vector<Node> nodes;
+    std::deque<Node> nodes; // no copy of them all each time they outgrow their room
     std::vector<int> stack;
+    QHash<QString, QString> names;
 };
 
 class Tree {
 public:
-    explicit Tree(std::vector<Node> nodes) : m_nodes(std::move(nodes)) {}
+    explicit Tree(std::deque<Node> nodes) : m_nodes(std::move(nodes)) {}
 
     const Node& node(int index) const { return m_nodes[index]; }
 
@@ -349,7 +363,7 @@ public:
     }
 
 private:
-    std::vector<Node> m_nodes;
+    std::deque<Node> m_nodes;
 };
 
 QDate readDate(const Tree& tree, int parent, const char* tag, const QString& name, int line,
