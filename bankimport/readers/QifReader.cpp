@@ -195,6 +195,7 @@ void readQif(const QString& text, const QString& name, StatementFile& out) {
     const BankText::DateOrder order = BankText::ordreDates(dates);
     const QChar decimal = BankText::separateurDecimal(amounts);
 
+    std::size_t next = 0; // the records in the same order as their dates
     for (const Section& section : sections) {
         if (section.records.empty() && sections.size() > 1)
             continue;
@@ -204,7 +205,7 @@ void readQif(const QString& text, const QString& name, StatementFile& out) {
         for (const Record& r : section.records) {
             BankLine ligne;
             ligne.ligne = r.line;
-            ligne.date = BankText::buildDate(*BankText::splitDate(r.date), order);
+            ligne.date = BankText::buildDate(dates[next++], order);
             if (!ligne.date.isValid())
                 throw erreur(name, r.line,
                              QStringLiteral("la date « %1 » n'existe pas.").arg(cited(r.date)));
