@@ -38,6 +38,11 @@ inline constexpr int Statements = 1'000;
 // Cells in one CSV line. Banks write under 20 columns.
 inline constexpr int Columns = 1'000;
 
+// Cells of a CSV file, its lines together, held in memory once cut (each some 50 bytes).
+// 200,000 lines of a dozen columns make 2.4 million; without this bound, a file of
+// near-empty wide lines would hold 50 million.
+inline constexpr int Cells = 10'000'000;
+
 // A bound as messages write it: "65 536", "500 000".
 inline QString text(qint64 bound) {
     QString digits = QString::number(bound);

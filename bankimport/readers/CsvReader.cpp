@@ -56,6 +56,7 @@ std::vector<Record> splitRecords(const QString& s, QChar sep, const QString& nam
     bool quoted = false;
     int line = 1;
     int kept = 0;
+    qsizetype cells = 0;
     qsizetype recordStart = 0;
     current.line = 1;
     const qsizetype n = limit < 0 ? s.size() : std::min(limit, s.size());
@@ -77,6 +78,10 @@ std::vector<Record> splitRecords(const QString& s, QChar sep, const QString& nam
             if (++kept > ReadLimits::Operations)
                 throw tooMuch(name, current.line, QStringLiteral("le fichier compte"),
                               ReadLimits::Operations, QStringLiteral("lignes"));
+            cells += current.cells.size();
+            if (cells > ReadLimits::Cells)
+                throw tooMuch(name, current.line, QStringLiteral("le fichier compte"),
+                              ReadLimits::Cells, QStringLiteral("cellules"));
             records.push_back(std::move(current));
         }
         current = Record{};

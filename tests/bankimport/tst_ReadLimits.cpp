@@ -206,6 +206,18 @@ void TestReadLimits::bornes_data() {
     QTest::newRow("CSV, colonnes à la borne") << large(colonnes) << QString() << 1 << 1;
     QTest::newRow("CSV, une colonne de trop")
         << large(colonnes + 1) << refus(1, trop("la ligne compte", colonnes, "colonnes")) << 0 << 0;
+    // Cells: lines as wide as allowed, nearly empty.
+    const int cellules = limits::Cells;
+    const QByteArray largeEtVide = "04/01/2024;X;-1,00" + QByteArray(colonnes - 3, ';') + '\n';
+    const QByteArray cellulesALaBorne =
+        csvHeader() + repeated(largeEtVide, (cellules - 3) / colonnes) + "04/01/2024;X;-1,00" +
+        QByteArray((cellules - 3) % colonnes - 3, ';') + '\n';
+    QTest::newRow("CSV, cellules à la borne")
+        << cellulesALaBorne << QString() << 1 << (cellules - 3) / colonnes + 1;
+    QTest::newRow("CSV, une cellule de trop")
+        << cellulesALaBorne + "04/01/2024;X;-1,00\n"
+        << refus((cellules - 3) / colonnes + 3, trop("le fichier compte", cellules, "cellules"))
+        << 0 << 0;
 }
 
 void TestReadLimits::bornes() {
