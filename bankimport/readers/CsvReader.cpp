@@ -457,6 +457,17 @@ QString accountNumber(const std::vector<const Record*>& preamble) {
     return {};
 }
 
+// "3, 4, 5", or the first ten and how many more: a message that names a file's many lines
+// stays short.
+QString firstOf(const QStringList& lines) {
+    constexpr qsizetype shown = 10;
+    if (lines.size() <= shown)
+        return lines.join(QStringLiteral(", "));
+    return QStringLiteral("%1 et %2 autres")
+        .arg(lines.first(shown).join(QStringLiteral(", ")))
+        .arg(lines.size() - shown);
+}
+
 } // namespace
 
 void readCsv(const QString& text, const QString& name, const ReadOptions& options,
@@ -664,7 +675,7 @@ void readCsv(const QString& text, const QString& name, const ReadOptions& option
                     : QStringLiteral("Les lignes %1 du fichier, avant les opérations, ne se "
                                      "lisent pas comme des opérations : elles sont laissées de "
                                      "côté.")
-                          .arg(skipped.join(QStringLiteral(", "))));
+                          .arg(firstOf(skipped)));
 
     // The balances and the account number around the lines belong to the file's one account.
     if (releves.size() > 1) {
