@@ -78,13 +78,13 @@ QByteArray csvLine(const QByteArray& label = "X") {
     return "04/01/2024;" + label + ";-1,00\n";
 }
 
-// The message of a file refused at that line.
 // The text with its '@' in place of a part repeated.
 Input around(const QByteArray& text, const QByteArray& part, qsizetype times) {
     const qsizetype at = text.indexOf('@');
     return Input{text.left(at), part, times, text.mid(at + 1)};
 }
 
+// The message of a file refused at that line.
 QString refus(int line, const QString& what) {
     return QStringLiteral("Le fichier « %1 », ligne %2 : %3").arg(Nom).arg(line).arg(what);
 }
