@@ -99,6 +99,16 @@ bool hasBinary(const QByteArray& bytes) {
     return controls > 0 && qsizetype(controls) * 100 > bytes.size();
 }
 
+// Sizes in whole MiB, rounded up: a file one byte over the bound does not read as its equal.
+EngineError tooLarge(const QString& name, qint64 size, qint64 bound) {
+    const qint64 mebi = qint64(1024) * 1024;
+    return EngineError(QStringLiteral("Le fichier « %1 » fait %2 Mo : c'est trop pour un relevé "
+                                      "bancaire (%3 Mo au plus).")
+                           .arg(name)
+                           .arg((size + mebi - 1) / mebi)
+                           .arg(bound / mebi));
+}
+
 StatementFormat detectFormat(const QString& text) {
     const QString head = text.left(65536);
     qsizetype start = 0;
@@ -194,6 +204,18 @@ EngineError lecture::erreur(const QString& name, int line, const QString& what) 
     return EngineError(QStringLiteral("Le fichier « %1 » : %2").arg(name, what));
 }
 
+QString lecture::cited(const QString& text) {
+    constexpr qsizetype longest = 80;
+    return text.size() <= longest ? text : text.left(longest - 1) + QChar(0x2026);
+}
+
+EngineError lecture::tooMuch(const QString& name, int line, const QString& what, qint64 bound,
+                             const QString& unit) {
+    return erreur(name, line,
+                  QStringLiteral("%1 plus de %2 %3, trop pour un relevé bancaire.")
+                      .arg(what, ReadLimits::text(bound), unit));
+}
+
 StatementFile readStatement(const QString& path, const ReadOptions& options) {
     const QString name = QFileInfo(path).fileName();
     QFile file(path);
@@ -211,11 +233,7 @@ StatementFile readStatement(const QString& path, const ReadOptions& options) {
                                          "le droit de le lire.")
                               .arg(name));
     if (file.size() > options.tailleMax)
-        throw EngineError(QStringLiteral("Le fichier « %1 » fait %2 Mo : c'est trop pour un "
-                                         "relevé bancaire (%3 Mo au plus).")
-                              .arg(name)
-                              .arg(file.size() / (qint64(1024) * 1024))
-                              .arg(options.tailleMax / (qint64(1024) * 1024)));
+        throw tooLarge(name, file.size(), options.tailleMax);
     // The system's own reason is in English: the user gets a French one.
     if (!file.open(QIODevice::ReadOnly))
         throw EngineError(
@@ -224,10 +242,8 @@ StatementFile readStatement(const QString& path, const ReadOptions& options) {
                                  "droit de le lire.")
                       .arg(name)
                 : QStringLiteral("Le fichier « %1 » ne peut pas être ouvert.").arg(name));
+    // Read one byte past the bound: a file that grew since its size was asked is refused too.
     const QByteArray bytes = file.read(options.tailleMax + 1);
-    if (bytes.size() > options.tailleMax)
-        throw EngineError(
-            QStringLiteral("Le fichier « %1 » est trop gros pour un relevé bancaire.").arg(name));
     StatementFile out = readStatementFrom(bytes, name, options);
     out.chemin = path;
     return out;
@@ -235,6 +251,8 @@ StatementFile readStatement(const QString& path, const ReadOptions& options) {
 
 StatementFile readStatementFrom(const QByteArray& bytes, const QString& name,
                                 const ReadOptions& options) {
+    if (bytes.size() > options.tailleMax)
+        throw tooLarge(name, bytes.size(), options.tailleMax);
     if (bytes.trimmed().isEmpty())
         throw EngineError(QStringLiteral("Le fichier « %1 » est vide.").arg(name));
     StatementFile out;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ReadLimits.h"
+
 #include <QByteArray>
 #include <QDate>
 #include <QString>
@@ -86,13 +88,14 @@ struct StatementFile {
 };
 
 struct ReadOptions {
-    std::optional<CsvColumns> colonnes;          // the user's CSV mapping, instead of the profile
-    qint64 tailleMax = qint64(50) * 1024 * 1024; // larger files are refused
+    std::optional<CsvColumns> colonnes;      // the user's CSV mapping, instead of the profile
+    qint64 tailleMax = ReadLimits::FileSize; // larger files are refused
 };
 
 // Reads a bank file. Raises EngineError with a French message naming the file, and the
 // line where there is one, for anything that cannot be read: an empty or binary file, a
-// truncated OFX, a date that does not exist, an amount that does not read. A CSV whose
+// truncated OFX, a date that does not exist, an amount that does not read, a file past
+// one of the ReadLimits. A CSV whose
 // columns cannot be mapped comes back with csv.erreurColonnes set and no line.
 StatementFile readStatement(const QString& path, const ReadOptions& options = {});
 // The same on bytes already read; name stands for the file in messages.

@@ -299,6 +299,12 @@ std::optional<RawDate> splitDate(QStringView text) {
     static const QRegularExpression re(
         QStringLiteral("^\\s*(\\d{1,4})\\s*[./\\-]\\s*(\\d{1,2})\\s*(['./\\-])\\s*(\\d{2,4})"
                        "(?:[ T]+\\d{1,2}[:h]\\d{2}(?::\\d{2}(?:\\.\\d+)?)?)?\\s*$"));
+    // Most cells of a CSV file are not dates: they are told apart before the pattern runs.
+    qsizetype start = 0;
+    while (start < text.size() && text[start].unicode() < 0x80 && text[start].isSpace())
+        ++start;
+    if (start == text.size() || !isAsciiDigit(text[start]))
+        return std::nullopt;
     const QRegularExpressionMatch m = re.match(text.toString());
     if (!m.hasMatch())
         return std::nullopt;

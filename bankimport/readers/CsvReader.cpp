@@ -4,6 +4,7 @@
 
 #include "BankText.h"
 #include "CsvProfiles.h"
+#include "ReadLimits.h"
 #include "StatementReaders.h"
 
 #include <QHash>
@@ -41,24 +42,63 @@ QString cleanCell(QString cell) {
 }
 
 // Splits the text into records, quotes understood (a quoted cell may hold the separator,
-// doubled quotes and line ends).
-std::vector<Record> splitRecords(const QString& s, QChar sep, qsizetype limit = -1) {
+// doubled quotes and line ends). Blank records are left out: nothing reads them, and a file
+// of empty lines then holds nothing.
+std::vector<Record> splitRecords(const QString& s, QChar sep, const QString& name,
+                                 qsizetype limit = -1) {
     std::vector<Record> records;
     Record current;
     QString cell;
+    // What the cell holds before a quote opens it: nothing but blanks, "=" among blanks,
+    // or text. Kept as the cell grows, so that a cell of many quotes stays one pass.
+    enum class Start { Blank, Equals, Text };
+    Start start = Start::Blank;
     bool quoted = false;
     int line = 1;
+    int kept = 0;
+    qsizetype cells = 0;
+    qsizetype recordStart = 0;
     current.line = 1;
     const qsizetype n = limit < 0 ? s.size() : std::min(limit, s.size());
-    const auto endRecord = [&]() {
+    const auto addCell = [&]() {
+        if (current.cells.size() >= ReadLimits::Columns)
+            throw tooMuch(name, current.line, QStringLiteral("la ligne compte"),
+                          ReadLimits::Columns, QStringLiteral("colonnes"));
         current.cells << cleanCell(cell);
         cell.clear();
-        records.push_back(std::move(current));
+        start = Start::Blank;
+    };
+    const auto endRecord = [&]() {
+        if (current.cells.isEmpty() && cell.isEmpty()) {
+            current.line = line; // an empty line: nothing to keep
+            return;
+        }
+        addCell();
+        if (!current.blank()) {
+            if (++kept > ReadLimits::Operations)
+                throw tooMuch(name, current.line, QStringLiteral("le fichier compte"),
+                              ReadLimits::Operations, QStringLiteral("lignes"));
+            cells += current.cells.size();
+            if (cells > ReadLimits::Cells)
+                throw tooMuch(name, current.line, QStringLiteral("le fichier compte"),
+                              ReadLimits::Cells, QStringLiteral("cellules"));
+            records.push_back(std::move(current));
+        }
         current = Record{};
         current.line = line;
     };
+    const auto append = [&](QChar c) {
+        cell += c;
+        if (c == u'=')
+            start = start == Start::Blank ? Start::Equals : Start::Text;
+        else if (!c.isSpace())
+            start = Start::Text;
+    };
     for (qsizetype i = 0; i < n; ++i) {
         const QChar c = s[i];
+        if (i - recordStart >= ReadLimits::LineLength && c != u'\r' && c != u'\n')
+            throw tooMuch(name, current.line, QStringLiteral("la ligne fait"),
+                          ReadLimits::LineLength, QStringLiteral("caractères"));
         if (quoted) {
             if (c == u'"') {
                 if (i + 1 < n && s[i + 1] == u'"') {
@@ -66,6 +106,10 @@ std::vector<Record> splitRecords(const QString& s, QChar sep, qsizetype limit = 
                     ++i;
                 } else {
                     quoted = false;
+                    const QString held = cell.trimmed();
+                    start = held.isEmpty()                ? Start::Blank
+                            : held == QStringLiteral("=") ? Start::Equals
+                                                          : Start::Text;
                 }
             } else {
                 if (c == u'\n')
@@ -74,19 +118,19 @@ std::vector<Record> splitRecords(const QString& s, QChar sep, qsizetype limit = 
             }
             continue;
         }
-        if (c == u'"' && (cell.trimmed().isEmpty() || cell.trimmed() == QStringLiteral("="))) {
+        if (c == u'"' && start != Start::Text) {
             quoted = true;
-            if (cell.trimmed() == QStringLiteral("="))
+            if (start == Start::Equals)
                 cell = QStringLiteral("=\"");
             else
                 cell.clear();
+            start = Start::Text;
             continue;
         }
         if (c == sep) {
             if (cell.startsWith(QStringLiteral("=\"")))
                 cell += u'"';
-            current.cells << cleanCell(cell);
-            cell.clear();
+            addCell();
         } else if (c == u'\r' || c == u'\n') {
             if (c == u'\r' && i + 1 < n && s[i + 1] == u'\n')
                 ++i;
@@ -94,8 +138,9 @@ std::vector<Record> splitRecords(const QString& s, QChar sep, qsizetype limit = 
             if (cell.startsWith(QStringLiteral("=\"")))
                 cell += u'"';
             endRecord();
+            recordStart = i + 1;
         } else {
-            cell += c;
+            append(c);
         }
     }
     if (cell.startsWith(QStringLiteral("=\"")) && !cell.endsWith(u'"'))
@@ -106,11 +151,11 @@ std::vector<Record> splitRecords(const QString& s, QChar sep, qsizetype limit = 
 }
 
 // The separator that cuts the most lines into the same number (3 or more) of cells.
-QChar findSeparator(const QString& text, int* width) {
+QChar findSeparator(const QString& text, const QString& name, int* width) {
     QChar best;
     int bestCount = 0;
     for (const QChar sep : {QChar(u';'), QChar(u'\t'), QChar(u',')}) {
-        const std::vector<Record> records = splitRecords(text, sep, 65536);
+        const std::vector<Record> records = splitRecords(text, sep, name, 65536);
         std::map<int, int> widths;
         for (const Record& r : records) {
             if (!r.blank())
@@ -320,9 +365,15 @@ std::optional<qint64> amountAtEnd(const QString& cell, QDate* date) {
                        "\\s*(?:€|EUR|EUROS)?\\s*$"),
         QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression day(QStringLiteral("\\b(\\d{2}/\\d{2}/\\d{4})\\b"));
-    const QRegularExpressionMatch m = amount.match(cell);
+    // Only the end of the cell is searched: tried from every place of a long run of digits,
+    // the pattern would take the square of its length.
+    constexpr qsizetype tail = 64;
+    const qsizetype from = std::max<qsizetype>(0, cell.size() - tail);
+    const QRegularExpressionMatch m = amount.match(cell, from);
     if (!m.hasMatch())
         return std::nullopt;
+    if (from > 0 && m.capturedStart(1) == from)
+        return std::nullopt; // a number cut by the window: longer than any amount
     const QRegularExpressionMatch d = day.match(cell.left(m.capturedStart(1)));
     if (d.hasMatch()) {
         if (const auto raw = splitDate(d.captured(1)))
@@ -392,15 +443,29 @@ QString accountNumber(const std::vector<const Record*>& preamble) {
             QString next = r->cell(c + 1);
             static const QRegularExpression number(
                 QStringLiteral("^[A-Z0-9 \\-]*\\d{6}[A-Z0-9 \\-]*$"));
+            // The pattern may try every way to cut a long run of digits: an account number
+            // (34 characters for an IBAN) is never that long.
             if ((normal == QStringLiteral("NUMERO COMPTE") ||
                  normal == QStringLiteral("NUMERO DE COMPTE") ||
                  normal == QStringLiteral("ACCOUNT NUMBER") ||
-                 (normal.startsWith(QStringLiteral("COMPTE")) && number.match(next).hasMatch())) &&
+                 (normal.startsWith(QStringLiteral("COMPTE")) && next.size() <= 64 &&
+                  number.match(next).hasMatch())) &&
                 !next.isEmpty())
                 return next;
         }
     }
     return {};
+}
+
+// "3, 4, 5", or the first ten and how many more: a message that names a file's many lines
+// stays short.
+QString firstOf(const QStringList& lines) {
+    constexpr qsizetype shown = 10;
+    if (lines.size() <= shown)
+        return lines.join(QStringLiteral(", "));
+    return QStringLiteral("%1 et %2 autres")
+        .arg(lines.first(shown).join(QStringLiteral(", ")))
+        .arg(lines.size() - shown);
 }
 
 } // namespace
@@ -409,13 +474,13 @@ void readCsv(const QString& text, const QString& name, const ReadOptions& option
              StatementFile& out) {
     CsvInfo& info = out.csv;
     int width = 0;
-    info.separateur = findSeparator(text, &width);
+    info.separateur = findSeparator(text, name, &width);
     if (info.separateur.isNull())
         throw erreur(name, 0,
                      QStringLiteral("ce n'est ni un relevé OFX, ni un relevé QIF, ni un "
                                     "fichier CSV dont les colonnes se séparent par « ; », "
                                     "« , » ou une tabulation."));
-    const std::vector<Record> records = splitRecords(text, info.separateur);
+    const std::vector<Record> records = splitRecords(text, info.separateur, name);
 
     // The lines of data: from the first line with a date and an amount to the last one,
     // the date in the column where most lines have it. A line above them with its date
@@ -540,16 +605,17 @@ void readCsv(const QString& text, const QString& name, const ReadOptions& option
         const QString dateText = r->cell(col.date);
         const auto raw = splitDate(dateText);
         if (!raw)
-            throw erreur(name, r->line,
-                         dateText.isEmpty()
-                             ? QStringLiteral("la ligne n'a pas de date.")
-                             : QStringLiteral("la date « %1 » ne se lit pas.").arg(dateText));
+            throw erreur(
+                name, r->line,
+                dateText.isEmpty()
+                    ? QStringLiteral("la ligne n'a pas de date.")
+                    : QStringLiteral("la date « %1 » ne se lit pas.").arg(cited(dateText)));
         BankLine ligne;
         ligne.ligne = r->line;
         ligne.date = BankText::buildDate(*raw, order);
         if (!ligne.date.isValid())
             throw erreur(name, r->line,
-                         QStringLiteral("la date « %1 » n'existe pas.").arg(dateText));
+                         QStringLiteral("la date « %1 » n'existe pas.").arg(cited(dateText)));
         bool any = false;
         const auto add = [&](int column, QChar decimal, int sign) {
             const QString cell = r->cell(column);
@@ -558,7 +624,7 @@ void readCsv(const QString& text, const QString& name, const ReadOptions& option
             const auto cents = readCents(cell, decimal);
             if (!cents)
                 throw erreur(name, r->line,
-                             QStringLiteral("le montant « %1 » ne se lit pas.").arg(cell));
+                             QStringLiteral("le montant « %1 » ne se lit pas.").arg(cited(cell)));
             any = true;
             ligne.centimes += sign == 0 ? *cents : sign * std::abs(*cents);
         };
@@ -572,6 +638,9 @@ void readCsv(const QString& text, const QString& name, const ReadOptions& option
         const QString account = r->cell(col.compte).simplified();
         auto slot = byAccount.constFind(account);
         if (slot == byAccount.constEnd()) {
+            if (static_cast<int>(releves.size()) >= ReadLimits::Statements)
+                throw tooMuch(name, r->line, QStringLiteral("le fichier compte"),
+                              ReadLimits::Statements, QStringLiteral("comptes"));
             slot = byAccount.insert(account, releves.size());
             releves.emplace_back().compte = account;
         }
@@ -582,7 +651,7 @@ void readCsv(const QString& text, const QString& name, const ReadOptions& option
             if (!releve.devise.isEmpty() && releve.devise != currency)
                 throw erreur(name, r->line,
                              QStringLiteral("les lignes sont dans plusieurs devises (%1, %2).")
-                                 .arg(releve.devise, currency));
+                                 .arg(cited(releve.devise), cited(currency)));
             releve.devise = currency;
         }
         releve.lignes.push_back(std::move(ligne));
@@ -606,7 +675,7 @@ void readCsv(const QString& text, const QString& name, const ReadOptions& option
                     : QStringLiteral("Les lignes %1 du fichier, avant les opérations, ne se "
                                      "lisent pas comme des opérations : elles sont laissées de "
                                      "côté.")
-                          .arg(skipped.join(QStringLiteral(", "))));
+                          .arg(firstOf(skipped)));
 
     // The balances and the account number around the lines belong to the file's one account.
     if (releves.size() > 1) {

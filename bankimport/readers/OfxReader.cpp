@@ -4,10 +4,13 @@
 // sections are understood; unknown tags are kept and never looked at.
 
 #include "BankText.h"
+#include "ReadLimits.h"
 #include "StatementReaders.h"
 
+#include <QHash>
 #include <QSet>
 #include <algorithm>
+#include <deque>
 #include <vector>
 
 namespace engine::lecture {
@@ -52,8 +55,10 @@ QString decodeEntities(const QString& text) {
             out += text[i];
             continue;
         }
-        const qsizetype semi = text.indexOf(u';', i);
-        if (semi < 0 || semi - i > 10) {
+        // Looked for near the '&' only: a text full of '&' stays one pass.
+        const qsizetype found = QStringView(text).mid(i, 11).indexOf(u';');
+        const qsizetype semi = found < 0 ? -1 : i + found;
+        if (semi < 0) {
             out += text[i];
             continue;
         }
@@ -98,7 +103,7 @@ public:
         stack.push_back(0);
     }
 
-    std::vector<Node> run() {
+    std::deque<Node> run() {
         const qsizetype n = s.size();
         while (i < n) {
             const qsizetype lt = s.indexOf(u'<', i);
@@ -113,6 +118,9 @@ public:
             const qsizetype gt = s.indexOf(u'>', i);
             if (gt < 0)
                 throw incomplete(tagLine);
+            if (gt - i - 1 > ReadLimits::ValueLength)
+                throw tooMuch(m_name, tagLine, QStringLiteral("une balise fait"),
+                              ReadLimits::ValueLength, QStringLiteral("caractères"));
             const QString inner = s.mid(i + 1, gt - i - 1).trimmed();
             advance(gt + 1);
             if (inner.startsWith(u'/')) {
@@ -123,20 +131,30 @@ public:
             qsizetype end = 0;
             while (end < inner.size() && !inner[end].isSpace() && inner[end] != u'/')
                 ++end;
-            const QString tag = inner.left(end).toUpper();
+            const QString tag = interned(inner.left(end).toUpper());
             if (tag.isEmpty())
                 throw erreur(m_name, tagLine,
                              QStringLiteral("la balise « <%1> » est illisible.").arg(inner));
+            count(tag, tagLine);
             if (selfClosing) {
                 addChild(tag, QString(), tagLine);
                 continue;
             }
             const QString value = readValue();
+            if (value.size() > ReadLimits::ValueLength)
+                throw tooMuch(m_name, tagLine,
+                              QStringLiteral("le texte de la balise <%1> fait").arg(tag),
+                              ReadLimits::ValueLength, QStringLiteral("caractères"));
             if (!value.isEmpty()) {
                 addChild(tag, value, tagLine);
                 skipClosing(tag);
             } else {
                 closeSameAggregate(tag);
+                // Values left unclosed never come here: only aggregates and empty values
+                // stay open.
+                if (static_cast<int>(stack.size()) > ReadLimits::Depth)
+                    throw tooMuch(m_name, tagLine, QStringLiteral("les balises s'imbriquent sur"),
+                                  ReadLimits::Depth, QStringLiteral("niveaux"));
                 stack.push_back(addChild(tag, QString(), tagLine));
             }
         }
@@ -157,6 +175,29 @@ private:
             if (s[i] == u'\n')
                 ++line;
         }
+    }
+
+    // Statements and their lines, counted as their tags come so that a file with too many
+    // is refused before it is all held.
+    void count(const QString& tag, int at) {
+        if (tag == QLatin1String("STMTTRN") && ++operations > ReadLimits::Operations)
+            throw tooMuch(m_name, at, QStringLiteral("le fichier compte"), ReadLimits::Operations,
+                          QStringLiteral("opérations"));
+        if ((tag == QLatin1String("STMTRS") || tag == QLatin1String("CCSTMTRS")) &&
+            ++statements > ReadLimits::Statements)
+            throw tooMuch(m_name, at, QStringLiteral("le fichier compte"), ReadLimits::Statements,
+                          QStringLiteral("comptes"));
+    }
+
+    // One copy of each tag name for all its elements: OFX has a few hundred names, each
+    // written many times. A file of ever new names keeps a copy each, as without this.
+    QString interned(const QString& tag) {
+        const auto known = names.constFind(tag);
+        if (known != names.constEnd())
+            return *known;
+        if (names.size() < 1024)
+            names.insert(tag, tag);
+        return tag;
     }
 
     EngineError incomplete(int at) const {
@@ -287,13 +328,16 @@ private:
     const QString& m_name;
     qsizetype i = 0;
     int line = 1;
-    std::vector<Node> nodes;
+    int operations = 0;
+    int statements = 0;
+    std::deque<Node> nodes; // no copy of them all each time they outgrow their room
     std::vector<int> stack;
+    QHash<QString, QString> names;
 };
 
 class Tree {
 public:
-    explicit Tree(std::vector<Node> nodes) : m_nodes(std::move(nodes)) {}
+    explicit Tree(std::deque<Node> nodes) : m_nodes(std::move(nodes)) {}
 
     const Node& node(int index) const { return m_nodes[index]; }
 
@@ -319,7 +363,7 @@ public:
     }
 
 private:
-    std::vector<Node> m_nodes;
+    std::deque<Node> m_nodes;
 };
 
 QDate readDate(const Tree& tree, int parent, const char* tag, const QString& name, int line,
@@ -334,8 +378,9 @@ QDate readDate(const Tree& tree, int parent, const char* tag, const QString& nam
     }
     const QDate date = BankText::ofxDate(text);
     if (!date.isValid())
-        throw erreur(name, line,
-                     QStringLiteral("la date « %1 » n'existe pas ou ne se lit pas.").arg(text));
+        throw erreur(
+            name, line,
+            QStringLiteral("la date « %1 » n'existe pas ou ne se lit pas.").arg(cited(text)));
     return date;
 }
 
@@ -399,7 +444,7 @@ void readOfx(const QString& text, const QString& name, StatementFile& out) {
             const std::optional<qint64> cents = BankText::readCents(amount);
             if (!cents)
                 throw erreur(name, ligne.ligne,
-                             QStringLiteral("le montant « %1 » ne se lit pas.").arg(amount));
+                             QStringLiteral("le montant « %1 » ne se lit pas.").arg(cited(amount)));
             ligne.centimes = *cents;
             ligne.fitid = tree.text(tr, "FITID").trimmed();
             ligne.numero = tree.text(tr, "CHECKNUM").trimmed();
@@ -426,8 +471,9 @@ void readOfx(const QString& text, const QString& name, StatementFile& out) {
             if (!amount.isEmpty()) {
                 releve.soldeBanque = BankText::readCents(amount);
                 if (!releve.soldeBanque)
-                    throw erreur(name, tree.node(ledger).line,
-                                 QStringLiteral("le solde « %1 » ne se lit pas.").arg(amount));
+                    throw erreur(
+                        name, tree.node(ledger).line,
+                        QStringLiteral("le solde « %1 » ne se lit pas.").arg(cited(amount)));
                 releve.dateSolde =
                     readDate(tree, ledger, "DTASOF", name, tree.node(ledger).line, false);
                 if (!releve.dateSolde.isValid())

@@ -3,6 +3,7 @@
 // categories, classes or memorised lines are skipped.
 
 #include "BankText.h"
+#include "ReadLimits.h"
 #include "StatementReaders.h"
 
 #include <vector>
@@ -28,21 +29,36 @@ struct Section {
     std::vector<Record> records;
 };
 
-QStringList splitLines(const QString& text) {
-    QStringList lines;
-    qsizetype start = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i] == u'\r' || text[i] == u'\n') {
-            lines << text.mid(start, i - start);
-            if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
-                ++i;
-            start = i + 1;
-        }
+// The lines one after the other, their ends left out, none held longer than its turn.
+class Lines {
+public:
+    Lines(const QString& text, const QString& name) : m_text(text), m_name(name) {}
+
+    bool next(QStringView& line) {
+        const qsizetype size = m_text.size();
+        if (m_at >= size)
+            return false;
+        qsizetype end = m_at;
+        while (end < size && m_text[end] != u'\r' && m_text[end] != u'\n')
+            ++end;
+        ++m_number;
+        if (end - m_at > ReadLimits::LineLength)
+            throw tooMuch(m_name, m_number, QStringLiteral("la ligne fait"), ReadLimits::LineLength,
+                          QStringLiteral("caractères"));
+        line = QStringView(m_text).mid(m_at, end - m_at);
+        if (end < size && m_text[end] == u'\r' && end + 1 < size && m_text[end + 1] == u'\n')
+            ++end;
+        m_at = end + 1;
+        return true;
     }
-    if (start < text.size())
-        lines << text.mid(start);
-    return lines;
-}
+    int number() const { return m_number; }
+
+private:
+    const QString& m_text;
+    const QString& m_name;
+    qsizetype m_at = 0;
+    int m_number = 0;
+};
 
 bool isAccountType(const QString& type) {
     const QString t = type.toUpper().remove(u' ');
@@ -60,34 +76,44 @@ void readQif(const QString& text, const QString& name, StatementFile& out) {
     QString accountName;
     Record record;
 
+    int operations = 0;
     const auto endRecord = [&]() {
-        if (!record.empty())
-            sections.back().records.push_back(record);
+        if (!record.empty()) {
+            if (++operations > ReadLimits::Operations)
+                throw tooMuch(name, record.line, QStringLiteral("le fichier compte"),
+                              ReadLimits::Operations, QStringLiteral("opérations"));
+            sections.back().records.push_back(std::move(record));
+        }
         record = Record{};
     };
+    const auto addSection = [&](Section section, int lineNo) {
+        if (static_cast<int>(sections.size()) >= ReadLimits::Statements)
+            throw tooMuch(name, lineNo, QStringLiteral("le fichier compte"), ReadLimits::Statements,
+                          QStringLiteral("comptes"));
+        sections.push_back(std::move(section));
+    };
 
-    const QStringList lines = splitLines(text);
-    for (qsizetype k = 0; k < lines.size(); ++k) {
-        const int lineNo = static_cast<int>(k) + 1;
-        const QString& line = lines[k];
+    Lines lines(text, name);
+    for (QStringView line; lines.next(line);) {
+        const int lineNo = lines.number();
         if (line.trimmed().isEmpty())
             continue;
         if (line.startsWith(u'!')) {
             if (mode == Mode::Lines)
                 endRecord();
-            const QString header = line.mid(1).trimmed();
+            const QString header = line.mid(1).trimmed().toString();
             if (header.startsWith(QStringLiteral("Type:"), Qt::CaseInsensitive)) {
                 const QString type = header.mid(5).trimmed();
                 if (isAccountType(type)) {
                     mode = Mode::Lines;
-                    sections.push_back(Section{accountName, type, {}});
+                    addSection(Section{accountName, type, {}}, lineNo);
                     accountName.clear();
                 } else if (type.startsWith(QStringLiteral("Invst"), Qt::CaseInsensitive)) {
                     throw erreur(name, lineNo,
                                  QStringLiteral("les comptes de placement (« !Type:%1 ») ne "
                                                 "sont pas gérés : seuls les comptes bancaires "
                                                 "le sont.")
-                                     .arg(type));
+                                     .arg(cited(type)));
                 } else {
                     mode = Mode::Skip;
                 }
@@ -102,10 +128,10 @@ void readQif(const QString& text, const QString& name, StatementFile& out) {
         if (mode == Mode::Start) {
             // Records without a "!Type:" line: an account section all the same.
             mode = Mode::Lines;
-            sections.push_back(Section{});
+            addSection(Section{}, lineNo);
         }
         const QChar code = line.front().toUpper();
-        const QString value = line.mid(1).trimmed();
+        const QString value = line.mid(1).trimmed().toString();
         if (mode == Mode::Account) {
             if (code == u'N')
                 accountName = value;
@@ -161,7 +187,7 @@ void readQif(const QString& text, const QString& name, StatementFile& out) {
             const auto date = BankText::splitDate(r.date);
             if (!date)
                 throw erreur(name, r.line,
-                             QStringLiteral("la date « %1 » ne se lit pas.").arg(r.date));
+                             QStringLiteral("la date « %1 » ne se lit pas.").arg(cited(r.date)));
             dates.push_back(*date);
             amounts << r.amount;
         }
@@ -169,6 +195,7 @@ void readQif(const QString& text, const QString& name, StatementFile& out) {
     const BankText::DateOrder order = BankText::ordreDates(dates);
     const QChar decimal = BankText::separateurDecimal(amounts);
 
+    std::size_t next = 0; // the records in the same order as their dates
     for (const Section& section : sections) {
         if (section.records.empty() && sections.size() > 1)
             continue;
@@ -178,16 +205,17 @@ void readQif(const QString& text, const QString& name, StatementFile& out) {
         for (const Record& r : section.records) {
             BankLine ligne;
             ligne.ligne = r.line;
-            ligne.date = BankText::buildDate(*BankText::splitDate(r.date), order);
+            ligne.date = BankText::buildDate(dates[next++], order);
             if (!ligne.date.isValid())
                 throw erreur(name, r.line,
-                             QStringLiteral("la date « %1 » n'existe pas.").arg(r.date));
+                             QStringLiteral("la date « %1 » n'existe pas.").arg(cited(r.date)));
             if (r.amount.isEmpty())
                 throw erreur(name, r.line, QStringLiteral("une opération n'a pas de montant."));
             const auto cents = BankText::readCents(r.amount, decimal);
             if (!cents)
-                throw erreur(name, r.line,
-                             QStringLiteral("le montant « %1 » ne se lit pas.").arg(r.amount));
+                throw erreur(
+                    name, r.line,
+                    QStringLiteral("le montant « %1 » ne se lit pas.").arg(cited(r.amount)));
             ligne.centimes = *cents;
             ligne.nom = r.payee;
             ligne.memo = r.memo;

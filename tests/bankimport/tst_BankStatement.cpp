@@ -43,6 +43,7 @@ private slots:
     void csvColonnesIntrouvables();
     void csvLignesAvantLesDonnees_data();
     void csvLignesAvantLesDonnees();
+    void csvBeaucoupDeLignesAvantLesDonnees();
     void csvPlusieursComptes();
     void csvDateDeComptabilisation_data();
     void csvDateDeComptabilisation();
@@ -484,6 +485,20 @@ void TestBankStatement::csvLignesAvantLesDonnees() {
     else
         QVERIFY2(lu.avertissements.join(u'|').startsWith(avertissement),
                  qPrintable(lu.avertissements.join(u'|')));
+}
+
+void TestBankStatement::csvBeaucoupDeLignesAvantLesDonnees() {
+    QByteArray texte;
+    for (int k = 0; k < 12; ++k)
+        texte += "Livret;****5678;15/03/2024;;1 000,00\n";
+    for (int k = 1; k <= 13; ++k)
+        texte += QByteArray::number(k).rightJustified(2, '0') + "/03/2024;;;LOYER;-1,00\n";
+    const StatementFile lu = readStatementFrom(texte, "grande_banque.csv");
+    QCOMPARE(lu.releves.at(0).lignes.size(), size_t(13));
+    QCOMPARE(lu.avertissements,
+             QStringList{"Les lignes 1, 2, 3, 4, 5, 6, 7, 8, 9, 10 et 2 autres du fichier, avant "
+                         "les opérations, ne se lisent pas comme des opérations : elles sont "
+                         "laissées de côté."});
 }
 
 // One statement per bank account of the account column, in the order of the file: the
