@@ -2,6 +2,7 @@
 
 #include "BankText.h"
 #include "FuzzTargets.h"
+#include "ReadLimits.h"
 
 #include <QRegularExpression>
 
@@ -30,6 +31,9 @@ void checkStatement(const engine::StatementFile& file, const QString& text, qsiz
                 "a period read from the lines does not end before it starts");
     }
     require(total <= bound, "a file gives no more bank lines than it holds");
+    require(total <= engine::ReadLimits::Operations &&
+                qsizetype(file.releves.size()) <= engine::ReadLimits::Statements,
+            "a file read keeps within the reading bounds");
 }
 
 qsizetype countTag(const QString& text, const QString& tag) {
