@@ -14,6 +14,12 @@ namespace limits = engine::ReadLimits;
 // A file of the table: its start, a part repeated, its end. The large files stay a few
 // bytes until their row runs.
 struct Input {
+    Input() = default;
+    // A text given whole.
+    Input(QByteArray whole) : debut(std::move(whole)) {}
+    Input(QByteArray start, QByteArray part, qsizetype times, QByteArray end)
+        : debut(std::move(start)), motif(std::move(part)), fois(times), fin(std::move(end)) {}
+
     QByteArray debut;
     QByteArray motif;
     qsizetype fois = 0;
