@@ -59,7 +59,11 @@ QString Paths::sharedFolder(const QString& programFolder) {
 }
 
 bool Paths::isSystemInstall(const QString& programFolder, bool programFolderWritable) {
-    return !programFolderWritable || QFileInfo(starterData(programFolder)).isDir();
+    // A writable folder with its own data stays a folder of the user's own, whatever lies
+    // above it.
+    return !programFolderWritable ||
+           (!QFileInfo::exists(QDir(programFolder).filePath(DataLayout::Data)) &&
+            QFileInfo(starterData(programFolder)).isDir());
 }
 
 QString Paths::chooseDataFolder(const QString& programFolder, bool programFolderWritable,

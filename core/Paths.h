@@ -38,9 +38,9 @@ void setProgramFolder(const QString& folder); // empty: back to the running prog
 // The shared folder of a system install, <program>/../../share/keskaro, with the help page
 // and the starter data tree; absent beside a program folder of the user's own.
 QString sharedFolder(const QString& programFolder);
-// A system install: the program folder cannot be written, or the starter data of a system
-// install is found in its shared folder (root can write everywhere, yet his data does not
-// belong in /usr).
+// A system install: the program folder cannot be written, or it has no Data/ of its own and
+// the starter data of a system install is found in its shared folder (root can write
+// everywhere, yet his data does not belong in /usr).
 bool isSystemInstall(const QString& programFolder, bool programFolderWritable);
 // The one rule for the data folder: <program>/Data beside a program folder of the user's own,
 // otherwise <xdgDataHome>/Keskaro/Data, with ~/.local/share when $XDG_DATA_HOME is unset or

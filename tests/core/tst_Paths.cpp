@@ -94,29 +94,38 @@ void TestPaths::layStarter() {
 void TestPaths::chooseDataFolder_data() {
     QTest::addColumn<bool>("writable");
     QTest::addColumn<bool>("starterInstalled");
+    QTest::addColumn<bool>("dataBeside");
     QTest::addColumn<QString>("xdgDataHome");
     QTest::addColumn<QString>("expected"); // "beside", "xdg" or "home"
 
-    QTest::newRow("own folder") << true << false << QString() << "beside";
-    QTest::newRow("own folder, XDG_DATA_HOME set") << true << false << "/x/share"
+    QTest::newRow("own folder") << true << false << false << QString() << "beside";
+    QTest::newRow("own folder, XDG_DATA_HOME set") << true << false << true << "/x/share"
                                                    << "beside";
-    QTest::newRow("read-only folder") << false << false << QString() << "home";
-    QTest::newRow("read-only folder, XDG_DATA_HOME set") << false << false << "/x/share"
+    QTest::newRow("read-only folder") << false << false << false << QString() << "home";
+    QTest::newRow("read-only folder, XDG_DATA_HOME set") << false << false << false << "/x/share"
                                                          << "xdg";
-    QTest::newRow("read-only folder, relative XDG_DATA_HOME") << false << false << "x/share"
-                                                              << "home";
-    QTest::newRow("system install written by root") << true << true << QString() << "home";
-    QTest::newRow("system install, XDG_DATA_HOME set") << false << true << "/x/share"
+    QTest::newRow("read-only folder, relative XDG_DATA_HOME")
+        << false << false << false << "x/share"
+        << "home";
+    QTest::newRow("read-only folder with a Data folder") << false << false << true << "/x/share"
+                                                         << "xdg";
+    QTest::newRow("system install written by root") << true << true << false << QString() << "home";
+    QTest::newRow("system install, XDG_DATA_HOME set") << false << true << false << "/x/share"
                                                        << "xdg";
+    QTest::newRow("own folder with its Data below a system install")
+        << true << true << true << QString() << "beside";
 }
 
 void TestPaths::chooseDataFolder() {
     QFETCH(bool, writable);
     QFETCH(bool, starterInstalled);
+    QFETCH(bool, dataBeside);
     QFETCH(QString, xdgDataHome);
     QFETCH(QString, expected);
     if (starterInstalled)
         layStarter();
+    if (dataBeside)
+        QVERIFY(QDir(programFolder()).mkdir(QStringLiteral("Data")));
     const QString expectedFolder = expected == u"beside" ? programFolder() + QStringLiteral("/Data")
                                    : expected == u"xdg"
                                        ? QStringLiteral("/x/share/Keskaro/Data")
