@@ -12,8 +12,11 @@ source scripts/setup.sh
 install_packages "${RUN_PACKAGES[@]}" "${PACKAGE_PACKAGES[@]}"
 
 build="${PACKAGE_BUILD_DIR:-build-package}"
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE="$BUILD_TYPE" -DKESKARO_SYSTEM_INSTALL=ON \
-    -DCMAKE_INSTALL_PREFIX=/usr -DBUILD_TESTING=OFF >/dev/null
+# The compiler options of ./test.sh, so that ccache gives back what the suite's build compiled.
+werror=OFF
+case "${CI:-false}" in false | 0 | "") ;; *) werror=ON ;; esac
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE="$BUILD_TYPE" -DKESKARO_WERROR="$werror" \
+    -DKESKARO_SYSTEM_INSTALL=ON -DCMAKE_INSTALL_PREFIX=/usr -DBUILD_TESTING=OFF >/dev/null
 cmake --build "$build" -j "$(nproc)" --target package
 version="$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")"
 package="$(realpath "$build/keskaro_${version}_$(dpkg --print-architecture).deb")"
