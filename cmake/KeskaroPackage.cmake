@@ -2,6 +2,12 @@
 # and the prefix /usr (scripts/package-check.sh):
 #   cmake -S . -B build-package -DKESKARO_SYSTEM_INSTALL=ON -DCMAKE_INSTALL_PREFIX=/usr
 #   cmake --build build-package --target package     (or: cd build-package && cpack -G DEB)
+# The flat program folder of run.sh makes no package: the target `package` exists in a tree
+# configured for a system install only.
+if(NOT KESKARO_SYSTEM_INSTALL)
+    return()
+endif()
+
 set(KESKARO_MAINTAINER "Keskaro maintainers <maintainers@users.noreply.c-seed-65c06736.example>"
     CACHE STRING "Responsable du paquet Debian (Nom <adresse>)")
 

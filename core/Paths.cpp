@@ -139,6 +139,7 @@ bool Paths::layUserDataFolder() {
     building.setAutoRemove(false);
     return true;
 }
+
 namespace {
 QString inData(const QString& relative) {
     return QDir(Paths::dataFolder()).filePath(relative);
