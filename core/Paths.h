@@ -25,11 +25,35 @@ inline const QString LockFile = QStringLiteral("Keskaro.verrou");
 
 // Every path is built from the program folder: the folder of the running program,
 // never the current folder. Tests point it at a temporary program folder.
+//
+// Two kinds of install lay the program folder:
+// - a program folder of the user's own (run.sh): the programs, Aide/ and Data/ side by side;
+// - a system install (the package): the programs in a folder the user cannot write, the help
+//   page and the starter data in the shared folder, each user's data under
+//   $XDG_DATA_HOME/Keskaro/Data, laid from the starter data on first start.
 namespace Paths {
 QString programFolder();
 void setProgramFolder(const QString& folder); // empty: back to the running program's folder
 
-QString dataFolder();           // <program>/Data
+// The shared folder of a system install, <program>/../../share/keskaro, with the help page
+// and the starter data tree; absent beside a program folder of the user's own.
+QString sharedFolder(const QString& programFolder);
+// A system install: the program folder cannot be written, or it has no Data/ of its own and
+// the starter data of a system install is found in its shared folder (root can write
+// everywhere, yet his data does not belong in /usr).
+bool isSystemInstall(const QString& programFolder, bool programFolderWritable);
+// The one rule for the data folder: <program>/Data beside a program folder of the user's own,
+// otherwise <xdgDataHome>/Keskaro/Data, with ~/.local/share when $XDG_DATA_HOME is unset or
+// not absolute (the base directory rules ignore a relative one).
+QString chooseDataFolder(const QString& programFolder, bool programFolderWritable,
+                         const QString& xdgDataHome, const QString& home);
+// Gives a system install's user his own data folder, a copy of the starter data, when he has
+// none: copied into a side folder, made private (0700), then renamed into place, so that a
+// copy cut short is never taken for a data folder. Returns whether it laid one; a user's
+// folder is never touched. Raises EngineError when the copy fails.
+bool layUserDataFolder();
+
+QString dataFolder();           // the data folder chosen by chooseDataFolder()
 QString compteFolder();         // <program>/Data/Compte, the database "Compte"
 QString modelFolder();          // <program>/Data/Compte/Vide
 QString persoIni();             // <program>/Data/perso.ini
@@ -41,7 +65,7 @@ QString restoreFolder();        // <program>/Data/Restauration.en-cours
 // The journal of a restore: present from the moment a restore starts switching files
 // until it has finished.
 QString restoreJournal();             // <program>/Data/Restauration.en-cours/journal.json
-QString helpPage();                   // <program>/Aide/Aide.htm
+QString helpPage();                   // Aide/Aide.htm of the program or shared folder
 QString program(const QString& name); // a program installed beside this one
 } // namespace Paths
 

@@ -346,6 +346,7 @@ int main(int argc, char* argv[]) {
     err.setEncoding(QStringConverter::Utf8);
     try {
         const Arguments a = readArguments(QCoreApplication::arguments());
+        engine::Paths::layUserDataFolder();
         const engine::DataFolder data = engine::openDataFolder();
         if (!data.found)
             throw engine::EngineError(engine::missingAccountsMessage(data.accounts));

@@ -2,6 +2,7 @@
 # Shared by run.sh, test.sh, bench.sh and .ci/run. Sourced; it defines:
 #   RUN_PACKAGES, TEST_PACKAGES   the Debian packages that building and running need, and
 #                                 those that only the tests and CI use;
+#   PACKAGE_PACKAGES              those that making and checking the Debian package need;
 #   install_packages PACKAGE...   installs the missing ones with apt-get;
 #   build_tree                    configures and builds in $BUILD_DIR (default build/).
 set -euo pipefail
@@ -14,7 +15,10 @@ RUN_PACKAGES=(cmake g++ make pkg-config
               fonts-dejavu-core fonts-liberation)
 # shellcheck disable=SC2034
 TEST_PACKAGES=(sqlite3 poppler-utils unzip xvfb xauth xdotool clang-format clang-tidy
-               shellcheck)
+               shellcheck desktop-file-utils)
+# What making and checking the Debian package needs (scripts/package-check.sh).
+# shellcheck disable=SC2034
+PACKAGE_PACKAGES=(dpkg-dev file lintian desktop-file-utils appstream man-db sqlite3)
 
 # KESKARO_SKIP_PACKAGES=1 skips the check, for a system where the packages (or their
 # equivalents off Debian) are installed by other means.

@@ -2,6 +2,8 @@
 #include "CheckWindow.h"
 #include "DataFolder.h"
 #include "Dialogs.h"
+#include "EngineError.h"
+#include "Paths.h"
 #include "StartupCheck.h"
 
 #include <QApplication>
@@ -12,7 +14,12 @@ int main(int argc, char* argv[]) {
     QApplication::setApplicationName(QStringLiteral("Veglinor"));
     setApplicationTitle(QStringLiteral("Verifier les comptes"));
 
-    // The check runs before any window is made: most log-ons end here, unseen.
+    // The check runs before any window is made: most log-ons end here, unseen. Without a
+    // data folder there is nothing to check.
+    try {
+        engine::Paths::layUserDataFolder();
+    } catch (const engine::EngineError&) {
+    }
     engine::openDataFolder();
     const engine::StartupCheckResult result = engine::runStartupCheck();
     if (result.outcome == engine::StartupCheckResult::Outcome::Nothing)

@@ -1,6 +1,7 @@
 #include "Application.h"
 #include "AutomaticBackup.h"
 #include "Dialogs.h"
+#include "EngineError.h"
 #include "InterruptedWork.h"
 #include "MainWindow.h"
 #include "Paths.h"
@@ -19,6 +20,12 @@ int main(int argc, char* argv[]) {
     QApplication::setDesktopFileName(QStringLiteral("keskaro"));
 
     QtDialogs dialogs;
+    try {
+        engine::Paths::layUserDataFolder();
+    } catch (const engine::EngineError& e) {
+        dialogs.error(nullptr, e.message());
+        return 1;
+    }
     // One Keskaro per set of accounts: a second one says who has them open, and goes.
     engine::SingleInstanceLock verrou(engine::Paths::dataFolder());
     if (!verrou.tryLock()) {

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # scripts/register-launchers.sh against a temporary HOME: the menu gets the launchers of the
-# installed programs by absolute path; a second registration replaces its own entries only.
+# installed programs by absolute path, with their icons from the theme; a second registration
+# replaces its own entries only.
 #
 #   launchers.sh <build folder>
 set -uo pipefail
@@ -28,7 +29,11 @@ for name in keskaro zorvane; do
     program="$work/Un dossier/${name^}"
     [ "$(key "$entry" Exec)" = "\"$program\"" ] || fail "$name: Exec is '$(key "$entry" Exec)'"
     [ -x "$program" ] || fail "$program is not an installed program"
-    [ "$(key "$entry" Icon)" = "$work/Un dossier/$name.svg" ] || fail "$name: Icon"
+    [ "$(key "$entry" Icon)" = "$name" ] || fail "$name: Icon is '$(key "$entry" Icon)'"
+    for icon in scalable/apps/$name.svg 48x48/apps/$name.png 256x256/apps/$name.png; do
+        cmp -s "$HOME/.local/share/icons/hicolor/$icon" "$work/Un dossier/share/icons/hicolor/$icon" ||
+            fail "icon $icon not in the user's theme"
+    done
     [ "$(key "$entry" X-Keskaro-Installer)" = true ] || fail "$name: no installer mark"
     # The installed launcher itself stays as it was.
     ! grep -q X-Keskaro-Installer "$work/Un dossier/$name.desktop" ||
@@ -68,6 +73,8 @@ cmp -s "$XDG_DATA_HOME/applications/keskaro.desktop" "$work/mine.expected" ||
 grep -q "keskaro.desktop" "$work/stderr" || fail "the user was not told why keskaro was skipped"
 [ "$(key "$XDG_DATA_HOME/applications/zorvane.desktop" Exec)" = "\"$work/autre/Zorvane\"" ] ||
     fail "zorvane.desktop missing under XDG_DATA_HOME"
+[ -f "$XDG_DATA_HOME/icons/hicolor/scalable/apps/zorvane.svg" ] ||
+    fail "the icons are not under XDG_DATA_HOME"
 
 # A folder without the launchers is refused and writes nothing.
 mkdir -p "$work/vide"
