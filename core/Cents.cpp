@@ -47,6 +47,8 @@ std::optional<Cents> readCents(const QString& text, QChar decimalSeparator) {
     if (i != n)
         return std::nullopt;
     const Cents value = euros * 100 + cents;
+    if (value > CentsMax)
+        return std::nullopt;
     return negative ? -value : value;
 }
 

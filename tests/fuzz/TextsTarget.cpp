@@ -25,10 +25,9 @@ void amounts(const QString& text, QChar separator) {
     if (const std::optional<engine::Cents> cents = engine::readCents(text, separator)) {
         require(engine::readCents(engine::centsText(*cents, separator), separator) == cents,
                 "cents read back from the text written for them");
-        // Beyond 2^50 cents a double no longer holds every cent.
-        if (std::abs(*cents) < (qint64(1) << 50))
-            require(engine::centsOf(double(*cents) / 100) == cents,
-                    "cents go through a stored amount unchanged");
+        require(std::abs(*cents) <= engine::CentsMax, "cents typed are money Keskaro keeps");
+        require(engine::centsOf(double(*cents) / 100) == cents,
+                "cents go through a stored amount unchanged");
     }
     for (const QChar decimal : {separator, QChar()}) {
         if (const std::optional<qint64> cents = engine::BankText::readCents(text, decimal))

@@ -264,6 +264,10 @@ void TestGapFinder::cents_data() {
     QTest::newRow("two minus signs") << QChar(',') << "--5" << false << qint64(0) << "";
     QTest::newRow("empty") << QChar(',') << "" << false << qint64(0) << "";
     QTest::newRow("too large") << QChar(',') << "99999999999999999999" << false << qint64(0) << "";
+    QTest::newRow("the largest amount") << QChar(',') << "10000000000000,00" << true
+                                        << qint64(1'000'000'000'000'000) << "10000000000000,00";
+    QTest::newRow("a cent above the largest")
+        << QChar(',') << "10000000000000,01" << false << qint64(0) << "";
 }
 
 void TestGapFinder::cents() {
