@@ -2,6 +2,7 @@
 // once crashed or hung a reader), the seeds, and a few hostile inputs written here, so
 // that the ordinary and the sanitizer builds check them too.
 #include "FuzzTargets.h"
+#include "TestsFolder.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -50,13 +51,13 @@ private slots:
     void keptInputs_data() {
         QTest::addColumn<int>("target");
         QTest::addColumn<QString>("path");
-        const QString fuzz = QStringLiteral(KESKARO_FUZZ_DIR);
+        const QString fuzz = testsFolder() + QStringLiteral("/fuzz");
         for (int t = 0; t < int(std::size(Targets)); ++t) {
             const QString name = QString::fromLatin1(Targets[t].name);
             QStringList files = filesUnder(fuzz + QStringLiteral("/regressions/") + name) +
                                 filesUnder(fuzz + QStringLiteral("/seeds/") + name);
             if (Targets[t].statements)
-                files += filesUnder(QStringLiteral(KESKARO_STATEMENTS_DIR));
+                files += filesUnder(testsFolder() + QStringLiteral("/releves"));
             for (const QString& path : std::as_const(files))
                 QTest::addRow("%s %s", Targets[t].name,
                               qPrintable(QDir(fuzz).relativeFilePath(path)))

@@ -13,6 +13,7 @@
 #include "Selection.h"
 #include "StatementWindow.h"
 #include "TempProgramFolder.h"
+#include "TestsFolder.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -583,7 +584,7 @@ void TestStatementWindow::datesKeptWhileKeskaroIsOpen() {
     QCOMPARE(again.debut(), QDate(2001, 8, 15));
     QCOMPARE(again.fin(), Today);
 
-    QFile help(QStringLiteral(KESKARO_TESTS_DIR "/../install/Aide/Aide.htm"));
+    QFile help(testsFolder() + QStringLiteral("/../install/Aide/Aide.htm"));
     QVERIFY(help.open(QIODevice::ReadOnly));
     const QString page = QString::fromUtf8(help.readAll()).simplified();
     QVERIFY(page.contains("Tant que Keskaro reste ouvert, le relevé garde ses dates"));
