@@ -443,7 +443,10 @@ void knownFromCardTotals(std::vector<PlanLine>& lignes,
             continue;
         const AccountOperation* best = nullptr;
         qint64 bestDays = JoursMemeLigne + 1;
-        for (const AccountOperation* op : byCents.value(l.banque.centimes)) {
+        const auto sameAmount = byCents.constFind(l.banque.centimes);
+        if (sameAmount == byCents.constEnd())
+            continue;
+        for (const AccountOperation* op : *sameAmount) {
             const qint64 days = std::abs(op->date.daysTo(l.banque.date));
             if (!used.contains(op->rowId) && days < bestDays) {
                 best = op;
