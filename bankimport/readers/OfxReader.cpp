@@ -134,7 +134,7 @@ public:
             const QString tag = interned(inner.left(end).toUpper());
             if (tag.isEmpty())
                 throw erreur(m_name, tagLine,
-                             QStringLiteral("la balise « <%1> » est illisible.").arg(inner));
+                             QStringLiteral("la balise « <%1> » est illisible.").arg(cited(inner)));
             count(tag, tagLine);
             if (selfClosing) {
                 addChild(tag, QString(), tagLine);
