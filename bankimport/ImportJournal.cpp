@@ -8,6 +8,7 @@
 #include "Settings.h"
 #include "Table.h"
 
+#include <QDir>
 #include <QHash>
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <cmath>
@@ -97,6 +98,23 @@ QString fitted(const Connection& connection, const char* column, const QString& 
 }
 
 } // namespace
+
+void ImportJournal::ensureTables(const QString& tableFile) {
+    try {
+        SQLite::Database db(tableFile.toStdString(), SQLite::OPEN_READWRITE);
+        SQLite::Transaction transaction(db);
+        for (const char* statement : Schema)
+            db.exec(statement);
+        if (!hasCardColumn(db))
+            db.exec("ALTER TABLE Imports ADD COLUMN CarteDifferee INTEGER NOT NULL DEFAULT 0");
+        transaction.commit();
+    } catch (const SQLite::Exception& e) {
+        throw EngineError(
+            QStringLiteral("Impossible de préparer le fichier « %1 » : %2")
+                .arg(QDir::toNativeSeparators(tableFile), QString::fromUtf8(e.what())),
+            sqliteErrorKind(e.getErrorCode()));
+    }
+}
 
 std::vector<ImportIdentity> ImportJournal::identites(const QString& compte, qint64* dernierImport) {
     const auto connection = accountConnection(compte);

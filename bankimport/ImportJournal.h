@@ -79,6 +79,11 @@ UndoResult annuler(const PastImport& import, const BackupBeforeWrite& sauvegarde
 // and ticked balance when the plan asks for them.
 ImportSources sources(const QString& compte, const QString& identifiantBanque);
 
+// Gives a table file, found at that path, the import tables and their trigger when it lacks
+// them (another copy of the account brings imported rows into it). Raises EngineError
+// naming the file when it cannot be written.
+void ensureTables(const QString& tableFile);
+
 } // namespace ImportJournal
 
 // planImport with the sources of the account (ImportJournal::sources). Reads only.

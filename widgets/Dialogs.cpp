@@ -106,6 +106,14 @@ QString QtDialogs::saveFileName(QWidget* parent, const QString& title, const QSt
     return dialog.selectedFiles().first();
 }
 
+QString Dialogs::chooseFolder(QWidget*, const QString&, const QString&) {
+    return {};
+}
+
+QString QtDialogs::chooseFolder(QWidget* parent, const QString& title, const QString& folder) {
+    return QFileDialog::getExistingDirectory(parent, title, folder);
+}
+
 QString QtDialogs::openFile(QWidget* parent, const QString& title, const QString& filter,
                             const QString& folder) {
     return QFileDialog::getOpenFileName(parent, title, folder, filter);

@@ -38,6 +38,9 @@ public:
     // filter: "Relevés (*.ofx *.qif)".
     virtual QString openFile(QWidget* parent, const QString& title, const QString& filter,
                              const QString& folder) = 0;
+    // A folder, the dialog starting in folder; empty when the user cancelled, which is all
+    // that a seam without such a dialog does.
+    virtual QString chooseFolder(QWidget* parent, const QString& title, const QString& folder);
 };
 
 // The title of the boxes shown over a widget: the application title, or the title that
@@ -62,4 +65,5 @@ public:
                          const QStringList& filters, QString* selectedFilter) override;
     QString openFile(QWidget* parent, const QString& title, const QString& filter,
                      const QString& folder) override;
+    QString chooseFolder(QWidget* parent, const QString& title, const QString& folder) override;
 };

@@ -23,10 +23,12 @@
 #include "Settings.h"
 #include "StartupCheckSetupWindow.h"
 #include "StatementWindow.h"
+#include "SyncSession.h"
+#include "SyncWindow.h"
 
 #include <initializer_list>
 
-void createWindows(MainWindow& main, Dialogs& dialogs) {
+void createWindows(MainWindow& main, Dialogs& dialogs, SyncSession* sync) {
     // Created once, in this order: some copy the main window's lists as they are made.
     auto* form2 = new CategoryTransferWindow(main, dialogs, &main);
     auto* form3 = new CategorySeriesWindow(main, dialogs, &main);
@@ -48,11 +50,14 @@ void createWindows(MainWindow& main, Dialogs& dialogs) {
     // whether the write goes on without it.
     const engine::BackupBeforeWrite sauvegarde = AutomaticBackup::avantImport(dialogs, &main);
     auto* importReleve = new ImportWindow(main, dialogs, sauvegarde, &main);
+    if (!sync)
+        sync = new SyncSession(dialogs, &main);
+    auto* synchronisation = new SyncWindow(*sync, dialogs, &main);
 
     // "Toujours au premier plan" switches these with the main window.
     for (QWidget* window : std::initializer_list<QWidget*>{
              form2, form3, form4, form5, form6, form7, form8, form9, form10, form12, form14, form15,
-             form17, sauvegardes, recherche, importReleve, graphiques})
+             form17, sauvegardes, recherche, importReleve, graphiques, synchronisation})
         main.registerTopWindow(window);
 
     form2->setRemovalWindow(form15);
@@ -81,6 +86,11 @@ void createWindows(MainWindow& main, Dialogs& dialogs) {
     main.connectCommand("Sauvegardes1", [sauvegardes] { sauvegardes->ShowModal(); });
     // A restored backup brings other accounts, categories and descriptions.
     connectGuarded(sauvegardes, &BackupWindow::donneesRestaurees, &main, dialogs,
+                   [&main] { main.donneesRemplacees(); });
+
+    main.connectCommand("Synchronisation1", [synchronisation] { synchronisation->ShowModal(); });
+    // Data taken in from another computer brings other rows, accounts and categories.
+    connectGuarded(sync, &SyncSession::dataReplaced, &main, dialogs,
                    [&main] { main.donneesRemplacees(); });
 
     main.connectCommand("Recherchedopration1", [recherche] { recherche->ShowModal(); });

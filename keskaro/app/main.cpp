@@ -8,6 +8,7 @@
 #include "Privacy.h"
 #include "SingleInstanceLock.h"
 #include "SplashScreen.h"
+#include "SyncSession.h"
 #include "WindowSet.h"
 
 #include <QApplication>
@@ -43,17 +44,23 @@ int main(int argc, char* argv[]) {
     // Before anything reads the data: an interrupted restore is finished or undone.
     AutomaticBackup::resumeRestore(dialogs, nullptr);
     resumeInterruptedWork(dialogs, &splash);
+    // What the other computers published is taken in before any window reads the data.
+    SyncSession sync(dialogs);
+    sync.atStart(nullptr);
     MainWindow main(dialogs, MainWindow::Options{});
-    createWindows(main, dialogs);
+    createWindows(main, dialogs, &sync);
     AutomaticBackup::auDemarrage(dialogs, nullptr);
     // Keys typed while the other windows were made reach the splash now.
     QApplication::processEvents();
     splash.close();
-    if (splash.endRequested())
+    if (splash.endRequested()) {
+        sync.atQuit(nullptr);
         return 0;
+    }
 
     main.show();
     const int result = app.exec();
     AutomaticBackup::aLaFermeture(dialogs, nullptr);
+    sync.atQuit(nullptr);
     return result;
 }

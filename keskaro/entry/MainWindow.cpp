@@ -146,6 +146,7 @@ void MainWindow::buildMenus() {
         action(fichier, "AnnulerDernierImport1", QStringLiteral("&Annuler le dernier import"));
     fichier->addSeparator();
     Sauvegardes1 = action(fichier, "Sauvegardes1", QStringLiteral("&Sauvegardes"));
+    Synchronisation1 = action(fichier, "Synchronisation1", QStringLiteral("S&ynchronisation..."));
     fichier->addSeparator();
     Quitter1 = action(fichier, "Quitter1", QStringLiteral("&Quitter"));
     Quitter1->setShortcut(QKeySequence(QStringLiteral("Alt+F4")));

@@ -98,6 +98,7 @@ private:
     QPushButton* BitBtn1 = nullptr;
     QStatusBar* StatusBar1 = nullptr;
     QAction* Sauvegardes1 = nullptr;
+    QAction* Synchronisation1 = nullptr;
     QAction* ImporterReleve1 = nullptr;
     QAction* AnnulerDernierImport1 = nullptr;
     QAction* Quitter1 = nullptr;

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "ThreeWayMerge.h"
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace engine::ConflictText {
+
+// One version of an operation as the user reads it:
+// "13/07/2022 · Loyer · Logement · -750,00 · pointée", or "supprimée" when that side has
+// no such row any more. Columns are matched by name, without regard to case.
+QString version(const QStringList& columns, const std::optional<OperationRow>& row);
+
+// A conflict on one line, tab-separated: the account, the identity (or the account's file
+// for a whole table), this computer's version, the other's.
+QString line(const MergePlan& plan, const Conflict& conflict);
+
+// The columns of a conflict's table in the plan.
+QStringList columnsOf(const MergePlan& plan, const Conflict& conflict);
+
+} // namespace engine::ConflictText

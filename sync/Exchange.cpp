@@ -1,0 +1,338 @@
+#include "Exchange.h"
+
+#include "Backups.h"
+#include "Conventions.h"
+#include "DataSetState.h"
+#include "EngineError.h"
+#include "ExchangeState.h"
+#include "MergeApplier.h"
+#include "OperationIdentities.h"
+#include "Paths.h"
+#include "SharedFolder.h"
+#include "SyncLog.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace engine::Exchange {
+
+namespace {
+
+QString native(const QString& path) {
+    return QDir::toNativeSeparators(path);
+}
+
+// Data/Synchronisation/recus/<ORDINATEUR>: the other computer's snapshot taken in last.
+QString receivedCopy(const QString& ordinateur) {
+    return QDir(SyncConfig::localFolder()).filePath(QStringLiteral("recus/") + ordinateur);
+}
+
+QString manifestId(const QString& folder) {
+    QFile file(QDir(folder).filePath(QStringLiteral("manifeste.json")));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QJsonObject echange = QJsonDocument::fromJson(file.readAll())
+                                    .object()
+                                    .value(QStringLiteral("echange"))
+                                    .toObject();
+    return echange.value(QStringLiteral("id")).toString();
+}
+
+// The table files of the local data folder, which get their identities before being read.
+QStringList localTables() {
+    QStringList files;
+    const QDir compte(Paths::compteFolder());
+    for (const QString& name : compte.entryList({QStringLiteral("*.DB"), QStringLiteral("*.db")},
+                                                QDir::Files, QDir::Name))
+        files << compte.filePath(name);
+    const QString internal = QDir(Paths::dataFolder()).filePath(DataLayout::InternalTable);
+    if (QFileInfo::exists(internal))
+        files << internal;
+    return files;
+}
+
+void copyFolderFiles(const QString& from, const QString& to) {
+    QDir().mkpath(to);
+    const QDir source(from);
+    for (const QString& entry : source.entryList(QDir::Files | QDir::Hidden)) {
+        if (!QFile::copy(source.filePath(entry), QDir(to).filePath(entry)))
+            throw EngineError(
+                QStringLiteral("Impossible de copier « %1 ».").arg(native(source.filePath(entry))));
+        QFile(QDir(to).filePath(entry))
+            .setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
+    for (const QString& sub : source.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+        copyFolderFiles(source.filePath(sub), QDir(to).filePath(sub));
+}
+
+// Keeps the snapshot taken in as the base of the next merge with that computer: copied
+// beside, then put in place of the previous one.
+void keepReceived(const Snapshot& snapshot) {
+    const QString target = receivedCopy(snapshot.ordinateur);
+    const QString building = target + QStringLiteral(".en-cours");
+    QDir(building).removeRecursively();
+    copyFolderFiles(snapshot.dossier, building);
+    QDir(target).removeRecursively();
+    if (!QDir().rename(building, target))
+        throw EngineError(
+            QStringLiteral("Impossible de garder la copie de « %1 ».").arg(native(target)));
+}
+
+bool holdsOperations(const DataSetState& state) {
+    for (const auto& [chemin, table] : state.tables) {
+        if (!table.rows.isEmpty())
+            return true;
+    }
+    return false;
+}
+
+QByteArray bytesOf(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+const QList<SettingsFile> AllSettings = {SettingsFile::Perso, SettingsFile::Categories,
+                                         SettingsFile::Accounts};
+
+QDateTime newestLocalSettings() {
+    QDateTime newest;
+    for (const SettingsFile which : AllSettings) {
+        const QFileInfo info(QDir(Paths::dataFolder()).filePath(settingsFilePath(which)));
+        if (info.exists() && (!newest.isValid() || info.lastModified() > newest))
+            newest = info.lastModified();
+    }
+    return newest;
+}
+
+void record(const Snapshot& snapshot, bool fusion, const QString& resume) {
+    ExchangeState state = ExchangeState::load();
+    ExchangeState::Received received;
+    received.id = snapshot.id;
+    received.date = snapshot.date;
+    received.incorpore = Clock::now();
+    received.fusion = fusion;
+    received.resume = resume;
+    state.recus.insert(snapshot.ordinateur, received);
+    state.save();
+    keepReceived(snapshot);
+}
+
+QString reasonFor(const QString& ordinateur) {
+    return QStringLiteral("échange avec « %1 »").arg(ordinateur);
+}
+
+// Switches the data laid in a work folder in, as a restore does.
+void switchIn(const QString& work, const QString& ordinateur,
+              const std::function<bool(const QString&)>& continuerSansSauvegarde) {
+    const Backups::Backup adopted = Backups::adopt(work, reasonFor(ordinateur));
+    if (!Backups::restaurer(adopted.nom, continuerSansSauvegarde))
+        throw EngineError(QStringLiteral("Rien n'a été pris de « %1 » : les données sont "
+                                         "restées telles qu'elles étaient.")
+                              .arg(ordinateur));
+}
+
+} // namespace
+
+QString tableLabel(const QString& chemin) {
+    if (chemin == DataLayout::InternalTable)
+        return QStringLiteral("Virements entre catégories");
+    return QFileInfo(chemin).completeBaseName();
+}
+
+QString planSummary(const MergePlan& plan) {
+    const auto count = [](int n, const char* one, const char* many) {
+        return QStringLiteral("%1 %2").arg(n).arg(QString::fromUtf8(n > 1 ? many : one));
+    };
+    QStringList lines;
+    for (const auto& [chemin, counts] : plan.counts()) {
+        QString line = tableLabel(chemin) + QStringLiteral(" : ");
+        if (const auto it = plan.tables.find(chemin); it != plan.tables.end()) {
+            if (it->second.whole == TablePlan::Whole::Remove) {
+                lines << line + QStringLiteral("compte retiré");
+                continue;
+            }
+        }
+        line += QStringList{count(counts.added, "ajoutée", "ajoutées"),
+                            count(counts.changed, "modifiée", "modifiées"),
+                            count(counts.removed, "supprimée", "supprimées")}
+                    .join(QStringLiteral(", "));
+        lines << line;
+    }
+    return lines.join(u'\n');
+}
+
+Incoming prepareFrom(const SyncConfig& config, const QString& ordinateur) {
+    Incoming in;
+    in.ordinateur = ordinateur;
+    const ExchangeState state = ExchangeState::load();
+    QString refus;
+    in.snapshot = SharedFolder::newestComplete(config.dossier, ordinateur, &refus);
+    if (!in.snapshot) {
+        in.kind = Incoming::Kind::NotArrived;
+        in.message = refus;
+        return in;
+    }
+    const Snapshot& snapshot = *in.snapshot;
+    if (state.recus.contains(ordinateur) && state.recus.value(ordinateur).id == snapshot.id) {
+        in.kind = Incoming::Kind::UpToDate;
+        return in;
+    }
+
+    for (const QString& file : localTables())
+        OperationIdentities::ensure(file);
+
+    // The base: the latest state both computers are known to share.
+    QString base;
+    QDateTime baseWhen;
+    if (const QString id = snapshot.incorpore.value(config.ordinateur); !id.isEmpty()) {
+        if (const std::optional<Snapshot> mine = SharedFolder::publishedCopy(id)) {
+            base = mine->dossier;
+            baseWhen = mine->date;
+        }
+    }
+    if (state.recus.contains(ordinateur)) {
+        const ExchangeState::Received& last = state.recus.value(ordinateur);
+        const QString copy = receivedCopy(ordinateur);
+        if (manifestId(copy) == last.id && (base.isEmpty() || last.incorpore > baseWhen)) {
+            base = copy;
+            baseWhen = last.incorpore;
+        }
+    }
+
+    const DataSetState local = readDataSet(Paths::dataFolder());
+    const DataSetState remote = readDataSet(snapshot.dossier);
+    if (base.isEmpty()) {
+        in.localEmpty = !holdsOperations(local);
+        if (in.localEmpty)
+            in.kind = Incoming::Kind::TakeWhole;
+        else if (!holdsOperations(remote))
+            in.kind = Incoming::Kind::NothingToTake;
+        else
+            in.kind = Incoming::Kind::FirstExchange;
+        return in;
+    }
+
+    in.baseFolder = base;
+    in.remoteNewer = snapshot.date > newestLocalSettings();
+    in.plan = std::make_shared<MergePlan>(planMerge(readDataSet(base), local, remote));
+    bool localChanged = in.plan->localChanged;
+    bool remoteChanged = in.plan->remoteChanged;
+    for (const SettingsFile which : AllSettings) {
+        const QString chemin = settingsFilePath(which);
+        SettingsMergeInput input;
+        input.base = bytesOf(QDir(base).filePath(chemin));
+        input.local = bytesOf(QDir(Paths::dataFolder()).filePath(chemin));
+        input.remote = bytesOf(QDir(snapshot.dossier).filePath(chemin));
+        input.remoteNewer = in.remoteNewer;
+        localChanged = localChanged || input.local != input.base;
+        remoteChanged = remoteChanged || mergeSettings(which, input).localChanged;
+    }
+    if (!remoteChanged)
+        in.kind = Incoming::Kind::NothingToTake;
+    else if (!localChanged)
+        in.kind = Incoming::Kind::TakeWhole;
+    else
+        in.kind = Incoming::Kind::Merge;
+    return in;
+}
+
+QList<Incoming> prepare(const SyncConfig& config) {
+    if (!config.isSet())
+        throw EngineError(QStringLiteral("L'échange entre ordinateurs n'est pas réglé : "
+                                         "choisissez d'abord le dossier partagé et le nom "
+                                         "de cet ordinateur."),
+                          EngineError::Kind::RefusedInput);
+    QList<Incoming> all;
+    for (const QString& other : SharedFolder::otherComputers(config))
+        all << prepareFrom(config, other);
+    return all;
+}
+
+TakeResult takeIn(const SyncConfig& config, const Incoming& in,
+                  const std::function<bool(const QString&)>& continuerSansSauvegarde,
+                  FirstChoice first) {
+    TakeResult result;
+    if (!in.snapshot)
+        return result;
+    const Snapshot& snapshot = *in.snapshot;
+    const QString from = QStringLiteral("« %1 »").arg(in.ordinateur);
+    switch (in.kind) {
+    case Incoming::Kind::UpToDate:
+    case Incoming::Kind::NotArrived:
+        return result;
+    case Incoming::Kind::NothingToTake:
+        result.resume =
+            QStringLiteral("Rien à prendre de %1 : cet ordinateur a déjà tout.").arg(from);
+        record(snapshot, false, result.resume);
+        return result;
+    case Incoming::Kind::FirstExchange:
+        if (first == FirstChoice::KeepLocal) {
+            result.resume =
+                QStringLiteral("Premier échange : les données de cet ordinateur ont été "
+                               "gardées ; %1 les recevra.")
+                    .arg(from);
+            record(snapshot, false, result.resume);
+            publish(config);
+            return result;
+        }
+        [[fallthrough]];
+    case Incoming::Kind::TakeWhole: {
+        const QString work = Backups::newWorkFolder(false);
+        copyFolderFiles(snapshot.dossier, work);
+        QFile::remove(QDir(work).filePath(QStringLiteral("manifeste.json")));
+        switchIn(work, in.ordinateur, continuerSansSauvegarde);
+        result.dataChanged = true;
+        result.resume = QStringLiteral("Les données de %1 ont été reprises telles quelles (les "
+                                       "précédentes sont dans les sauvegardes).")
+                            .arg(from);
+        record(snapshot, false, result.resume);
+        publish(config);
+        return result;
+    }
+    case Incoming::Kind::Merge:
+        break;
+    }
+
+    if (!in.plan)
+        return result;
+    const QString work = Backups::newWorkFolder(true);
+    QList<SettingsClash> clashes;
+    try {
+        clashes = applyMerge(*in.plan,
+                             MergeFolders{work, in.baseFolder, snapshot.dossier, in.remoteNewer});
+    } catch (...) {
+        QDir(work).removeRecursively();
+        throw;
+    }
+    switchIn(work, in.ordinateur, continuerSansSauvegarde);
+    result.dataChanged = true;
+    QString summary = planSummary(*in.plan);
+    if (summary.isEmpty())
+        summary = QStringLiteral("Aucune opération à prendre ; réglages fusionnés.");
+    result.resume = QStringLiteral("Fusion avec %1 :\n%2").arg(from, summary);
+    for (const SettingsClash& clash : clashes)
+        result.resume +=
+            QStringLiteral("\nRéglage [%1] %2 changé des deux côtés : gardé %3.")
+                .arg(clash.section, clash.key,
+                     clash.kept == SettingsSide::Local ? QStringLiteral("celui de cet ordinateur")
+                                                       : QStringLiteral("celui de %1").arg(from));
+    for (const QString& choice : in.choices)
+        result.resume += u'\n' + choice;
+    record(snapshot, true, result.resume);
+    publish(config);
+    return result;
+}
+
+Snapshot publish(const SyncConfig& config) {
+    ExchangeState state = ExchangeState::load();
+    const Snapshot published = SharedFolder::publish(config, state.incorporated());
+    state.publie = ExchangeState::Published{published.id, published.date};
+    state.save();
+    qCDebug(lcSync) << "published" << published.dossier;
+    return published;
+}
+
+} // namespace engine::Exchange

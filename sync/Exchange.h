@@ -1,0 +1,84 @@
+#pragma once
+
+#include "SettingsMerge.h"
+#include "Snapshot.h"
+#include "SyncConfig.h"
+#include "ThreeWayMerge.h"
+
+#include <QList>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace engine {
+
+// Taking in what the other computers published, and publishing this computer's data.
+//
+// The base of a merge with another computer's snapshot is the latest state that both are
+// known to share: this computer's own snapshot that the other one says it took in (its
+// manifest's "incorpore"), or the other's snapshot that this computer took in last
+// (Data/Synchronisation/recus/<ORDINATEUR>), whichever this computer had later. From it:
+// only the other side changed → its snapshot replaces the data; only this side → nothing
+// to take; both → the three-way merge, whose conflicts the user settles. Whatever replaces
+// the data goes through a backup of the data as it was, then the journaled switch of a
+// restore: all or nothing, finished at the next start if it was cut short.
+namespace Exchange {
+
+struct Incoming {
+    enum class Kind {
+        UpToDate,      // the newest snapshot of that computer was already taken in
+        NotArrived,    // nothing complete from it yet (or refused: see message)
+        TakeWhole,     // only the other side changed
+        NothingToTake, // only this side changed, or neither
+        Merge,         // both changed: the plan
+        FirstExchange, // no state shared yet: the user says which data to keep
+    };
+    Kind kind = Kind::UpToDate;
+    QString ordinateur;
+    std::optional<Snapshot> snapshot;
+    QString message; // why nothing could be taken (a newer version), in French
+    // For a merge: the plan (its conflicts to settle) and the folders it was made from.
+    std::shared_ptr<MergePlan> plan;
+    QString baseFolder;
+    bool remoteNewer = false;
+    // For a first exchange: whether this computer's accounts hold any operation.
+    bool localEmpty = false;
+    // The choices the user made on the conflicts, one line each, for the summary.
+    QStringList choices;
+};
+
+// Reads what every other computer published and says, for each, what taking it in would
+// do. Writes nothing but the identities of the local tables (OperationIdentities::ensure).
+// Raises EngineError when the exchange is not set up or a file cannot be read.
+QList<Incoming> prepare(const SyncConfig& config);
+Incoming prepareFrom(const SyncConfig& config, const QString& ordinateur);
+
+// What taking in did, for the summary.
+struct TakeResult {
+    bool dataChanged = false; // the data folder was replaced (the windows read it again)
+    QString resume;           // in French, as the window and keskaro-sync show it
+};
+
+// For a first exchange: which data is kept.
+enum class FirstChoice { KeepLocal, TakeRemote };
+
+// Takes in one computer's snapshot as prepared (a merge's conflicts all settled first),
+// records it in etat.json, keeps a copy of it as a base, and publishes the result when
+// the data changed. `continuerSansSauvegarde` is asked, with its message, whether to go on
+// when the backup before the switch fails. Raises EngineError; the data is then as it was.
+TakeResult takeIn(const SyncConfig& config, const Incoming& incoming,
+                  const std::function<bool(const QString&)>& continuerSansSauvegarde,
+                  FirstChoice first = FirstChoice::KeepLocal);
+
+// Publishes this computer's data, saying which snapshots of the others it holds.
+Snapshot publish(const SyncConfig& config);
+
+// "Courant : 3 ajoutées, 1 modifiée, 2 supprimées" for each account of a plan, one per line.
+QString planSummary(const MergePlan& plan);
+// The table's name as the user knows it: "Courant", or "Virements entre catégories".
+QString tableLabel(const QString& chemin);
+
+} // namespace Exchange
+
+} // namespace engine
