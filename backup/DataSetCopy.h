@@ -23,6 +23,10 @@ struct CopyRequest {
     Manifest manifest; // date, reason, version, exchange: the files are filled in
     // The message when the copy fails its check, with %1 for the reason.
     QString checkFailed = QStringLiteral("La copie n'a pas passé sa vérification (%1).");
+    // The message when the folder cannot be written, with %1 for the parent.
+    QString cannotWrite = QStringLiteral("Impossible d'écrire dans le dossier « %1 ».");
+    // Added to the message of a failure once the copy was begun.
+    QString failed;
     // Asked once the copy is checked, before it is renamed into place: false throws the
     // copy away (nothing is made). Unset: always kept.
     std::function<bool(const Manifest& written)> keep;
@@ -42,6 +46,7 @@ std::optional<Manifest> writeDataSetCopy(const CopyRequest& request);
 QString checkLayout(const QString& folder, const QList<BackupFile>& fichiers);
 // The contents: each file's checksum (when asked), then the quick check and row count of
 // each table. Empty, or why not.
+QString checkChecksum(const QString& folder, const BackupFile& f);
 QString checkContents(const QString& folder, const QList<BackupFile>& fichiers, bool checksums);
 
 // Removes a copy's folder: renamed to a hidden name first, its manifest last, so that a
