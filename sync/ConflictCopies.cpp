@@ -26,8 +26,8 @@ const QList<Pattern>& patterns() {
         // Courant (Ordinateur's conflicted copy 2026-12-15).DB,
         // Courant (copie en conflit 2026-12-15).DB; Nextcloud's newer form is alike.
         {QRegularExpression(QStringLiteral("^(?<base>.+?) \\([^()]*(?:conflicted copy|copie en "
-                                           "conflit)[^()]*?(?<date>\\d{4}-\\d{2}-\\d{2})[^()]*"
-                                           "\\)(?<ext>\\.(?:db|ini))$"),
+                                           "conflit)[^()]*?(?<date>\\d{4}-\\d{2}-\\d{2})"
+                                           "(?: \\(\\d+\\))?[^()]*\\)(?<ext>\\.(?:db|ini))$"),
                             options),
          "yyyy-MM-dd"},
         // Nextcloud: Courant_conflict-20261215-101500.DB
