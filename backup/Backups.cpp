@@ -3,6 +3,7 @@
 #include "BackupInternals.h"
 #include "BackupLog.h"
 #include "Conventions.h"
+#include "DataSetCopy.h"
 #include "Database.h"
 #include "EngineError.h"
 #include "Manifest.h"
@@ -36,9 +37,6 @@ using namespace detail;
 
 namespace {
 
-// Folders of the backup folder that Keskaro is writing or removing: hidden from the list.
-const QString PrefixeEnCours = QStringLiteral(".en-cours-");
-const QString PrefixeSuppression = QStringLiteral(".suppression-");
 const QString FormatNom = QStringLiteral("yyyy-MM-dd_HHmmss");
 
 // The manifest of a folder, or the reason it cannot be used.
@@ -58,85 +56,6 @@ std::optional<Manifest> readManifest(const QString& folder, QString* defaut) {
     return m;
 }
 
-// ---- Checks.
-
-// That the folder holds the manifest's files with their sizes, and nothing else.
-QString checkLayout(const QString& folder, const QList<BackupFile>& fichiers) {
-    QSet<QString> expected{Manifeste};
-    QSet<QString> folders;
-    for (const BackupFile& f : fichiers) {
-        expected.insert(f.chemin);
-        for (qsizetype slash = f.chemin.indexOf(u'/'); slash > 0;
-             slash = f.chemin.indexOf(u'/', slash + 1))
-            folders.insert(f.chemin.left(slash));
-    }
-    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    const QDir root(folder);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        const QString relative = root.relativeFilePath(path);
-        const QFileInfo info(path);
-        const bool known = info.isDir() && !info.isSymLink() ? folders.contains(relative)
-                                                             : expected.contains(relative);
-        if (!known || info.isSymLink())
-            return QStringLiteral("fichier étranger « %1 »").arg(native(relative));
-    }
-    for (const BackupFile& f : fichiers) {
-        const QFileInfo info(under(folder, f.chemin));
-        if (!info.isFile())
-            return QStringLiteral("fichier manquant « %1 »").arg(native(f.chemin));
-        if (info.size() != f.taille)
-            return QStringLiteral("fichier tronqué ou modifié « %1 »").arg(native(f.chemin));
-    }
-    return {};
-}
-
-// SQLite's quick check of a copied table and its row count against the manifest.
-QString checkTable(const QString& file, const BackupFile& f) {
-    try {
-        SQLite::Database db(file.toStdString(), SQLite::OPEN_READONLY);
-        const std::string check = db.execAndGet("PRAGMA quick_check").getString();
-        if (check != "ok")
-            return QStringLiteral("table abîmée « %1 »").arg(native(f.chemin));
-        if (db.execAndGet("SELECT count(*) FROM Operations").getInt64() != f.operations)
-            return QStringLiteral("nombre d'opérations différent dans « %1 »")
-                .arg(native(f.chemin));
-    } catch (const SQLite::Exception&) {
-        return QStringLiteral("table illisible « %1 »").arg(native(f.chemin));
-    }
-    return {};
-}
-
-QString checkChecksum(const QString& folder, const BackupFile& f) {
-    QString hash;
-    try {
-        hash = hashFile(under(folder, f.chemin));
-    } catch (const EngineError&) {
-        return QStringLiteral("fichier illisible « %1 »").arg(native(f.chemin));
-    }
-    if (hash != f.empreinte)
-        return QStringLiteral("contenu modifié « %1 »").arg(native(f.chemin));
-    return {};
-}
-
-// The contents: checksums (when asked), then tables.
-QString checkContents(const QString& folder, const QList<BackupFile>& fichiers, bool checksums) {
-    for (const BackupFile& f : fichiers) {
-        if (checksums) {
-            QString defaut = checkChecksum(folder, f);
-            if (!defaut.isEmpty())
-                return defaut;
-        }
-        if (f.estTable()) {
-            QString defaut = checkTable(under(folder, f.chemin), f);
-            if (!defaut.isEmpty())
-                return defaut;
-        }
-    }
-    return {};
-}
-
 // A second backup in the same second gets "_2", "_3", ...: the number orders them.
 int suffixOf(const QString& nom) {
     const qsizetype underscore = nom.lastIndexOf(u'_');
@@ -151,139 +70,6 @@ bool newerFirst(const Backup& a, const Backup& b) {
     if (suffixOf(a.nom) != suffixOf(b.nom))
         return suffixOf(a.nom) > suffixOf(b.nom);
     return a.nom > b.nom;
-}
-
-// Removes a folder that Keskaro wrote. It is first renamed to a hidden name, so that
-// a removal cut short never shows as a backup; its manifest goes last, so that what is
-// left of it can still be recognised as Keskaro's and removed next time.
-void removeOwnFolder(const QString& folder) {
-    QString doomed = folder;
-    const QString name = QFileInfo(folder).fileName();
-    if (!name.startsWith(u'.')) {
-        doomed = under(QFileInfo(folder).path(), PrefixeSuppression + name);
-        renameFile(folder, doomed);
-    }
-    QStringList files;
-    QStringList folders;
-    QDirIterator it(doomed, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        (QFileInfo(path).isDir() && !QFileInfo(path).isSymLink() ? folders : files) << path;
-    }
-    const QString manifest = under(doomed, Manifeste);
-    for (const QString& file : std::as_const(files)) {
-        if (file != manifest)
-            QFile::remove(file);
-    }
-    QFile::remove(manifest);
-    std::sort(folders.begin(), folders.end(), std::greater<>()); // the deepest first
-    for (const QString& sub : std::as_const(folders))
-        QDir().rmdir(sub);
-    QDir().rmdir(doomed);
-}
-
-// Removes what a backup or a removal that was cut short left behind: hidden folders
-// that hold Keskaro's manifest (written first, removed last), or nothing at all.
-void removeLeftovers() {
-    const QDir folder(dossier());
-    const QStringList hidden =
-        folder.entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
-    for (const QString& name : hidden) {
-        if (!name.startsWith(PrefixeEnCours) && !name.startsWith(PrefixeSuppression))
-            continue;
-        const QString path = folder.filePath(name);
-        QFile manifest(under(path, Manifeste));
-        const bool ours = manifest.open(QIODevice::ReadOnly) &&
-                          QJsonDocument::fromJson(manifest.read(1 << 20))
-                                  .object()
-                                  .value(QStringLiteral("format")) == FormatSauvegarde;
-        manifest.close();
-        QDirIterator files(path, QDir::Files | QDir::Hidden | QDir::System,
-                           QDirIterator::Subdirectories);
-        if (ours || !files.hasNext())
-            removeOwnFolder(path);
-    }
-}
-
-// ---- Copies.
-
-struct TableCopy {
-    qint64 operations = 0;
-    quint32 modifications = 0;
-};
-
-// The French error for a failed copy of a table into a backup: a table that cannot be
-// read is named as the engine names it; the backup folder's own failures are told apart.
-EngineError copyError(int code, const QString& source) {
-    const EngineError::Kind kind = sqliteErrorKind(code);
-    switch (code & 0xff) {
-    case SQLITE_FULL:
-        return EngineError(QStringLiteral("Le disque est plein : la copie de la table « %1 » "
-                                          "n'a pas pu être écrite.")
-                               .arg(native(source)),
-                           kind);
-    case SQLITE_READONLY:
-    case SQLITE_CANTOPEN:
-    case SQLITE_PERM:
-        return EngineError(
-            QStringLiteral("Impossible d'écrire dans le dossier des sauvegardes « %1 ».")
-                .arg(native(dossier())),
-            EngineError::Kind::ReadOnly);
-    default:
-        return EngineError(QStringLiteral("Impossible de copier la table « %1 » : %2")
-                               .arg(native(source), QString::fromUtf8(sqlite3_errstr(code))),
-                           kind);
-    }
-}
-
-// Copies a table file through SQLite's online backup: the copy is the file as one
-// committed state, row ids included, even while another program reads or writes it.
-// Nothing when SQLite cannot read the file as a table: the caller keeps its bytes.
-std::optional<TableCopy> copyTable(const QString& source, const QString& target) {
-    TableCopy copy;
-    std::unique_ptr<SQLite::Database> from;
-    std::unique_ptr<SQLite::Transaction> read;
-    try {
-        from = std::make_unique<SQLite::Database>(source.toStdString(), SQLite::OPEN_READWRITE,
-                                                  BusyTimeoutMs);
-        // One read transaction holds the state that is counted and copied.
-        read = std::make_unique<SQLite::Transaction>(*from, SQLite::TransactionBehavior::DEFERRED);
-        copy.operations = from->execAndGet("SELECT count(*) FROM Operations").getInt64();
-        copy.modifications = changeCounter(source);
-    } catch (const SQLite::Exception& e) {
-        const int code = e.getErrorCode() & 0xff;
-        if (code == SQLITE_NOTADB || code == SQLITE_CORRUPT || code == SQLITE_ERROR)
-            return std::nullopt;      // no table file, or no Operations table in it
-        throw sqliteError(e, source); // busy, unreadable: a try later may succeed
-    }
-    try {
-        sqlite3* raw = nullptr;
-        int code = sqlite3_open_v2(QFile::encodeName(target).constData(), &raw,
-                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                                   nullptr);
-        const std::unique_ptr<sqlite3, int (*)(sqlite3*)> to(raw, sqlite3_close);
-        if (code != SQLITE_OK)
-            throw copyError(code, source);
-        Privacy::makePrivate(target);
-        // The copy needs no journal of its own: a copy cut short is thrown away whole. It
-        // is made durable with the whole backup, instead of at each step of SQLite's commit.
-        sqlite3_exec(to.get(), "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF", nullptr, nullptr,
-                     nullptr);
-        sqlite3_backup* backup = sqlite3_backup_init(to.get(), "main", from->getHandle(), "main");
-        if (!backup)
-            throw copyError(sqlite3_errcode(to.get()), source);
-        code = sqlite3_backup_step(backup, -1);
-        const int finished = sqlite3_backup_finish(backup);
-        if (code != SQLITE_DONE)
-            throw copyError(code, source);
-        if (finished != SQLITE_OK)
-            throw copyError(finished, source);
-        read->commit();
-    } catch (const SQLite::Exception& e) {
-        throw copyError(e.getErrorCode(), source);
-    }
-    return copy;
 }
 
 QString nextName(const QDateTime& when) {
@@ -447,90 +233,23 @@ namespace {
 // checksums, they are thrown away and nothing is made.
 std::optional<Backup> makeBackup(const QString& raison, const QStringList& epargner,
                                  const Backup* pareille) {
-    const QList<Source> sources = dataFiles();
-    makeFolder(dossier());
-    removeLeftovers();
+    removeLeftovers(dossier());
     const QDateTime now = Clock::now();
     const QString name = nextName(now);
-    const QString building = under(dossier(), PrefixeEnCours + name);
-    makeFolder(building);
-    try {
-        // Written first, so that whatever a cut-short backup leaves is known as Keskaro's.
-        writeFile(
-            under(building, Manifeste),
-            QJsonDocument(QJsonObject{{QStringLiteral("format"), FormatSauvegarde}}).toJson());
-        Manifest manifest{now, raison, programVersion(), {}};
-        std::map<QString, QByteArray> settings; // the bytes read, to compare with the copies
-        for (const Source& source : sources) {
-            const QString target = under(building, source.chemin);
-            makeFolder(QFileInfo(target).path());
-            BackupFile f;
-            f.chemin = source.chemin;
-            if (source.table) {
-                if (const std::optional<TableCopy> copy = copyTable(source.fichier, target)) {
-                    f.operations = copy->operations;
-                    f.modifications = copy->modifications;
-                    f.empreinte = hashFile(target);
-                } else {
-                    f.illisible = true;
-                    f.empreinte = copyToNewFile(source.fichier, target);
-                }
-            } else {
-                QFile in(source.fichier);
-                if (!in.open(QIODevice::ReadOnly))
-                    throw EngineError(QStringLiteral("Impossible de lire le fichier « %1 » : %2")
-                                          .arg(native(source.fichier), in.errorString()));
-                const QByteArray bytes = in.readAll();
-                writeNewFile(target, bytes);
-                f.empreinte = hashBytes(bytes);
-                settings[source.chemin] = bytes;
-            }
-            f.taille = QFileInfo(target).size();
-            manifest.fichiers.append(f);
-        }
-        // Every copy on the disk before the manifest that vouches for them.
-        syncTree(building);
-        writeFile(under(building, Manifeste), manifest.toJson());
-
-        // Checked before it is trusted, and before any older one is let go.
-        QString defaut = checkLayout(building, manifest.fichiers);
-        if (defaut.isEmpty())
-            defaut = checkContents(building, manifest.fichiers, false);
-        for (const auto& [chemin, bytes] : settings) {
-            QFile copy(under(building, chemin));
-            if (defaut.isEmpty() && (!copy.open(QIODevice::ReadOnly) || copy.readAll() != bytes))
-                defaut = QStringLiteral("copie différente de « %1 »").arg(native(chemin));
-        }
-        for (const BackupFile& f : std::as_const(manifest.fichiers)) {
-            if (defaut.isEmpty() && f.illisible &&
-                hashFile(under(building, f.chemin)) != f.empreinte)
-                defaut = QStringLiteral("copie différente de « %1 »").arg(native(f.chemin));
-        }
-        if (!defaut.isEmpty())
-            throw EngineError(
-                QStringLiteral("La sauvegarde n'a pas passé sa vérification (%1).").arg(defaut));
-        if (pareille && sameFiles(manifest.fichiers, pareille->fichiers)) {
-            try {
-                removeOwnFolder(building);
-            } catch (const EngineError& e) {
-                // Left hidden; removed by the next backup.
-                qCWarning(lcBackup).noquote() << "backup folder left behind:" << e.message();
-            }
-            return std::nullopt;
-        }
-        renameFile(building, under(dossier(), name));
-        syncFolder(dossier());
-    } catch (const EngineError& e) {
-        try {
-            removeOwnFolder(building);
-        } catch (const EngineError& removal) {
-            // Left hidden; removed by the next backup.
-            qCWarning(lcBackup).noquote() << "backup folder left behind:" << removal.message();
-        }
-        throw EngineError(e.message() +
-                              QStringLiteral("\nLes sauvegardes précédentes sont conservées."),
-                          e.kind());
-    }
+    CopyRequest request;
+    request.parent = dossier();
+    request.name = name;
+    request.manifest = Manifest{now, raison, programVersion(), {}, std::nullopt};
+    request.checkFailed = QStringLiteral("La sauvegarde n'a pas passé sa vérification (%1).");
+    request.cannotWrite =
+        QStringLiteral("Impossible d'écrire dans le dossier des sauvegardes « %1 ».");
+    if (pareille)
+        request.keep = [pareille](const Manifest& written) {
+            return !sameFiles(written.fichiers, pareille->fichiers);
+        };
+    request.failed = QStringLiteral("\nLes sauvegardes précédentes sont conservées.");
+    if (!writeDataSetCopy(request))
+        return std::nullopt;
     prune(now, epargner + QStringList{name});
     return describe(under(dossier(), name));
 }

@@ -13,8 +13,6 @@ namespace engine::Backups::detail {
 
 namespace {
 
-constexpr int VersionFormat = 1;
-
 // A whole number from 0 up to max, or -1: a manifest written by hand may hold any number,
 // and a double beyond the range of the integer it goes into has no value there.
 qint64 countOf(const QJsonValue& value, double max) {
@@ -28,6 +26,45 @@ qint64 countOf(const QJsonValue& value, double max) {
 
 // Far above any file or table, and exact in a double.
 constexpr double CountMax = 9'007'199'254'740'992.0; // 2^53
+
+bool isIdentity(const QString& id) {
+    return id.size() == 32 && std::all_of(id.cbegin(), id.cend(), [](QChar c) {
+               return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f');
+           });
+}
+
+QJsonObject exchangeToJson(const ManifestExchange& e) {
+    QJsonObject incorpore;
+    for (auto it = e.incorpore.cbegin(); it != e.incorpore.cend(); ++it)
+        incorpore.insert(it.key(), it.value());
+    return {{QStringLiteral("ordinateur"), e.ordinateur},
+            {QStringLiteral("id"), e.id},
+            {QStringLiteral("incorpore"), incorpore}};
+}
+
+// Nothing when the value is not such an object: a computer without a name, an identity
+// that is not 32 lowercase hexadecimal characters.
+std::optional<ManifestExchange> exchangeFromJson(const QJsonValue& value) {
+    if (!value.isObject())
+        return std::nullopt;
+    const QJsonObject o = value.toObject();
+    ManifestExchange e;
+    const QJsonValue ordinateur = o.value(QStringLiteral("ordinateur"));
+    const QJsonValue id = o.value(QStringLiteral("id"));
+    const QJsonValue incorpore = o.value(QStringLiteral("incorpore"));
+    if (!ordinateur.isString() || ordinateur.toString().isEmpty() || !id.isString() ||
+        !isIdentity(id.toString()) || !(incorpore.isUndefined() || incorpore.isObject()))
+        return std::nullopt;
+    e.ordinateur = ordinateur.toString();
+    e.id = id.toString();
+    const QJsonObject taken = incorpore.toObject();
+    for (auto it = taken.constBegin(); it != taken.constEnd(); ++it) {
+        if (it.key().isEmpty() || !it.value().isString() || !isIdentity(it.value().toString()))
+            return std::nullopt;
+        e.incorpore.insert(it.key(), it.value().toString());
+    }
+    return e;
+}
 
 } // namespace
 
@@ -60,7 +97,7 @@ QByteArray Manifest::toJson() const {
             o.insert(QStringLiteral("illisible"), true);
         files.append(o);
     }
-    const QJsonObject root{
+    QJsonObject root{
         {QStringLiteral("format"), FormatSauvegarde},
         {QStringLiteral("versionFormat"), VersionFormat},
         {QStringLiteral("date"), date.toString(Qt::ISODateWithMs)},
@@ -69,6 +106,8 @@ QByteArray Manifest::toJson() const {
         {QStringLiteral("empreinte"), NomEmpreinte},
         {QStringLiteral("fichiers"), files},
     };
+    if (echange)
+        root.insert(QStringLiteral("echange"), exchangeToJson(*echange));
     return QJsonDocument(root).toJson(QJsonDocument::Indented);
 }
 
@@ -111,7 +150,20 @@ std::optional<Manifest> Manifest::fromJson(const QByteArray& bytes) {
     }
     if (!m.date.isValid())
         return std::nullopt;
+    if (const QJsonValue echange = root.value(QStringLiteral("echange")); !echange.isUndefined()) {
+        m.echange = exchangeFromJson(echange);
+        if (!m.echange)
+            return std::nullopt;
+    }
     return m;
+}
+
+std::optional<int> Manifest::formatVersionOf(const QByteArray& bytes) {
+    const QJsonObject root = QJsonDocument::fromJson(bytes).object();
+    const QJsonValue version = root.value(QStringLiteral("versionFormat"));
+    if (root.value(QStringLiteral("format")).toString() != FormatSauvegarde || !version.isDouble())
+        return std::nullopt;
+    return version.toInt();
 }
 
 } // namespace engine::Backups::detail

@@ -5,15 +5,28 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QList>
+#include <QMap>
 #include <QString>
 #include <optional>
 
 namespace engine::Backups::detail {
 
 inline const QString FormatSauvegarde = QStringLiteral("Keskaro sauvegarde");
+// The version of the manifest's layout that this program writes and reads.
+inline constexpr int VersionFormat = 1;
 
 // Whether a manifest's path names a file that a backup may hold.
 bool acceptedPath(const QString& chemin);
+
+// What a snapshot published for the exchange between computers says of itself, in the
+// manifest's "echange" object: the computer that published it, the snapshot's identity, and
+// for each other computer the identity of its snapshot that this data had taken in.
+struct ManifestExchange {
+    QString ordinateur;
+    QString id; // 32 lowercase hex characters
+    QMap<QString, QString> incorpore;
+    bool operator==(const ManifestExchange&) const = default;
+};
 
 // The manifest of a backup folder: when and why it was made, and each file it holds with
 // its size and checksum.
@@ -22,12 +35,17 @@ struct Manifest {
     QString raison;
     QString version;
     QList<BackupFile> fichiers;
+    // Written only when set; a backup has none. Older readers ignore it.
+    std::optional<ManifestExchange> echange;
 
     QByteArray toJson() const;
     // Nothing when the bytes are not a manifest that this version reads: another format,
     // a path outside the data folder's files, a path twice, a size or count that is no
-    // count, a checksum of the wrong length.
+    // count, a checksum of the wrong length, an "echange" object that is not one.
     static std::optional<Manifest> fromJson(const QByteArray& bytes);
+    // The "versionFormat" of a manifest of Keskaro's format, whether this version reads it
+    // or not (a newer one may have written it); nothing when the bytes are not one.
+    static std::optional<int> formatVersionOf(const QByteArray& bytes);
 };
 
 } // namespace engine::Backups::detail

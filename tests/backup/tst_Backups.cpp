@@ -229,6 +229,7 @@ void TestBackups::damagedBackups_data() {
     QTest::newRow("manifest of another program") << "other" << true << "manifeste illisible";
     QTest::newRow("manifest naming a file outside") << "outside" << true << "manifeste illisible";
     QTest::newRow("no manifest") << "nomanifest" << true << "pas de manifeste";
+    QTest::newRow("exchange object without its id") << "exchange" << true << "manifeste illisible";
     QTest::newRow("a byte changed") << "flipped" << false << "contenu modifié";
     QTest::newRow("settings file changed") << "settings" << false << "contenu modifié";
 }
@@ -260,6 +261,10 @@ void TestBackups::damagedBackups() {
     } else if (damage == "outside") {
         QByteArray bytes = reliability::readAll(manifest);
         bytes.replace("\"Compte/Epargne.DB\"", "\"../../Epargne.DB\"");
+        QVERIFY(reliability::writeAll(manifest, bytes));
+    } else if (damage == "exchange") {
+        QByteArray bytes = reliability::readAll(manifest);
+        bytes.replace("\"fichiers\"", R"("echange": {"ordinateur": "PC", "id": "x"}, "fichiers")");
         QVERIFY(reliability::writeAll(manifest, bytes));
     } else if (damage == "nomanifest") {
         QVERIFY(QFile::remove(manifest));
@@ -472,8 +477,14 @@ void TestBackups::restoreBringsBackTheWholeFolder() {
     TempProgramFolder folder;
     Horloge horloge(QDateTime(QDate(2024, 3, 9), QTime(9, 0)));
     fillData(folder);
+    // The exchange's own folder belongs to this computer: never backed up, never restored.
+    const QString exchange = folder.file("Data/Synchronisation/etat.json");
+    QVERIFY(QDir().mkpath(QFileInfo(exchange).path()));
+    QVERIFY(reliability::writeAll(exchange, "{}"));
     const QMap<QString, QStringList> stateA = dataState();
     const Backup a = sauvegarder(RaisonDemande);
+    for (const BackupFile& f : a.fichiers)
+        QVERIFY2(!f.chemin.startsWith("Synchronisation"), qPrintable(f.chemin));
 
     // Another state: rows added and removed, one account gone, another new, other settings.
     horloge.advance(3600);
@@ -499,7 +510,8 @@ void TestBackups::restoreBringsBackTheWholeFolder() {
     QCOMPARE(accountNames(Paths::compteFolder()), QStringList({"Courant", "Epargne"}));
     QCOMPARE(QDir(Paths::dataFolder())
                  .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
-             QStringList({"Compte", "Sauvegardes", "perso.ini"}));
+             QStringList({"Compte", "Sauvegardes", "Synchronisation", "perso.ini"}));
+    QCOMPARE(reliability::readAll(exchange), QByteArray("{}"));
     Table reopened(DatabaseCompte, "Courant");
     reopened.open();
     QCOMPARE(reopened.recordCount(), 2);

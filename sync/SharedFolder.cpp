@@ -1,0 +1,302 @@
+#include "SharedFolder.h"
+
+#include "BackupInternals.h"
+#include "Conventions.h"
+#include "DataSetCopy.h"
+#include "EngineError.h"
+#include "KeskaroVersion.h"
+#include "Manifest.h"
+#include "OperationIdentities.h"
+#include "SyncLog.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <algorithm>
+
+namespace engine::SharedFolder {
+
+using namespace Backups::detail;
+using Backups::BackupFile;
+
+namespace {
+
+const QString FormatNom = QStringLiteral("yyyy-MM-dd_HHmmss-zzz");
+const QString PresenceName = QStringLiteral("presence");
+
+bool isSnapshotName(const QString& name) {
+    static const QRegularExpression pattern(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}_\\d{6}-\\d{3}$"));
+    return pattern.match(name).hasMatch();
+}
+
+QString newIdentity() {
+    quint32 words[4];
+    QRandomGenerator::system()->fillRange(words);
+    return QString::fromLatin1(
+        QByteArray(reinterpret_cast<const char*>(words), sizeof(words)).toHex());
+}
+
+QByteArray readManifestBytes(const QString& folder, bool* found) {
+    QFile file(under(folder, Manifeste));
+    *found = file.open(QIODevice::ReadOnly);
+    return *found ? file.read(1 << 20) : QByteArray();
+}
+
+// A snapshot folder as its manifest describes it, whatever the state of its files.
+Snapshot describe(const QString& folder, const QString& computer) {
+    Snapshot s;
+    s.ordinateur = computer;
+    s.nom = QFileInfo(folder).fileName();
+    s.dossier = QDir(folder).absolutePath();
+    bool found = false;
+    const QByteArray bytes = readManifestBytes(folder, &found);
+    if (const std::optional<Manifest> m = found ? Manifest::fromJson(bytes) : std::nullopt) {
+        s.date = m->date;
+        if (m->echange) {
+            if (s.ordinateur.isEmpty())
+                s.ordinateur = m->echange->ordinateur;
+            s.id = m->echange->id;
+            s.incorpore = m->echange->incorpore;
+        }
+    } else {
+        const std::optional<int> version = found ? Manifest::formatVersionOf(bytes) : std::nullopt;
+        s.versionPlusRecente = version && *version > VersionFormat;
+    }
+    if (!s.date.isValid())
+        s.date = QDateTime::fromString(s.nom, FormatNom);
+    return s;
+}
+
+bool newerFirst(const Snapshot& a, const Snapshot& b) {
+    if (a.date.isValid() != b.date.isValid())
+        return a.date.isValid();
+    if (a.date != b.date)
+        return a.date > b.date;
+    return a.nom > b.nom;
+}
+
+QList<Snapshot> describeAll(const QString& parent, const QString& computer, bool byName) {
+    QList<Snapshot> all;
+    const QDir dir(parent);
+    for (const QString& name : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        if (!name.startsWith(u'.') && (!byName || isSnapshotName(name)))
+            all.append(describe(dir.filePath(name), computer));
+    }
+    std::sort(all.begin(), all.end(), newerFirst);
+    return all;
+}
+
+// Copies a checked snapshot folder, file by file, into Data/Synchronisation/publies/<id>:
+// built under a hidden name, made durable, then renamed into place.
+void keepPublishedCopy(const QString& from, const Manifest& manifest) {
+    const QString parent = SyncConfig::publishedFolder();
+    makeFolder(SyncConfig::localFolder());
+    makeFolder(parent);
+    removeLeftovers(parent);
+    const QString id = manifest.echange->id;
+    const QString building = under(parent, PrefixeEnCours + id);
+    makeFolder(building);
+    try {
+        writeFile(under(building, Manifeste),
+                  QByteArrayLiteral("{\"format\": \"") + FormatSauvegarde.toUtf8() + "\"}");
+        for (const BackupFile& f : manifest.fichiers) {
+            const QString target = under(building, f.chemin);
+            makeFolder(QFileInfo(target).path());
+            if (copyToNewFile(under(from, f.chemin), target) != f.empreinte)
+                throw EngineError(QStringLiteral("La copie de « %1 » diffère de l'instantané.")
+                                      .arg(native(f.chemin)));
+        }
+        syncTree(building);
+        copyFile(under(from, Manifeste), under(building, Manifeste));
+        renameFile(building, under(parent, id));
+        syncFolder(parent);
+    } catch (const EngineError&) {
+        try {
+            removeOwnFolder(building);
+        } catch (const EngineError& e) {
+            qCWarning(lcSync).noquote() << "published copy left behind:" << e.message();
+        }
+        throw;
+    }
+}
+
+// Removes all but the `kept` newest of a list, logging what cannot be removed yet: the
+// next publish tries again, and keeping more is never a loss.
+void keepNewest(const QList<Snapshot>& newestFirst, qsizetype kept) {
+    for (qsizetype i = kept; i < newestFirst.size(); ++i) {
+        try {
+            removeOwnFolder(newestFirst[i].dossier);
+        } catch (const EngineError& e) {
+            qCWarning(lcSync).noquote() << "old snapshot kept:" << e.message();
+        }
+    }
+}
+
+QString nextName(const QString& parent, QDateTime when) {
+    const QDir dir(parent);
+    for (;; when = when.addMSecs(1)) {
+        const QString name = when.toString(FormatNom);
+        if (!dir.exists(name) && !dir.exists(PrefixeEnCours + name) &&
+            !dir.exists(PrefixeSuppression + name))
+            return name;
+    }
+}
+
+QString newerVersionMessage(const Snapshot& snapshot) {
+    const QString when = snapshot.date.isValid()
+                             ? snapshot.date.toString(QStringLiteral("dd/MM/yyyy à HH:mm"))
+                             : snapshot.nom;
+    return QStringLiteral("L'instantané de « %1 » du %2 a été publié par une version plus "
+                          "récente de Keskaro : mettez Keskaro à jour sur cet ordinateur pour "
+                          "le prendre en compte.")
+        .arg(snapshot.ordinateur, when);
+}
+
+// checkSnapshot(), telling a newer version apart: the manifest is read again, since a sync
+// service may have brought another one since the listing.
+QString check(const Snapshot& snapshot, bool* newer) {
+    *newer = snapshot.versionPlusRecente;
+    if (*newer)
+        return newerVersionMessage(snapshot);
+    bool found = false;
+    const QByteArray bytes = readManifestBytes(snapshot.dossier, &found);
+    if (!found)
+        return QStringLiteral("pas encore de manifeste");
+    const std::optional<Manifest> m = Manifest::fromJson(bytes);
+    if (!m) {
+        const std::optional<int> version = Manifest::formatVersionOf(bytes);
+        *newer = version && *version > VersionFormat;
+        return *newer ? newerVersionMessage(snapshot) : QStringLiteral("manifeste illisible");
+    }
+    if (!m->echange)
+        return QStringLiteral("manifeste sans échange");
+    if (m->echange->ordinateur.compare(snapshot.ordinateur, Qt::CaseInsensitive) != 0)
+        return QStringLiteral("instantané publié par « %1 »").arg(m->echange->ordinateur);
+    if (!snapshot.id.isEmpty() && m->echange->id != snapshot.id)
+        return QStringLiteral("manifeste remplacé depuis sa lecture");
+    QString defaut = checkLayout(snapshot.dossier, m->fichiers);
+    if (defaut.isEmpty())
+        defaut = checkContents(snapshot.dossier, m->fichiers, true);
+    return defaut;
+}
+
+} // namespace
+
+QString root(const QString& shared) {
+    return QDir(shared).filePath(QStringLiteral("Keskaro"));
+}
+
+QString computerFolder(const QString& shared, const QString& computer) {
+    return QDir(root(shared)).filePath(computer);
+}
+
+QString presenceFolder(const QString& shared) {
+    return QDir(root(shared)).filePath(PresenceName);
+}
+
+Snapshot publish(const SyncConfig& config, const QMap<QString, QString>& incorpore) {
+    if (!config.isSet())
+        throw EngineError(QStringLiteral("L'échange entre ordinateurs n'est pas réglé : le "
+                                         "dossier partagé ou le nom de cet ordinateur manque."),
+                          EngineError::Kind::RefusedInput);
+    if (const QString why = SyncConfig::checkComputerName(config.ordinateur); !why.isEmpty())
+        throw EngineError(QStringLiteral("Le nom d'ordinateur « %1 » ne convient pas : %2.")
+                              .arg(config.ordinateur, why),
+                          EngineError::Kind::RefusedInput);
+    // The shared folder is the sync service's: never made here, where a missing mount would
+    // have the snapshot written beside it.
+    if (!QFileInfo(config.dossier).isDir())
+        throw EngineError(QStringLiteral("Le dossier partagé « %1 » est introuvable.")
+                              .arg(native(config.dossier)),
+                          EngineError::Kind::Missing);
+
+    for (const Source& source : dataFiles()) {
+        if (source.table)
+            OperationIdentities::ensure(source.fichier);
+    }
+
+    const QString parent = computerFolder(config.dossier, config.ordinateur);
+    makeFolder(root(config.dossier));
+    makeFolder(parent);
+    removeLeftovers(parent);
+    const QDateTime now = Clock::now();
+    CopyRequest request;
+    request.parent = parent;
+    request.name = nextName(parent, now);
+    request.manifest.date = now;
+    request.manifest.raison = Reason;
+    request.manifest.version = QStringLiteral(KESKARO_VERSION);
+    request.manifest.echange = ManifestExchange{config.ordinateur, newIdentity(), incorpore};
+    request.checkFailed = QStringLiteral("L'instantané n'a pas passé sa vérification (%1).");
+    request.cannotWrite = QStringLiteral("Impossible d'écrire dans le dossier partagé « %1 ».");
+    // The base of the next merges is kept before the snapshot shows in the shared folder:
+    // once there, the other computer may take it in and name it.
+    const QString building = under(parent, PrefixeEnCours + request.name);
+    request.keep = [&building](const Manifest& written) {
+        keepPublishedCopy(building, written);
+        return true;
+    };
+    writeDataSetCopy(request);
+
+    keepNewest(describeAll(parent, config.ordinateur, true), SnapshotsKept);
+    keepNewest(publishedCopies(), PublishedKept);
+    const Snapshot made = describe(under(parent, request.name), config.ordinateur);
+    qCDebug(lcSync).noquote() << "published" << made.id << "in" << made.dossier;
+    return made;
+}
+
+QList<Snapshot> snapshotsOf(const QString& shared, const QString& computer) {
+    return describeAll(computerFolder(shared, computer), computer, true);
+}
+
+QStringList otherComputers(const SyncConfig& config) {
+    QStringList computers;
+    const QDir dir(root(config.dossier));
+    for (const QString& name : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
+        if (!name.startsWith(u'.') && name.compare(PresenceName, Qt::CaseInsensitive) != 0 &&
+            name.compare(config.ordinateur, Qt::CaseInsensitive) != 0)
+            computers << name;
+    }
+    return computers;
+}
+
+QString checkSnapshot(const Snapshot& snapshot) {
+    bool newer = false;
+    return check(snapshot, &newer);
+}
+
+std::optional<Snapshot> newestComplete(const QString& shared, const QString& computer,
+                                       QString* refus) {
+    for (const Snapshot& s : snapshotsOf(shared, computer)) {
+        bool newer = false;
+        const QString defaut = check(s, &newer);
+        if (defaut.isEmpty())
+            return s;
+        if (newer) {
+            if (refus)
+                *refus = defaut;
+            return std::nullopt;
+        }
+        qCDebug(lcSync).noquote() << "not arrived yet:" << s.dossier << defaut;
+    }
+    return std::nullopt;
+}
+
+QList<Snapshot> publishedCopies() {
+    return describeAll(SyncConfig::publishedFolder(), {}, false);
+}
+
+std::optional<Snapshot> publishedCopy(const QString& id) {
+    const QString folder = QDir(SyncConfig::publishedFolder()).filePath(id);
+    if (id.isEmpty() || id.startsWith(u'.') || id.contains(u'/') || !QFileInfo(folder).isDir())
+        return std::nullopt;
+    Snapshot s = describe(folder, {});
+    if (s.id != id)
+        return std::nullopt;
+    return s;
+}
+
+} // namespace engine::SharedFolder

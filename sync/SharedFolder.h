@@ -1,0 +1,67 @@
+#pragma once
+
+#include "Snapshot.h"
+#include "SyncConfig.h"
+
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace engine {
+
+// The shared folder's layout and the snapshots in it:
+//   <shared>/Keskaro/<ORDINATEUR>/<yyyy-MM-dd_HHmmss-zzz>/  snapshots, the last 2 kept
+//   <shared>/Keskaro/<ORDINATEUR>/.en-cours-*               being written: never listed
+//   <shared>/Keskaro/presence/<ORDINATEUR>.json             who has Keskaro open (Presence)
+// A sync service delivers files late and out of order (a manifest before its tables): a
+// snapshot that does not pass checkSnapshot() has not arrived yet, which is no error.
+namespace SharedFolder {
+
+inline constexpr int SnapshotsKept = 2; // in the shared folder, per computer
+inline constexpr int PublishedKept = 3; // copies in Data/Synchronisation/publies (the bases)
+inline const QString Reason = QStringLiteral("échange"); // the manifest's "raison"
+
+QString root(const QString& shared);                                    // <shared>/Keskaro
+QString computerFolder(const QString& shared, const QString& computer); // <shared>/Keskaro/<name>
+QString presenceFolder(const QString& shared);                          // <shared>/Keskaro/presence
+
+// Publishes the data folder as a snapshot of config.ordinateur: ensures the identities of
+// every table file (OperationIdentities::ensure), copies the data set into a hidden folder,
+// manifest last, checks it, renames it into place; then keeps a copy of it in
+// Data/Synchronisation/publies/<id>/ (the last PublishedKept kept) and removes this
+// computer's snapshots but the SnapshotsKept newest. `incorpore` goes into the manifest.
+// Raises EngineError (French) when the config is not set or the copy fails; nothing is
+// then left but a hidden folder that the next publish removes.
+Snapshot publish(const SyncConfig& config, const QMap<QString, QString>& incorpore);
+
+// The snapshot folders of a computer, newest first (by the manifest's date, else the
+// name's), complete or not; hidden folders are never listed.
+QList<Snapshot> snapshotsOf(const QString& shared, const QString& computer);
+
+// The computers that published in the shared folder, but config.ordinateur (compared
+// without regard to case), sorted; "presence" and hidden folders are not computers.
+QStringList otherComputers(const SyncConfig& config);
+
+// Empty when the snapshot is complete: its manifest read, the folder holding exactly its
+// files with their sizes, every checksum right and SQLite's quick check of every table
+// passed. Otherwise why, in French: "not arrived yet" for a missing or short file, or the
+// refusal of a newer version ("… a été publié par une version plus récente de Keskaro …",
+// see Snapshot::versionPlusRecente).
+QString checkSnapshot(const Snapshot& snapshot);
+
+// The newest complete snapshot of a computer; the incomplete ones before it are passed
+// over (not arrived yet). Nothing when none is complete, or when a newer one is of a newer
+// version: `refus` then gets checkSnapshot()'s message, which the caller shows.
+std::optional<Snapshot> newestComplete(const QString& shared, const QString& computer,
+                                       QString* refus = nullptr);
+
+// This computer's copies of what it published (Data/Synchronisation/publies/<id>/), the
+// bases of the three-way merges, newest first; publishedCopy() gives one by id.
+QList<Snapshot> publishedCopies();
+std::optional<Snapshot> publishedCopy(const QString& id);
+
+} // namespace SharedFolder
+
+} // namespace engine
