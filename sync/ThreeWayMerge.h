@@ -34,10 +34,17 @@ struct Conflict {
     std::optional<OperationRow> base;
     std::optional<OperationRow> local;
     std::optional<OperationRow> remote;
-    // For a conflict of the whole table: whether the local side still has it (it was
-    // changed locally and removed remotely, or the reverse).
+    // The local version differs from the stored row only by a replayed rename: keeping it
+    // still rewrites the row.
+    bool localReplayed = false;
+    // For a conflict of the whole table: whether each side still has it (it was changed on
+    // one side and removed on the other, or changed on both without identities), and how
+    // many rows it holds there.
     bool localHasTable = true;
     bool remoteHasTable = true;
+    int localRows = 0;
+    int remoteRows = 0;
+    QStringList remoteColumns;
 
     bool wholeTable() const { return identite.isEmpty(); }
     // What settle() takes: the identity, or the table's chemin for a whole table.
@@ -80,9 +87,10 @@ struct TablePlan {
     // Conflicts not settled yet; settle() moves each into add/change/remove or drops it.
     QList<Conflict> conflicts;
 
-    // Rows of the remote file when it is taken whole, removed rows of the local file when
-    // it is removed (for the counts).
-    int wholeRows = 0;
+    // For the counts of a table taken or removed whole: the rows it brings, the rows it
+    // drops.
+    int wholeAdded = 0;
+    int wholeRemoved = 0;
 
     // What the user reads: the rows the local table gains, sees changed, loses; a table
     // taken or removed whole counts all its rows. Unsettled conflicts are not counted.
@@ -114,9 +122,9 @@ struct MergePlan {
 MergePlan planMerge(const DataSetState& base, const DataSetState& local,
                     const DataSetState& remote);
 
-// Settles the conflict whose key() is given: Local keeps the local version as it is (an
-// added row stays, a removed row stays removed), Remote takes the remote one into the plan.
-// Returns false when no conflict has that key.
+// Settles the conflict whose key() is given: Local keeps the local version (an added row
+// stays, a removed row stays removed), Remote takes the remote one into the plan, a row it
+// brings back getting a new rowid. Returns false when no conflict has that key.
 bool settle(MergePlan& plan, const QString& key, Choice choice);
 // Settles every conflict of the plan the same way.
 void settleAll(MergePlan& plan, Choice choice);
