@@ -274,9 +274,15 @@ private:
         plan.chemin = chemin;
         plan.columns = local ? local->columns : remote->columns;
         if (local && !remote) {
-            if (!base)
-                return plan; // added here
-            return removedRemotely(std::move(plan), *base, *local);
+            if (base)
+                return removedRemotely(std::move(plan), *base, *local);
+            if (local->hasIdentities) {
+                // Added here: only the remote side's renames may touch it.
+                TableState none;
+                none.columns = local->columns;
+                mergeRows(plan, nullptr, *local, none);
+            }
+            return plan;
         }
         if (!local) {
             if (!base)
