@@ -10,6 +10,7 @@
 #include "Paths.h"
 #include "Privacy.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -254,6 +255,94 @@ std::optional<Backup> makeBackup(const QString& raison, const QStringList& eparg
     return describe(under(dossier(), name));
 }
 } // namespace
+
+namespace {
+const QString PrefixeTravail = QStringLiteral(".travail-");
+// A work folder older than this was left by a process that stopped.
+constexpr qint64 TravailAbandonneSecondes = 24 * 3600;
+
+qint64 rowsOf(const QString& file) {
+    try {
+        SQLite::Database db(file.toStdString(), SQLite::OPEN_READONLY);
+        return db.execAndGet("SELECT count(*) FROM Operations").getInt64();
+    } catch (const SQLite::Exception&) {
+        return -1;
+    }
+}
+} // namespace
+
+QString newWorkFolder(bool withData) {
+    makeFolder(dossier());
+    const QDateTime now = Clock::now();
+    const QDir folder(dossier());
+    for (const QString& name :
+         folder.entryList({PrefixeTravail + u'*'}, QDir::Dirs | QDir::Hidden)) {
+        const QFileInfo info(folder.filePath(name));
+        if (info.lastModified().secsTo(QDateTime::currentDateTime()) > TravailAbandonneSecondes)
+            QDir(info.filePath()).removeRecursively();
+    }
+    const QString name = PrefixeTravail + now.toString(QStringLiteral("yyyyMMdd-HHmmsszzz")) +
+                         u'-' + QString::number(QCoreApplication::applicationPid());
+    const QString work = under(dossier(), name);
+    if (!withData) {
+        makeFolder(work);
+        return work;
+    }
+    CopyRequest request;
+    request.parent = dossier();
+    request.name = name;
+    request.manifest = Manifest{now, QString(), programVersion(), {}, std::nullopt};
+    writeDataSetCopy(request);
+    QFile::remove(under(work, Manifeste));
+    return work;
+}
+
+Backup adopt(const QString& workFolder, const QString& raison) {
+    try {
+        Manifest manifest{Clock::now(), raison, programVersion(), {}, std::nullopt};
+        QDirIterator files(workFolder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        const QDir root(workFolder);
+        while (files.hasNext()) {
+            const QString path = files.next();
+            const QString chemin = root.relativeFilePath(path);
+            if (chemin == Manifeste)
+                continue;
+            if (!acceptedPath(chemin))
+                throw EngineError(
+                    QStringLiteral("« %1 » n'est pas un fichier de données.").arg(native(chemin)),
+                    EngineError::Kind::RefusedInput);
+            BackupFile f;
+            f.chemin = chemin;
+            f.taille = QFileInfo(path).size();
+            f.empreinte = hashFile(path);
+            if (isTableName(chemin)) {
+                f.operations = rowsOf(path);
+                f.illisible = f.operations < 0;
+                if (!f.illisible)
+                    f.modifications = changeCounter(path);
+            }
+            manifest.fichiers.append(f);
+        }
+        std::sort(manifest.fichiers.begin(), manifest.fichiers.end(),
+                  [](const BackupFile& a, const BackupFile& b) { return a.chemin < b.chemin; });
+        syncTree(workFolder);
+        writeFile(under(workFolder, Manifeste), manifest.toJson());
+        QString defaut = checkLayout(workFolder, manifest.fichiers);
+        if (defaut.isEmpty())
+            defaut = checkContents(workFolder, manifest.fichiers, true);
+        if (!defaut.isEmpty())
+            throw EngineError(
+                QStringLiteral("Les données préparées n'ont pas passé leur vérification (%1).")
+                    .arg(defaut));
+        const QString name = nextName(manifest.date);
+        renameFile(workFolder, under(dossier(), name));
+        syncFolder(dossier());
+        return describe(under(dossier(), name));
+    } catch (...) {
+        QDir(workFolder).removeRecursively();
+        throw;
+    }
+}
 
 Backup sauvegarder(const QString& raison, const QStringList& epargner) {
     return *makeBackup(raison, epargner, nullptr);

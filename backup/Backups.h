@@ -105,6 +105,18 @@ BackupResult backUpIfChanged(const QString& raison, const QStringList& epargner 
 // the command stops before writing.
 std::function<void(const QString& raison)> beforeWrite();
 
+// A hidden folder of the backup folder in which a caller lays a data set that is to become
+// a backup (another computer's data taken in, two computers' data merged): empty, or
+// holding a checked copy of the data folder's data set when `withData`. Work folders left
+// by a process that stopped are removed first. Raises EngineError.
+QString newWorkFolder(bool withData);
+
+// Makes the data set laid in a work folder a backup of that reason: its manifest written
+// for the files it holds (a file that a backup may not hold is refused), checked as a new
+// backup is, then renamed to a backup's name; the retention rule is left for the next
+// backup. Raises EngineError; the work folder is then removed.
+Backup adopt(const QString& workFolder, const QString& raison);
+
 // The full check of a backup: the listing's checks, then every file's checksum, the
 // quick check of its tables and their row counts. The reason it fails, or empty.
 QString verifier(const QString& nom);

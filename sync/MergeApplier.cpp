@@ -219,7 +219,19 @@ void applyRows(const QString& file, const QString& remoteFile, const TablePlan& 
         SQLite::Statement identity(
             db, "UPDATE IdentitesOperations SET Identite = ? WHERE Operation = ?");
         ImportCarrier imports(db, remoteFile);
+        // The rows that keep their rowid go first: a row given a new one takes the next
+        // free rowid, which may be one of theirs.
+        QList<const OperationRow*> order;
         for (const OperationRow& row : table.add) {
+            if (row.rowid != 0)
+                order << &row;
+        }
+        for (const OperationRow& row : table.add) {
+            if (row.rowid == 0)
+                order << &row;
+        }
+        for (const OperationRow* added : std::as_const(order)) {
+            const OperationRow& row = *added;
             SQLite::Statement& statement = row.rowid != 0 ? insertAt : insert;
             statement.reset();
             int index = 1;

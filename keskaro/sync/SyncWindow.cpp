@@ -117,7 +117,10 @@ int SyncWindow::ShowModal() {
         m_name->setText(config.ordinateur);
         refresh();
     });
-    (m_folder->text().isEmpty() ? m_folder : m_synchronize)->setFocus();
+    if (m_folder->text().isEmpty())
+        m_folder->setFocus();
+    else
+        m_synchronize->setFocus();
     return m_dialogs.exec(*this);
 }
 
