@@ -1,0 +1,406 @@
+#include "Backups.h"
+#include "CategoryReplacement.h"
+#include "Database.h"
+#include "Conventions.h"
+#include "EngineError.h"
+#include "Exchange.h"
+#include "Paths.h"
+#include "Profile.h"
+#include "SharedFolder.h"
+#include "SyncConfig.h"
+#include "TempProgramFolder.h"
+
+#include <QDir>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <SQLiteCpp/SQLiteCpp.h>
+#include <memory>
+
+using namespace engine;
+
+// Two computers on one machine: two program folders and a shared folder, the test moving
+// between them as a household does (one used, quit, the other started...).
+class TestExchange : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void bothUsedOfflineKeepEveryOperation();
+    void conflictWaitsForTheUser_data();
+    void conflictWaitsForTheUser();
+    void firstExchange_data();
+    void firstExchange();
+    void renameOnOneSideReachesTheOther();
+    void lateDeliveryTakesTheCompleteSnapshot();
+    void randomEditsOnBothSides_data();
+    void randomEditsOnBothSides();
+};
+
+namespace {
+
+// The clock moves on a second at each reading: every publish and take-in has its own time.
+void tickingClock() {
+    auto moment = std::make_shared<QDateTime>(QDate(2026, 12, 15), QTime(9, 0));
+    Clock::setNow([moment] {
+        *moment = moment->addSecs(1);
+        return *moment;
+    });
+}
+
+struct Computer {
+    explicit Computer(const QString& name, const QString& shared) {
+        config.dossier = shared;
+        config.ordinateur = name;
+        use();
+        config.save();
+    }
+    // The engine's paths point at this computer's program folder.
+    void use() const {
+        Paths::setProgramFolder(folder.path());
+        Databases::registerDatabase(DatabaseCompte, Paths::compteFolder());
+    }
+    QString table(const QString& account) const {
+        return folder.file(QStringLiteral("Data/Compte/%1.DB").arg(account));
+    }
+    void exec(const QString& account, const QString& sql) const {
+        SQLite::Database db(table(account).toStdString(), SQLite::OPEN_READWRITE);
+        db.exec(sql.toStdString());
+    }
+    // Every operation as "description|date|category|amount|ticked", sorted.
+    QStringList rows(const QString& account) const {
+        QStringList out;
+        SQLite::Database db(table(account).toStdString(), SQLite::OPEN_READONLY);
+        SQLite::Statement query(db, "SELECT Description, Date, Categorie, Prix, coalesce(Val,'') "
+                                    "FROM Operations");
+        while (query.executeStep())
+            out << QStringLiteral("%1|%2|%3|%4|%5")
+                       .arg(QString::fromStdString(query.getColumn(0).getString()),
+                            QString::fromStdString(query.getColumn(1).getString()),
+                            QString::fromStdString(query.getColumn(2).getString()))
+                       .arg(query.getColumn(3).getDouble())
+                       .arg(QString::fromStdString(query.getColumn(4).getString()));
+        out.sort();
+        return out;
+    }
+    void publish() const {
+        use();
+        Exchange::publish(config);
+    }
+    // Takes in what the other published, settling any conflict as `choice` says.
+    Exchange::TakeResult receive(std::optional<Choice> choice = {}) const {
+        use();
+        Exchange::TakeResult last;
+        for (Exchange::Incoming in : Exchange::prepare(config)) {
+            if (in.plan && choice)
+                settleAll(*in.plan, *choice);
+            const Exchange::TakeResult done =
+                Exchange::takeIn(config, in, [](const QString&) { return false; });
+            if (done.dataChanged || !done.resume.isEmpty())
+                last = done;
+        }
+        return last;
+    }
+
+    TempProgramFolder folder;
+    SyncConfig config;
+};
+
+void add(const Computer& pc, const QString& account, const QString& description, double prix,
+         const QString& categorie = QStringLiteral("Alimentation")) {
+    pc.exec(account, QStringLiteral("INSERT INTO Operations (Val, Date, Description, Categorie, "
+                                    "Prix, Type) VALUES (NULL, '2026-12-10', '%1', '%2', %3, "
+                                    "'immédiat')")
+                         .arg(description, categorie)
+                         .arg(prix));
+}
+
+} // namespace
+
+static std::unique_ptr<QTemporaryDir> shared;
+
+void TestExchange::init() {
+    tickingClock();
+    shared = std::make_unique<QTemporaryDir>();
+}
+
+void TestExchange::cleanup() {
+    Clock::setNow({});
+    shared.reset();
+}
+
+// The household's week: the living-room PC used, quit; the laptop started, used offline,
+// quit; the PC used offline meanwhile, restarted. Both end with every operation of both.
+void TestExchange::bothUsedOfflineKeepEveryOperation() {
+    Computer salon(QStringLiteral("PC-SALON"), shared->path());
+    Computer portable(QStringLiteral("PORTABLE"), shared->path());
+
+    add(salon, "Courant", "Boulangerie", -4.5);
+    add(salon, "Courant", "Loyer", -600);
+    add(salon, "Courant", "Salaire", 2100);
+    salon.publish();
+
+    // A fresh laptop takes the PC's data whole.
+    QVERIFY(portable.receive().dataChanged);
+    QCOMPARE(portable.rows("Courant"), salon.rows("Courant"));
+
+    // Offline on both sides.
+    add(portable, "Courant", "Librairie", -12);
+    portable.exec("Courant", "UPDATE Operations SET Prix = -650 WHERE Description = 'Loyer'");
+    portable.exec("Courant", "DELETE FROM Operations WHERE Description = 'Boulangerie'");
+    portable.publish();
+    add(salon, "Courant", "Pharmacie", -8);
+    salon.exec("Courant", "UPDATE Operations SET Val = 'X' WHERE Description = 'Salaire'");
+
+    const Exchange::TakeResult merged = salon.receive();
+    QVERIFY(merged.dataChanged);
+    QVERIFY2(merged.resume.contains(QStringLiteral("Courant : 1 ajoutée, 1 modifiée, 1 "
+                                                   "supprimée")),
+             qPrintable(merged.resume));
+    const QStringList expected = {
+        "Librairie|2026-12-10|Alimentation|-12|", "Loyer|2026-12-10|Alimentation|-650|",
+        "Pharmacie|2026-12-10|Alimentation|-8|", "Salaire|2026-12-10|Alimentation|2100|X"};
+    QCOMPARE(salon.rows("Courant"), expected);
+    // The merge was backed up before and is itself a backup.
+    QVERIFY(Backups::liste().size() >= 2);
+
+    // The laptop, restarted, takes the merge whole: both hold the same operations, once.
+    QVERIFY(portable.receive().dataChanged);
+    QCOMPARE(portable.rows("Courant"), expected);
+    // Nothing more to take on either side.
+    QVERIFY(!salon.receive().dataChanged);
+    QVERIFY(!portable.receive().dataChanged);
+}
+
+void TestExchange::conflictWaitsForTheUser_data() {
+    QTest::addColumn<QString>("portableEdit");
+    QTest::addColumn<int>("choice");
+    QTest::addColumn<QStringList>("expected");
+    const QString salonVersion = QStringLiteral("Loyer|2026-12-10|Alimentation|-700|");
+    QTest::newRow("changed on both, keep here")
+        << "UPDATE Operations SET Prix = -650 WHERE Description = 'Loyer'" << int(Choice::Local)
+        << QStringList{salonVersion};
+    QTest::newRow("changed on both, take there")
+        << "UPDATE Operations SET Prix = -650 WHERE Description = 'Loyer'" << int(Choice::Remote)
+        << QStringList{"Loyer|2026-12-10|Alimentation|-650|"};
+    QTest::newRow("removed there, keep here")
+        << "DELETE FROM Operations WHERE Description = 'Loyer'" << int(Choice::Local)
+        << QStringList{salonVersion};
+    QTest::newRow("removed there, take there")
+        << "DELETE FROM Operations WHERE Description = 'Loyer'" << int(Choice::Remote)
+        << QStringList{};
+}
+
+// The same operation changed on both sides, or changed on one and removed on the other, is
+// never guessed: nothing is written until the user chose.
+void TestExchange::conflictWaitsForTheUser() {
+    QFETCH(QString, portableEdit);
+    QFETCH(int, choice);
+    QFETCH(QStringList, expected);
+    Computer salon(QStringLiteral("PC-SALON"), shared->path());
+    Computer portable(QStringLiteral("PORTABLE"), shared->path());
+    add(salon, "Courant", "Loyer", -600);
+    salon.publish();
+    portable.receive();
+    portable.exec("Courant", portableEdit);
+    portable.publish();
+    salon.exec("Courant", "UPDATE Operations SET Prix = -700 WHERE Description = 'Loyer'");
+
+    salon.use();
+    QList<Exchange::Incoming> incoming = Exchange::prepare(salon.config);
+    QCOMPARE(incoming.size(), 1);
+    QCOMPARE(incoming[0].kind, Exchange::Incoming::Kind::Merge);
+    QCOMPARE(incoming[0].plan->conflictCount(), 1);
+    try {
+        Exchange::takeIn(salon.config, incoming[0], [](const QString&) { return false; });
+        QFAIL("a merge with a choice left was written");
+    } catch (const EngineError& e) {
+        QCOMPARE(e.kind(), EngineError::Kind::RefusedInput);
+    }
+    QCOMPARE(salon.rows("Courant"), QStringList{"Loyer|2026-12-10|Alimentation|-700|"});
+
+    salon.receive(Choice(choice));
+    QCOMPARE(salon.rows("Courant"), expected);
+    portable.receive();
+    QCOMPARE(portable.rows("Courant"), expected);
+}
+
+void TestExchange::firstExchange_data() {
+    QTest::addColumn<int>("first");
+    QTest::newRow("keep this computer's") << int(Exchange::FirstChoice::KeepLocal);
+    QTest::newRow("take the other's") << int(Exchange::FirstChoice::TakeRemote);
+}
+
+// Two computers that each kept accounts of their own before: one data set is chosen, and
+// the other computer then takes it whole (its own being backed up).
+void TestExchange::firstExchange() {
+    QFETCH(int, first);
+    Computer salon(QStringLiteral("PC-SALON"), shared->path());
+    Computer portable(QStringLiteral("PORTABLE"), shared->path());
+    add(salon, "Courant", "Salon", -1);
+    add(portable, "Courant", "Portable", -2);
+    portable.publish();
+
+    salon.use();
+    const QList<Exchange::Incoming> incoming = Exchange::prepare(salon.config);
+    QCOMPARE(incoming.size(), 1);
+    QCOMPARE(incoming[0].kind, Exchange::Incoming::Kind::FirstExchange);
+    Exchange::takeIn(
+        salon.config, incoming[0], [](const QString&) { return false; },
+        Exchange::FirstChoice(first));
+    const QStringList kept = salon.rows("Courant");
+    QCOMPARE(kept, first == int(Exchange::FirstChoice::KeepLocal)
+                       ? QStringList{"Salon|2026-12-10|Alimentation|-1|"}
+                       : QStringList{"Portable|2026-12-10|Alimentation|-2|"});
+    portable.receive();
+    QCOMPARE(portable.rows("Courant"), kept);
+}
+
+// A category renamed on one computer: the rows the other one added meanwhile under the old
+// name get the new one, and the list holds the new name only.
+void TestExchange::renameOnOneSideReachesTheOther() {
+    Computer salon(QStringLiteral("PC-SALON"), shared->path());
+    Computer portable(QStringLiteral("PORTABLE"), shared->path());
+    add(salon, "Courant", "Cinéma", -9, QStringLiteral("Loisirs"));
+    salon.publish();
+    portable.receive();
+
+    add(portable, "Courant", "Concert", -30, QStringLiteral("Loisirs"));
+    portable.publish();
+
+    salon.use();
+    QStringList categories = savedCategories();
+    const qsizetype at = categories.indexOf(QStringLiteral("Loisirs"));
+    QVERIFY(at >= 0);
+    categories[at] = QStringLiteral("Sorties");
+    saveCategoryReplacement(categories, {{QStringLiteral("Loisirs"), QStringLiteral("Sorties")}});
+    finishCategoryReplacement();
+
+    salon.receive();
+    QCOMPARE(salon.rows("Courant"),
+             (QStringList{"Cinéma|2026-12-10|Sorties|-9|", "Concert|2026-12-10|Sorties|-30|"}));
+    salon.use();
+    QVERIFY(savedCategories().contains(QStringLiteral("Sorties")));
+    QVERIFY(!savedCategories().contains(QStringLiteral("Loisirs")));
+}
+
+// A sync service brings the files of a snapshot one by one: until the newest one is whole,
+// the one before it is taken.
+void TestExchange::lateDeliveryTakesTheCompleteSnapshot() {
+    Computer salon(QStringLiteral("PC-SALON"), shared->path());
+    Computer portable(QStringLiteral("PORTABLE"), shared->path());
+    add(salon, "Courant", "Premier", -1);
+    salon.publish();
+    add(salon, "Courant", "Second", -2);
+    salon.publish();
+    // The newest snapshot's table has not arrived yet: only its manifest is there.
+    const QList<Snapshot> published =
+        SharedFolder::snapshotsOf(shared->path(), QStringLiteral("PC-SALON"));
+    QCOMPARE(published.size(), 2);
+    const QString table = QDir(published[0].dossier).filePath(QStringLiteral("Compte/Courant.DB"));
+    const QString aside = table + QStringLiteral(".ailleurs");
+    QVERIFY(QFile::rename(table, aside));
+
+    portable.receive();
+    QCOMPARE(portable.rows("Courant"), QStringList{"Premier|2026-12-10|Alimentation|-1|"});
+    // Then it arrives.
+    QVERIFY(QFile::rename(aside, table));
+    portable.receive();
+    QCOMPARE(portable.rows("Courant"), (QStringList{"Premier|2026-12-10|Alimentation|-1|",
+                                                    "Second|2026-12-10|Alimentation|-2|"}));
+}
+
+void TestExchange::randomEditsOnBothSides_data() {
+    QTest::addColumn<quint32>("seed");
+    for (const quint32 seed : {1u, 7u, 42u, 2026u})
+        QTest::newRow(qPrintable(QString::number(seed))) << seed;
+}
+
+// Random entries, edits, ticks, deletions and moves between accounts on both computers,
+// several rounds: after each exchange, every operation that either computer still holds is
+// there exactly once on both (the conflicts settled one way or the other).
+void TestExchange::randomEditsOnBothSides() {
+    QFETCH(quint32, seed);
+    QRandomGenerator random(seed);
+    Computer salon(QStringLiteral("PC-SALON"), shared->path());
+    Computer portable(QStringLiteral("PORTABLE"), shared->path());
+    salon.use();
+    salon.folder.createAccount(QStringLiteral("Livret"));
+    for (int i = 0; i < 20; ++i)
+        add(salon, "Courant", QStringLiteral("base%1").arg(i), -i);
+    salon.publish();
+    portable.receive();
+
+    int serial = 0;
+    const auto edit = [&](const Computer& pc, const QString& tag) {
+        for (int n = 0; n < 8; ++n) {
+            const QString account =
+                random.bounded(2) ? QStringLiteral("Courant") : QStringLiteral("Livret");
+            const QString pick = QStringLiteral("(SELECT rowid FROM Operations ORDER BY "
+                                                "random() LIMIT 1)");
+            switch (random.bounded(5)) {
+            case 0:
+                ++serial;
+                add(pc, account, QStringLiteral("%1-%2").arg(tag).arg(serial), -serial);
+                break;
+            case 1:
+                pc.exec(account, QStringLiteral("UPDATE Operations SET Prix = Prix - 1 WHERE "
+                                                "rowid = %1")
+                                     .arg(pick));
+                break;
+            case 2:
+                pc.exec(
+                    account,
+                    QStringLiteral("UPDATE Operations SET Val = 'X' WHERE rowid = %1").arg(pick));
+                break;
+            case 3:
+                pc.exec(account,
+                        QStringLiteral("DELETE FROM Operations WHERE rowid = %1").arg(pick));
+                break;
+            default: {
+                // A move: removed from one account, entered in the other.
+                const QString other = account == QStringLiteral("Courant")
+                                          ? QStringLiteral("Livret")
+                                          : QStringLiteral("Courant");
+                SQLite::Database from(pc.table(account).toStdString(), SQLite::OPEN_READWRITE);
+                SQLite::Statement row(from, "SELECT rowid, Description, Prix FROM Operations "
+                                            "ORDER BY random() LIMIT 1");
+                if (!row.executeStep())
+                    break;
+                const qint64 rowid = row.getColumn(0).getInt64();
+                const QString description = QString::fromStdString(row.getColumn(1).getString());
+                const double prix = row.getColumn(2).getDouble();
+                row.reset();
+                from.exec("DELETE FROM Operations WHERE rowid = " + std::to_string(rowid));
+                add(pc, other, description, prix);
+            }
+            }
+        }
+    };
+    for (int round = 0; round < 3; ++round) {
+        edit(portable, QStringLiteral("p%1").arg(round));
+        portable.publish();
+        edit(salon, QStringLiteral("s%1").arg(round));
+        salon.receive(random.bounded(2) ? Choice::Local : Choice::Remote);
+        portable.receive(Choice::Remote);
+        for (const QString& account : {QStringLiteral("Courant"), QStringLiteral("Livret")}) {
+            const QStringList here = salon.rows(account);
+            QCOMPARE(portable.rows(account), here);
+        }
+    }
+    // No operation doubled: each identity is held once over both accounts.
+    QStringList identities;
+    for (const QString& account : {QStringLiteral("Courant"), QStringLiteral("Livret")}) {
+        SQLite::Database db(salon.table(account).toStdString(), SQLite::OPEN_READONLY);
+        SQLite::Statement query(db, "SELECT i.Identite FROM Operations o JOIN "
+                                    "IdentitesOperations i ON i.Operation = o.rowid");
+        while (query.executeStep())
+            identities << QString::fromStdString(query.getColumn(0).getString());
+        QCOMPARE(db.execAndGet("SELECT count(*) FROM Operations").getInt(),
+                 db.execAndGet("SELECT count(*) FROM IdentitesOperations").getInt());
+    }
+    QCOMPARE(QSet<QString>(identities.begin(), identities.end()).size(), identities.size());
+}
+
+QTEST_GUILESS_MAIN(TestExchange)
+#include "tst_Exchange.moc"
