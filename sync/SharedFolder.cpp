@@ -138,7 +138,7 @@ void keepNewest(const QList<Snapshot>& newestFirst, qsizetype kept) {
 QString nextName(const QString& parent, QDateTime when) {
     const QDir dir(parent);
     for (;; when = when.addMSecs(1)) {
-        const QString name = when.toString(FormatNom);
+        QString name = when.toString(FormatNom);
         if (!dir.exists(name) && !dir.exists(PrefixeEnCours + name) &&
             !dir.exists(PrefixeSuppression + name))
             return name;
@@ -243,7 +243,7 @@ Snapshot publish(const SyncConfig& config, const QMap<QString, QString>& incorpo
 
     keepNewest(describeAll(parent, config.ordinateur, true), SnapshotsKept);
     keepNewest(publishedCopies(), PublishedKept);
-    const Snapshot made = describe(under(parent, request.name), config.ordinateur);
+    Snapshot made = describe(under(parent, request.name), config.ordinateur);
     qCDebug(lcSync).noquote() << "published" << made.id << "in" << made.dossier;
     return made;
 }
