@@ -63,7 +63,7 @@ Snapshot describe(const QString& folder, const QString& computer) {
         }
     } else {
         const std::optional<int> version = found ? Manifest::formatVersionOf(bytes) : std::nullopt;
-        s.versionPlusRecente = version && *version > VersionFormat;
+        s.newerVersion = version && *version > VersionFormat;
     }
     if (!s.date.isValid())
         s.date = QDateTime::fromString(s.nom, FormatNom);
@@ -158,7 +158,7 @@ QString newerVersionMessage(const Snapshot& snapshot) {
 // checkSnapshot(), telling a newer version apart: the manifest is read again, since a sync
 // service may have brought another one since the listing.
 QString check(const Snapshot& snapshot, bool* newer) {
-    *newer = snapshot.versionPlusRecente;
+    *newer = snapshot.newerVersion;
     if (*newer)
         return newerVersionMessage(snapshot);
     bool found = false;

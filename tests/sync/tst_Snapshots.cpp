@@ -199,7 +199,7 @@ void TestSnapshots::newerVersionIsRefused() {
     QVERIFY(reliability::writeAll(manifest, bytes));
 
     const QList<Snapshot> listed = SharedFolder::snapshotsOf(shared.path(), Portable);
-    QVERIFY(listed.first().versionPlusRecente);
+    QVERIFY(listed.first().newerVersion);
     const QString defaut = SharedFolder::checkSnapshot(listed.first());
     QVERIFY2(defaut.contains("« PORTABLE »") &&
                  defaut.contains("a été publié par une version plus récente de Keskaro"),
