@@ -4,28 +4,19 @@
 #include "BackupLog.h"
 #include "Conventions.h"
 #include "DataSetCopy.h"
-#include "Database.h"
 #include "EngineError.h"
 #include "Manifest.h"
 #include "Paths.h"
-#include "Privacy.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QMap>
 #include <QMutex>
 #include <QSet>
-#include <SQLiteCpp/SQLiteCpp.h>
 #include <algorithm>
-#include <map>
-#include <memory>
-#include <sqlite3.h>
 #include <sys/stat.h>
 
 #ifndef KESKARO_VERSION

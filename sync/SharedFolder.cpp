@@ -63,7 +63,7 @@ Snapshot describe(const QString& folder, const QString& computer) {
         }
     } else {
         const std::optional<int> version = found ? Manifest::formatVersionOf(bytes) : std::nullopt;
-        s.versionPlusRecente = version && *version > VersionFormat;
+        s.newerVersion = version && *version > VersionFormat;
     }
     if (!s.date.isValid())
         s.date = QDateTime::fromString(s.nom, FormatNom);
@@ -138,7 +138,7 @@ void keepNewest(const QList<Snapshot>& newestFirst, qsizetype kept) {
 QString nextName(const QString& parent, QDateTime when) {
     const QDir dir(parent);
     for (;; when = when.addMSecs(1)) {
-        const QString name = when.toString(FormatNom);
+        QString name = when.toString(FormatNom);
         if (!dir.exists(name) && !dir.exists(PrefixeEnCours + name) &&
             !dir.exists(PrefixeSuppression + name))
             return name;
@@ -158,7 +158,7 @@ QString newerVersionMessage(const Snapshot& snapshot) {
 // checkSnapshot(), telling a newer version apart: the manifest is read again, since a sync
 // service may have brought another one since the listing.
 QString check(const Snapshot& snapshot, bool* newer) {
-    *newer = snapshot.versionPlusRecente;
+    *newer = snapshot.newerVersion;
     if (*newer)
         return newerVersionMessage(snapshot);
     bool found = false;
@@ -243,7 +243,7 @@ Snapshot publish(const SyncConfig& config, const QMap<QString, QString>& incorpo
 
     keepNewest(describeAll(parent, config.ordinateur, true), SnapshotsKept);
     keepNewest(publishedCopies(), PublishedKept);
-    const Snapshot made = describe(under(parent, request.name), config.ordinateur);
+    Snapshot made = describe(under(parent, request.name), config.ordinateur);
     qCDebug(lcSync).noquote() << "published" << made.id << "in" << made.dossier;
     return made;
 }

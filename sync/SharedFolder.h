@@ -48,7 +48,7 @@ QStringList otherComputers(const SyncConfig& config);
 // files with their sizes, every checksum right and SQLite's quick check of every table
 // passed. Otherwise why, in French: "not arrived yet" for a missing or short file, or the
 // refusal of a newer version ("… a été publié par une version plus récente de Keskaro …",
-// see Snapshot::versionPlusRecente).
+// see Snapshot::newerVersion).
 QString checkSnapshot(const Snapshot& snapshot);
 
 // The newest complete snapshot of a computer; the incomplete ones before it are passed

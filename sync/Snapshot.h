@@ -20,7 +20,7 @@ struct Snapshot {
     QDateTime date;
     QMap<QString, QString> incorpore; // other computer → id of its snapshot taken in
     // The manifest was written by a newer Keskaro (a "versionFormat" this one does not read).
-    bool versionPlusRecente = false;
+    bool newerVersion = false;
 };
 
 } // namespace engine

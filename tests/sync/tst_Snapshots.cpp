@@ -28,6 +28,7 @@ private slots:
     void incompleteSnapshotIsPassedOver();
     void newerVersionIsRefused();
     void whatIsKept();
+    void failedPublishShowsNothing();
     void computerNames_data();
     void computerNames();
     void exchangeState();
@@ -75,6 +76,10 @@ bool copyTree(const QString& from, const QString& to) {
             return false;
     }
     return true;
+}
+
+bool removeTree(const QString& folder) {
+    return QDir(folder).removeRecursively();
 }
 
 } // namespace
@@ -199,7 +204,7 @@ void TestSnapshots::newerVersionIsRefused() {
     QVERIFY(reliability::writeAll(manifest, bytes));
 
     const QList<Snapshot> listed = SharedFolder::snapshotsOf(shared.path(), Portable);
-    QVERIFY(listed.first().versionPlusRecente);
+    QVERIFY(listed.first().newerVersion);
     const QString defaut = SharedFolder::checkSnapshot(listed.first());
     QVERIFY2(defaut.contains("« PORTABLE »") &&
                  defaut.contains("a été publié par une version plus récente de Keskaro"),
@@ -255,6 +260,39 @@ void TestSnapshots::whatIsKept() {
     for (const char* name : {"PORTABLE", "pc-salon", "presence", ".stfolder"})
         QVERIFY(QDir().mkpath(QDir(SharedFolder::root(shared.path())).filePath(name)));
     QCOMPARE(SharedFolder::otherComputers(config), QStringList{Portable});
+}
+
+// A publish that fails shows nothing new in the shared folder: the snapshots there stay as
+// they were, and what it began is gone or hidden.
+void TestSnapshots::failedPublishShowsNothing() {
+    TempProgramFolder folder;
+    fillData(folder);
+    QTemporaryDir shared;
+    const SyncConfig config{shared.path(), Salon};
+    at(1);
+    const Snapshot kept = SharedFolder::publish(config, {});
+    const QString mine = SharedFolder::computerFolder(shared.path(), Salon);
+    const QMap<QString, QByteArray> before = reliability::snapshot(mine);
+
+    // The local copy of what is published cannot be made: the snapshot must not show.
+    QVERIFY(removeTree(SyncConfig::publishedFolder()));
+    QVERIFY(reliability::writeAll(SyncConfig::publishedFolder(), "un fichier"));
+    at(2);
+    QVERIFY_THROWS_EXCEPTION(EngineError, SharedFolder::publish(config, {}));
+    QCOMPARE(reliability::snapshot(mine), before);
+    const QList<Snapshot> listed = SharedFolder::snapshotsOf(shared.path(), Salon);
+    QCOMPARE(listed.size(), 1);
+    QCOMPARE(listed.first().id, kept.id);
+
+    // Nor without the shared folder, which is never made here.
+    const SyncConfig gone{QDir(shared.path()).filePath("absent"), Salon};
+    try {
+        SharedFolder::publish(gone, {});
+        QFAIL("published into a missing shared folder");
+    } catch (const EngineError& e) {
+        QCOMPARE(e.kind(), EngineError::Kind::Missing);
+    }
+    QVERIFY(!QFileInfo::exists(gone.dossier));
 }
 
 void TestSnapshots::computerNames_data() {
