@@ -73,7 +73,7 @@ struct SettingsMergeResult {
 //   side added, less what either side removed from the base (categories renamed first).
 // - perso.ini's remembered descriptions, the ring [DescPerso] Desc0..Desc9 with SuiDesc,
 //   merge the same way from the oldest to the newest, keep the ten newest and set SuiDesc
-//   on the oldest; a description that the user's list holds is not remembered.
+//   on the oldest.
 // - The CSV import profiles of perso.ini ([ImportCsv] NbProfils, [ImportCsv<n>]) merge as a
 //   list of profiles known by their header line (Entete), key by key within a profile.
 // - The bank balance remembered per account ([SoldeReleveBancaire] and [DateReleveBancaire],

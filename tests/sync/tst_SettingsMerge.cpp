@@ -347,10 +347,6 @@ void tst_SettingsMerge::rememberedDescriptions_data() {
     remote[1] = "R2";
     QTest::newRow("anneau plein") << ringText(full, 0) << ringText(local, 1) << ringText(remote, 2)
                                   << numbered("x", 3, 9) + QStringList{"L1", "R1", "R2"} << 0;
-    QTest::newRow("une description devenue celle de l'utilisateur n'est plus retenue")
-        << ringText({"EDF"}, 1) << ringText({"EDF", "Loyer"}, 2)
-        << ringText({"EDF"}, 1) + listText("Description", "NbDes", "Des", {"Loyer"})
-        << QStringList{"EDF"} << 1;
 }
 
 void tst_SettingsMerge::rememberedDescriptions() {
@@ -418,7 +414,7 @@ void tst_SettingsMerge::linesNoProgramReadsStay() {
     input.base = ini("[AfficherLesEuros]\nAfficher=1\n");
     input.local = ini("; réglages de Marie\n[AfficherLesEuros]\nAfficher=1\nligne sans égal\n"
                       "Ancienne=x\n[Perso]\nChose=1\n[afficherleseuros]\nAfficher=7\n");
-    input.remote = ini("[AfficherLesEuros]\nAfficher=0\n[Inconnue]\nClé=valeur é\n");
+    input.remote = ini("[AfficherLesEuros]\nAfficher=0\nNouvelle=1\n\n[Inconnue]\nClé=valeur é\n");
     const SettingsMergeResult result = mergeSettings(SettingsFile::Perso, input);
 
     QVERIFY(result.localChanged);
@@ -430,6 +426,8 @@ void tst_SettingsMerge::linesNoProgramReadsStay() {
     QCOMPARE(merged.readString("AfficherLesEuros", "Afficher"), QStringLiteral("0"));
     QCOMPARE(merged.readString("inconnue", "clé"), QStringLiteral("valeur é"));
     QCOMPARE(merged.readString("Perso", "Chose"), QStringLiteral("1"));
+    // Into the section that Profile reads, not the later one of the same name.
+    QCOMPARE(merged.readString("AfficherLesEuros", "Nouvelle"), QStringLiteral("1"));
 }
 
 void tst_SettingsMerge::unchangedLocalFileKeepsItsBytes() {
