@@ -547,6 +547,7 @@ private:
         const auto [localOrder, local] = byIdentity(localProfiles);
         const auto [remoteOrder, remote] = byIdentity(remoteProfiles);
         const QStringList merged = mergedList(baseOrder, localOrder, remoteOrder);
+        const QStringList startOrder = byIdentity(csvProfilesOf(m_start)).first;
         for (qsizetype n = 0; n < merged.size(); ++n) {
             const QString section = spelling(SectionImportCsv + QString::number(n + 1));
             const CsvProfile* b = base.value(merged[n]);
@@ -568,7 +569,7 @@ private:
                     section, key,
                     choose(section, key, valueIn(b, key), valueIn(l, key), valueIn(r, key)));
         }
-        if (!merged.isEmpty() || m_start.value(SectionImportCsv, CountImportCsv))
+        if (merged != startOrder)
             m_changes.put(spelling(SectionImportCsv), CountImportCsv,
                           QString::number(merged.size()));
     }
