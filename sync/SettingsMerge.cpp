@@ -387,7 +387,7 @@ private:
     // The section's spelling of the side that has it, the local first.
     QString spelling(const QString& section) const {
         for (const IniText* side : {&m_start, &m_local, &m_remote, &m_base}) {
-            const QString name = side->sectionSpelling(section);
+            QString name = side->sectionSpelling(section);
             if (!name.isNull())
                 return name;
         }
