@@ -200,6 +200,15 @@ void tst_SettingsMerge::keys_data() {
                        "ImportCsv3/Montant=3"}
         << QStringList();
 
+    const auto montant = [](int column) {
+        return QStringLiteral("[ImportCsv]\nNbProfils=1\n[ImportCsv1]\nEntete=A;B\nMontant=%1\n")
+            .arg(column);
+    };
+    QTest::newRow("profil CSV changé des deux côtés")
+        << perso << montant(2) << montant(5) << montant(6) << true << Counters()
+        << QStringList{"ImportCsv/NbProfils=1", "ImportCsv1/Montant=6"}
+        << QStringList{"ImportCsv1/Montant:distant"};
+
     const auto counters = [](int compte, int categories) {
         return QStringLiteral("[VirAutomatique]\nPNumero=%1\n[VirAutomatiqueCat]\nPNumero=%2\n")
             .arg(compte)
