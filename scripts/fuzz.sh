@@ -25,7 +25,7 @@ while [ $# -gt 0 ]; do
     *) targets+=("$1"); shift ;;
     esac
 done
-all=(ofx qif csv encoding importPlan settings journals texts)
+all=(ofx qif csv encoding importPlan settings settingsMerge journals texts)
 [ ${#targets[@]} -gt 0 ] || targets=("${all[@]}")
 
 install_packages "${RUN_PACKAGES[@]}" clang libclang-rt-14-dev
@@ -51,6 +51,7 @@ seeds_of() { # target -> the folders and files of its seeds
 dictionary_of() {
     case "$1" in
     ofx | encoding | importPlan) echo tests/fuzz/dictionaries/ofx.dict ;;
+    settingsMerge) echo tests/fuzz/dictionaries/settings.dict ;;
     *) [ -f "tests/fuzz/dictionaries/$1.dict" ] && echo "tests/fuzz/dictionaries/$1.dict" ;;
     esac
     return 0

@@ -104,44 +104,34 @@ struct Entry {
     QString value;
 };
 
-// The lines of one settings file; reads and changes them as Profile does.
+// A settings file as Profile reads it, indexed once: the merge asks for every key.
 class IniText {
 public:
     static IniText decode(const QByteArray& bytes) {
-        IniText result;
         QString text = bytes.startsWith(Utf8Bom) ? QString::fromUtf8(bytes.mid(Utf8Bom.size()))
                                                  : Windows1252::decode(bytes);
         text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
         text.replace(u'\r', u'\n');
-        if (text.isEmpty())
-            return result;
-        result.m_lines = text.split(u'\n');
-        if (!result.m_lines.isEmpty() && result.m_lines.last().isEmpty())
-            result.m_lines.removeLast();
-        return result;
+        QStringList lines;
+        if (!text.isEmpty())
+            lines = text.split(u'\n');
+        if (!lines.isEmpty() && lines.last().isEmpty())
+            lines.removeLast();
+        return IniText(std::move(lines));
     }
 
-    QByteArray encode() const {
-        const QString text = m_lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
-        return Windows1252::canEncode(text) ? Windows1252::encode(text) : Utf8Bom + text.toUtf8();
-    }
-
-    bool isEmpty() const { return m_lines.isEmpty(); }
-
-    // The keys that Profile reads, in the order of the file: the first section of a name,
-    // the first line of a key within it.
-    QList<Entry> entries() const {
-        QList<Entry> result;
-        QSet<QString> sections;
+    explicit IniText(QStringList lines) : m_lines(std::move(lines)) {
+        // The keys that Profile reads: the first section of a name, the first line of a key
+        // within it.
         QSet<QString> keys;
         QString section;
         bool read = false;
-        for (const QString& line : m_lines) {
+        for (const QString& line : std::as_const(m_lines)) {
             const QString name = sectionName(line);
             if (!name.isNull()) {
-                read = !sections.contains(folded(name));
+                read = !m_sections.contains(folded(name));
                 if (read) {
-                    sections.insert(folded(name));
+                    m_sections.insert(folded(name), name);
                     section = name;
                     keys.clear();
                 }
@@ -151,26 +141,38 @@ public:
             if (!read || key.isNull() || keys.contains(folded(key)))
                 continue;
             keys.insert(folded(key));
-            result.append({section, key, valueOf(line)});
+            m_index.insert(idOf(section, key), m_entries.size());
+            m_bySection[folded(section)].append(m_entries.size());
+            m_entries.append({section, key, valueOf(line)});
         }
+    }
+
+    QByteArray encode() const {
+        const QString text = m_lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
+        return Windows1252::canEncode(text) ? Windows1252::encode(text) : Utf8Bom + text.toUtf8();
+    }
+
+    bool isEmpty() const { return m_lines.isEmpty(); }
+    const QStringList& lines() const { return m_lines; }
+    const QList<Entry>& entries() const { return m_entries; }
+
+    QList<Entry> entriesOf(const QString& section) const {
+        QList<Entry> result;
+        for (const qsizetype at : m_bySection.value(folded(section)))
+            result.append(m_entries[at]);
         return result;
     }
 
     // The section's name as this file spells it; null when it has none.
     QString sectionSpelling(const QString& section) const {
-        for (const QString& line : m_lines) {
-            const QString name = sectionName(line);
-            if (!name.isNull() && same(name, section))
-                return name;
-        }
-        return {};
+        return m_sections.value(folded(section));
     }
 
     Value value(const QString& section, const QString& key) const {
-        const qsizetype at = keyLine(section, key);
-        if (at < 0)
+        const auto at = m_index.constFind(idOf(section, key));
+        if (at == m_index.cend())
             return std::nullopt;
-        return valueOf(m_lines[at]);
+        return m_entries[*at].value;
     }
 
     // Profile::readInteger's reading; none when the key is missing or no number.
@@ -183,95 +185,151 @@ public:
     // Profile::readList's reading: a missing item is a null string.
     QStringList list(const QString& section, const QString& countKey, const QString& prefix) const {
         QStringList items;
-        const std::optional<int> count = integer(section, countKey);
-        const int limit = std::min<qsizetype>(count.value_or(0), m_lines.size() + 1000);
+        const int count = integer(section, countKey).value_or(0);
+        const int limit = std::min<qsizetype>(count, m_lines.size() + 1000);
         for (int n = 1; n <= limit; ++n)
             items << value(section, prefix + QString::number(n)).value_or(QString());
         return items;
     }
 
-    // Gives the key this value, or removes it; a key that is there keeps its spelling.
-    void put(const QString& section, const QString& key, const Value& wanted) {
-        if (value(section, key) == wanted)
-            return;
-        if (wanted)
-            set(section, key, *wanted);
-        else
-            remove(section, key);
+    bool sameValues(const IniText& other) const {
+        if (m_entries.size() != other.m_entries.size())
+            return false;
+        for (const Entry& e : m_entries)
+            if (other.value(e.section, e.key) != e.value)
+                return false;
+        return true;
     }
 
 private:
-    qsizetype sectionStart(const QString& section) const {
-        for (qsizetype i = 0; i < m_lines.size(); ++i) {
-            const QString name = sectionName(m_lines[i]);
-            if (!name.isNull() && same(name, section))
-                return i + 1;
-        }
-        return -1;
-    }
-    qsizetype sectionEnd(qsizetype start) const {
-        qsizetype i = start;
-        while (i < m_lines.size() && sectionName(m_lines[i]).isNull())
-            ++i;
-        return i;
-    }
-    qsizetype keyLine(const QString& section, const QString& key) const {
-        const qsizetype start = sectionStart(section);
-        if (start < 0)
-            return -1;
-        const qsizetype end = sectionEnd(start);
-        for (qsizetype i = start; i < end; ++i) {
-            const QString k = keyOf(m_lines[i]);
-            if (!k.isNull() && same(k, key))
-                return i;
-        }
-        return -1;
-    }
-
-    void set(const QString& section, const QString& key, QString value) {
-        value.replace(u'\r', u' ').replace(u'\n', u' ');
-        const qsizetype at = keyLine(section, key);
-        if (at >= 0) {
-            m_lines[at] = keyOf(m_lines[at]) + u'=' + value;
-            return;
-        }
-        const QString line = key + u'=' + value;
-        const qsizetype start = sectionStart(section);
-        if (start < 0) {
-            if (!m_lines.isEmpty() && !m_lines.last().trimmed().isEmpty())
-                m_lines << QString();
-            m_lines << u'[' + section + u']' << line;
-            return;
-        }
-        qsizetype insertAt = sectionEnd(start);
-        while (insertAt > start && m_lines[insertAt - 1].trimmed().isEmpty())
-            --insertAt;
-        m_lines.insert(insertAt, line);
-    }
-
-    // Every line of the key in the section that Profile reads, so that no later one
-    // comes to light.
-    void remove(const QString& section, const QString& key) {
-        const qsizetype start = sectionStart(section);
-        if (start < 0)
-            return;
-        for (qsizetype i = sectionEnd(start) - 1; i >= start; --i) {
-            const QString k = keyOf(m_lines[i]);
-            if (!k.isNull() && same(k, key))
-                m_lines.removeAt(i);
-        }
-    }
-
     QStringList m_lines;
+    QList<Entry> m_entries;
+    QHash<QString, qsizetype> m_index;            // idOf → entry
+    QHash<QString, QString> m_sections;           // folded → as spelt
+    QHash<QString, QList<qsizetype>> m_bySection; // folded → entries
+};
+
+// What the merge gives each key: a value, or none to remove it.
+class Changes {
+public:
+    void put(const QString& section, const QString& key, const Value& value) {
+        Value clean = value;
+        // A line break inside a value would start a line of its own.
+        if (clean)
+            clean->replace(u'\r', u' ').replace(u'\n', u' ');
+        const QString id = idOf(section, key);
+        if (const auto at = m_at.constFind(id); at != m_at.cend()) {
+            m_changes[*at].value = clean;
+            return;
+        }
+        m_at.insert(id, m_changes.size());
+        m_changes.append({section, key, clean});
+    }
+
+    // The lines of start with the changes made as Profile's writes make them: a key's
+    // first line takes the value and keeps its spelling, a removed key loses every line of
+    // the section that Profile reads, a new key goes after the last line of its section, a
+    // new section at the end. Values already there leave their lines as written.
+    QStringList appliedTo(const IniText& start) const {
+        QHash<QString, QList<qsizetype>> bySection;
+        QSet<qsizetype> live;   // changes that change something
+        QList<qsizetype> order; // sections to add, if start lacks them
+        for (qsizetype i = 0; i < m_changes.size(); ++i) {
+            const Change& c = m_changes[i];
+            if (start.value(c.section, c.key) == c.value)
+                continue;
+            live.insert(i);
+            const QString section = folded(c.section);
+            if (!bySection.contains(section))
+                order.append(i);
+            bySection[section].append(i);
+        }
+        QStringList out;
+        QSet<QString> sections;
+        QSet<QString> written; // ids whose first line was met
+        QString current;
+        bool read = false;
+        qsizetype bodyStart = 0;
+        const auto closeSection = [&] {
+            if (!read)
+                return;
+            QStringList added;
+            for (const qsizetype i : bySection.value(current)) {
+                const Change& c = m_changes[i];
+                if (c.value && !written.contains(idOf(c.section, c.key)))
+                    added << c.key + u'=' + *c.value;
+            }
+            qsizetype at = out.size();
+            while (at > bodyStart && out[at - 1].trimmed().isEmpty())
+                --at;
+            for (qsizetype n = 0; n < added.size(); ++n)
+                out.insert(at + n, added[n]);
+        };
+        for (const QString& line : start.lines()) {
+            const QString name = sectionName(line);
+            if (!name.isNull()) {
+                closeSection();
+                read = !sections.contains(folded(name));
+                if (read) {
+                    sections.insert(folded(name));
+                    current = folded(name);
+                }
+                out << line;
+                bodyStart = out.size();
+                continue;
+            }
+            const QString key = keyOf(line);
+            const QString id = key.isNull() ? QString() : idOf(current, key);
+            const auto at = read && !key.isNull() ? m_at.constFind(id) : m_at.cend();
+            if (at == m_at.cend() || !live.contains(*at)) {
+                out << line;
+                continue;
+            }
+            const Change& c = m_changes[*at];
+            const bool first = !written.contains(id);
+            written.insert(id);
+            if (!c.value)
+                continue;
+            out << (first ? key + u'=' + *c.value : line);
+        }
+        closeSection();
+        for (const qsizetype i : std::as_const(order)) {
+            const QString section = folded(m_changes[i].section);
+            if (sections.contains(section))
+                continue;
+            QStringList added;
+            for (const qsizetype k : bySection.value(section))
+                if (m_changes[k].value)
+                    added << m_changes[k].key + u'=' + *m_changes[k].value;
+            if (added.isEmpty())
+                continue;
+            if (!out.isEmpty() && !out.last().trimmed().isEmpty())
+                out << QString();
+            out << u'[' + m_changes[i].section + u']' << added;
+        }
+        return out;
+    }
+
+private:
+    struct Change {
+        QString section;
+        QString key;
+        Value value;
+    };
+    QList<Change> m_changes;
+    QHash<QString, qsizetype> m_at; // idOf → change
 };
 
 // A list as the merge reads it: renamed, without empty items and repeats.
 QStringList cleaned(const QStringList& items, const QMap<QString, QString>& renames = {}) {
     QStringList result;
+    QSet<QString> seen;
     for (const QString& item : items) {
         const QString name = renames.value(item, item);
-        if (!name.isEmpty() && !result.contains(name))
+        if (!name.isEmpty() && !seen.contains(name)) {
+            seen.insert(name);
             result << name;
+        }
     }
     return result;
 }
@@ -279,12 +337,15 @@ QStringList cleaned(const QStringList& items, const QMap<QString, QString>& rena
 // The local order, then the remote additions, less what either side removed from the base.
 QStringList mergedList(const QStringList& base, const QStringList& local,
                        const QStringList& remote) {
+    const QSet<QString> inBase(base.cbegin(), base.cend());
+    const QSet<QString> inLocal(local.cbegin(), local.cend());
+    const QSet<QString> inRemote(remote.cbegin(), remote.cend());
     QStringList merged;
     for (const QString& item : local)
-        if (remote.contains(item) || !base.contains(item))
+        if (inRemote.contains(item) || !inBase.contains(item))
             merged << item;
     for (const QString& item : remote)
-        if (!local.contains(item) && !base.contains(item))
+        if (!inLocal.contains(item) && !inBase.contains(item))
             merged << item;
     return merged;
 }
@@ -294,7 +355,7 @@ public:
     Merger(SettingsFile file, const SettingsMergeInput& input)
         : m_file(file), m_input(input), m_base(IniText::decode(input.base)),
           m_local(IniText::decode(input.local)), m_remote(IniText::decode(input.remote)),
-          m_out(m_local.isEmpty() ? m_remote : m_local) {}
+          m_start(m_local.isEmpty() ? m_remote : m_local) {}
 
     SettingsMergeResult run() {
         switch (m_file) {
@@ -315,24 +376,18 @@ public:
         mergeKeys();
 
         SettingsMergeResult result;
-        result.localChanged = valuesOf(m_out) != valuesOf(m_local);
-        result.bytes = result.localChanged ? m_out.encode() : m_input.local;
+        const IniText merged(m_changes.appliedTo(m_start));
+        result.localChanged = !merged.sameValues(m_local);
+        result.bytes = result.localChanged ? merged.encode() : m_input.local;
         result.clashes = m_clashes;
         return result;
     }
 
 private:
-    static QHash<QString, QString> valuesOf(const IniText& text) {
-        QHash<QString, QString> values;
-        for (const Entry& e : text.entries())
-            values.insert(idOf(e.section, e.key), e.value);
-        return values;
-    }
-
     // The section's spelling of the side that has it, the local first.
     QString spelling(const QString& section) const {
-        for (const IniText* side : {&m_out, &m_local, &m_remote, &m_base}) {
-            const QString name = side->sectionSpelling(section);
+        for (const IniText* side : {&m_start, &m_local, &m_remote, &m_base}) {
+            QString name = side->sectionSpelling(section);
             if (!name.isNull())
                 return name;
         }
@@ -376,21 +431,17 @@ private:
                 const Value merged =
                     choose(e.section, e.key, m_base.value(e.section, e.key),
                            m_local.value(e.section, e.key), m_remote.value(e.section, e.key));
-                m_out.put(spelling(e.section), e.key, merged);
+                m_changes.put(spelling(e.section), e.key, merged);
             }
         }
     }
 
     // Marks the keys of a numbered list in every version, items past the count included.
     void handleList(const QString& section, const QString& countKey, const QString& prefix) {
-        for (const IniText* side : {&m_local, &m_remote, &m_base}) {
-            for (const Entry& e : side->entries()) {
-                if (!same(e.section, section))
-                    continue;
+        for (const IniText* side : {&m_local, &m_remote, &m_base})
+            for (const Entry& e : side->entriesOf(section))
                 if (same(e.key, countKey) || numberAfter(e.key, prefix).value_or(0) > 0)
                     handle(e.section, e.key);
-            }
-        }
     }
 
     void mergeList(const QString& section, const QString& countKey, const QString& prefix,
@@ -401,13 +452,13 @@ private:
                        cleaned(m_local.list(section, countKey, prefix), renames),
                        cleaned(m_remote.list(section, countKey, prefix), renames));
         // A list that reads the same is left as it is written.
-        if (merged == cleaned(m_out.list(section, countKey, prefix)))
+        if (merged == cleaned(m_start.list(section, countKey, prefix)))
             return;
         // Items past the new count stay, unread, as Profile::writeList leaves them.
         const QString name = spelling(section);
         for (qsizetype n = 0; n < merged.size(); ++n)
-            m_out.put(name, prefix + QString::number(n + 1), merged[n]);
-        m_out.put(name, countKey, QString::number(merged.size()));
+            m_changes.put(name, prefix + QString::number(n + 1), merged[n]);
+        m_changes.put(name, countKey, QString::number(merged.size()));
     }
 
     // The remembered descriptions from the oldest to the newest: the ring is filled from
@@ -435,45 +486,40 @@ private:
         handle(SectionDescPerso, NextDescPerso);
         QStringList merged = mergedList(cleaned(ringOf(m_base)), cleaned(ringOf(m_local)),
                                         cleaned(ringOf(m_remote)));
-        // Runs after the user's list is merged: the ring never holds one of its items.
-        const QStringList userList =
-            m_out.list(SectionDescription, CountDescription, PrefixDescription);
-        merged.removeIf([&](const QString& item) { return userList.contains(item); });
         if (merged.size() > RingSize)
             merged = merged.mid(merged.size() - RingSize);
-        if (merged == cleaned(ringOf(m_out)))
+        if (merged == cleaned(ringOf(m_start)))
             return;
         const QString name = spelling(SectionDescPerso);
         for (int n = 0; n < RingSize; ++n)
-            m_out.put(name, PrefixDescPerso + QString::number(n),
-                      n < merged.size() ? Value(merged[n]) : std::nullopt);
-        m_out.put(name, NextDescPerso,
-                  QString::number(merged.size() == RingSize ? 0 : merged.size()));
+            m_changes.put(name, PrefixDescPerso + QString::number(n),
+                          n < merged.size() ? Value(merged[n]) : std::nullopt);
+        m_changes.put(name, NextDescPerso,
+                      QString::number(merged.size() == RingSize ? 0 : merged.size()));
     }
 
-    // A CSV import profile: its keys in the order of its section.
+    // A CSV import profile: its keys in the order of its section. Profiles are known by
+    // their header line; two with the same one (a file edited by hand) by their rank among
+    // those.
     struct CsvProfile {
-        QString entete;
-        QList<std::pair<QString, QString>> keys;
+        QString identity;
+        QList<Entry> keys;
         Value value(const QString& key) const {
-            for (const auto& [k, v] : keys)
-                if (same(k, key))
-                    return v;
+            for (const Entry& e : keys)
+                if (same(e.key, key))
+                    return e.value;
             return std::nullopt;
         }
     };
 
     static QList<CsvProfile> csvProfilesOf(const IniText& text) {
         QList<CsvProfile> profiles;
-        const QList<Entry> entries = text.entries();
+        QHash<QString, int> seen;
         const int count = text.integer(SectionImportCsv, CountImportCsv).value_or(0);
-        for (int n = 1; n <= std::min<qsizetype>(count, entries.size()); ++n) {
-            const QString section = SectionImportCsv + QString::number(n);
-            CsvProfile profile;
-            for (const Entry& e : entries)
-                if (same(e.section, section))
-                    profile.keys.append({e.key, e.value});
-            profile.entete = profile.value(KeyEntete).value_or(QString());
+        for (int n = 1; n <= std::min<qsizetype>(count, text.entries().size()); ++n) {
+            CsvProfile profile{{}, text.entriesOf(SectionImportCsv + QString::number(n))};
+            const QString entete = profile.value(KeyEntete).value_or(QString());
+            profile.identity = entete + u'\n' + QString::number(seen[entete]++);
             profiles << profile;
         }
         return profiles;
@@ -485,56 +531,62 @@ private:
                 if ((same(e.section, SectionImportCsv) && same(e.key, CountImportCsv)) ||
                     numberAfter(e.section, SectionImportCsv).value_or(0) > 0)
                     handle(e.section, e.key);
-        const QList<CsvProfile> base = csvProfilesOf(m_base);
-        const QList<CsvProfile> local = csvProfilesOf(m_local);
-        const QList<CsvProfile> remote = csvProfilesOf(m_remote);
-        const auto signatures = [](const QList<CsvProfile>& profiles) {
-            QStringList result;
-            for (const CsvProfile& p : profiles)
-                result << p.entete;
-            return result;
+        const auto byIdentity = [](const QList<CsvProfile>& profiles) {
+            QStringList order;
+            QHash<QString, const CsvProfile*> found;
+            for (const CsvProfile& p : profiles) {
+                order << p.identity;
+                found.insert(p.identity, &p);
+            }
+            return std::pair(order, found);
         };
-        const auto find = [](const QList<CsvProfile>& profiles,
-                             const QString& entete) -> const CsvProfile* {
-            for (const CsvProfile& p : profiles)
-                if (p.entete == entete)
-                    return &p;
-            return nullptr;
-        };
-        const QStringList merged =
-            mergedList(signatures(base), signatures(local), signatures(remote));
+        const QList<CsvProfile> baseProfiles = csvProfilesOf(m_base);
+        const QList<CsvProfile> localProfiles = csvProfilesOf(m_local);
+        const QList<CsvProfile> remoteProfiles = csvProfilesOf(m_remote);
+        const auto [baseOrder, base] = byIdentity(baseProfiles);
+        const auto [localOrder, local] = byIdentity(localProfiles);
+        const auto [remoteOrder, remote] = byIdentity(remoteProfiles);
+        const QStringList merged = mergedList(baseOrder, localOrder, remoteOrder);
+        const QStringList startOrder = byIdentity(csvProfilesOf(m_start)).first;
         for (qsizetype n = 0; n < merged.size(); ++n) {
-            const QString section = SectionImportCsv + QString::number(n + 1);
-            const CsvProfile* b = find(base, merged[n]);
-            const CsvProfile* l = find(local, merged[n]);
-            const CsvProfile* r = find(remote, merged[n]);
+            const QString section = spelling(SectionImportCsv + QString::number(n + 1));
+            const CsvProfile* b = base.value(merged[n]);
+            const CsvProfile* l = local.value(merged[n]);
+            const CsvProfile* r = remote.value(merged[n]);
             QStringList keys;
+            QSet<QString> seen;
             for (const CsvProfile* p : {l, r, b})
-                if (p)
-                    for (const auto& [key, value] : p->keys)
-                        if (!keys.contains(key, Qt::CaseInsensitive))
-                            keys << key;
+                for (const Entry& e : p ? p->keys : QList<Entry>())
+                    if (!seen.contains(folded(e.key))) {
+                        seen.insert(folded(e.key));
+                        keys << e.key;
+                    }
             const auto valueIn = [](const CsvProfile* p, const QString& key) {
                 return p ? p->value(key) : std::nullopt;
             };
             for (const QString& key : keys)
-                m_out.put(spelling(section), key,
-                          choose(section, key, valueIn(b, key), valueIn(l, key), valueIn(r, key)));
+                m_changes.put(
+                    section, key,
+                    choose(section, key, valueIn(b, key), valueIn(l, key), valueIn(r, key)));
         }
-        if (!merged.isEmpty() || m_out.value(SectionImportCsv, CountImportCsv))
-            m_out.put(spelling(SectionImportCsv), CountImportCsv, QString::number(merged.size()));
+        if (merged != startOrder)
+            m_changes.put(spelling(SectionImportCsv), CountImportCsv,
+                          QString::number(merged.size()));
     }
 
     // Each account's bank balance and its date go together: a balance is never paired with
     // the other side's date.
     void mergeBankBalances() {
         QStringList accounts;
+        QSet<QString> seen;
         for (const IniText* side : {&m_local, &m_remote, &m_base})
-            for (const Entry& e : side->entries())
-                if (same(e.section, SectionSoldeBancaire) || same(e.section, SectionDateBancaire)) {
+            for (const QString& section : {SectionSoldeBancaire, SectionDateBancaire})
+                for (const Entry& e : side->entriesOf(section)) {
                     handle(e.section, e.key);
-                    if (!accounts.contains(e.key, Qt::CaseInsensitive))
+                    if (!seen.contains(folded(e.key))) {
+                        seen.insert(folded(e.key));
                         accounts << e.key;
+                    }
                 }
         for (const QString& account : accounts) {
             const auto pairOf = [&](const IniText& text) {
@@ -561,8 +613,8 @@ private:
                     clash(SectionDateBancaire, account, local.second, remote.second, kept);
                 merged = kept == SettingsSide::Remote ? remote : local;
             }
-            m_out.put(spelling(SectionSoldeBancaire), account, merged.first);
-            m_out.put(spelling(SectionDateBancaire), account, merged.second);
+            m_changes.put(spelling(SectionSoldeBancaire), account, merged.first);
+            m_changes.put(spelling(SectionDateBancaire), account, merged.second);
         }
     }
 
@@ -578,19 +630,24 @@ private:
         else
             merged = choose(SectionDerUtilisation, KeyDate,
                             m_base.value(SectionDerUtilisation, KeyDate), local, remote);
-        m_out.put(spelling(SectionDerUtilisation), KeyDate, merged);
+        m_changes.put(spelling(SectionDerUtilisation), KeyDate, merged);
     }
 
     void mergeCounters() {
         QStringList sections;
+        QSet<QString> seen;
+        const auto add = [&](const QString& section) {
+            if (!seen.contains(folded(section))) {
+                seen.insert(folded(section));
+                sections << section;
+            }
+        };
         for (const IniText* side : {&m_local, &m_remote, &m_base})
             for (const Entry& e : side->entries())
-                if (same(e.key, KeySeriesNumber) &&
-                    !sections.contains(e.section, Qt::CaseInsensitive))
-                    sections << e.section;
+                if (same(e.key, KeySeriesNumber))
+                    add(e.section);
         for (auto it = m_input.seriesCounters.cbegin(); it != m_input.seriesCounters.cend(); ++it)
-            if (!sections.contains(it.key(), Qt::CaseInsensitive))
-                sections << it.key();
+            add(it.key());
         for (const QString& section : sections) {
             handle(section, KeySeriesNumber);
             std::optional<int> highest;
@@ -607,8 +664,8 @@ private:
                                  m_local.value(section, KeySeriesNumber),
                                  m_remote.value(section, KeySeriesNumber));
             // The same number written otherwise ("07") is left as it is.
-            if (m_out.integer(section, KeySeriesNumber) != highest || !highest)
-                m_out.put(spelling(section), KeySeriesNumber, merged);
+            if (m_start.integer(section, KeySeriesNumber) != highest || !highest)
+                m_changes.put(spelling(section), KeySeriesNumber, merged);
         }
     }
 
@@ -617,7 +674,8 @@ private:
     IniText m_base;
     IniText m_local;
     IniText m_remote;
-    IniText m_out;
+    IniText m_start; // the local file, or the remote one when there is no local file
+    Changes m_changes;
     QSet<QString> m_handled;
     QList<SettingsClash> m_clashes;
 };

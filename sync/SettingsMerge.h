@@ -70,15 +70,16 @@ struct SettingsMergeResult {
 //   (remoteNewer) wins and the key is reported in clashes.
 // - Numbered lists merge as lists: Categorie.ini's [Categorie] Cat1..CatN and NbCat,
 //   perso.ini's [Description] Des1..DesN and NbDes: the local order, then what the remote
-//   side added, less what either side removed from the base (categories renamed first).
+//   side added, less what either side removed from the base (categories renamed first);
+//   a list rewritten loses its empty and repeated items.
 // - perso.ini's remembered descriptions, the ring [DescPerso] Desc0..Desc9 with SuiDesc,
-//   merge the same way from the oldest to the newest, keep the ten newest and set SuiDesc
-//   on the oldest; a description that the user's list holds is not remembered.
+//   merge the same way from the oldest to the newest (the remote additions counted newer
+//   than the local ones), keep the ten newest and set SuiDesc on the oldest.
 // - The CSV import profiles of perso.ini ([ImportCsv] NbProfils, [ImportCsv<n>]) merge as a
 //   list of profiles known by their header line (Entete), key by key within a profile.
 // - The bank balance remembered per account ([SoldeReleveBancaire] and [DateReleveBancaire],
 //   one key per account) moves as a pair: on a clash the later statement date wins, the
-//   newer side when the dates are the same.
+//   newer side when the dates are the same or no date.
 // - [DateDerUtilisation] Date of perso.ini takes the later date; the PNumero counters of
 //   compte.ini take the largest of both sides and of seriesCounters. Neither is a clash.
 // - The local file's lines that no program reads (comments, odd lines, keys past a list's

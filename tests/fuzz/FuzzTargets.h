@@ -15,6 +15,7 @@ int csv(const std::uint8_t* data, std::size_t size);
 int encoding(const std::uint8_t* data, std::size_t size);
 int importPlan(const std::uint8_t* data, std::size_t size);
 int settings(const std::uint8_t* data, std::size_t size);
+int settingsMerge(const std::uint8_t* data, std::size_t size);
 int journals(const std::uint8_t* data, std::size_t size);
 int texts(const std::uint8_t* data, std::size_t size);
 

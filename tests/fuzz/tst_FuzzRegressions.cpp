@@ -26,6 +26,7 @@ const Named Targets[] = {
     {"encoding", fuzz::encoding, true},
     {"importPlan", fuzz::importPlan, true},
     {"settings", fuzz::settings, false},
+    {"settingsMerge", fuzz::settingsMerge, false},
     {"journals", fuzz::journals, false},
     {"texts", fuzz::texts, false},
 };

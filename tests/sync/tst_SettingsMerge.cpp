@@ -200,6 +200,15 @@ void tst_SettingsMerge::keys_data() {
                        "ImportCsv3/Montant=3"}
         << QStringList();
 
+    const auto montant = [](int column) {
+        return QStringLiteral("[ImportCsv]\nNbProfils=1\n[ImportCsv1]\nEntete=A;B\nMontant=%1\n")
+            .arg(column);
+    };
+    QTest::newRow("profil CSV changé des deux côtés")
+        << perso << montant(2) << montant(5) << montant(6) << true << Counters()
+        << QStringList{"ImportCsv/NbProfils=1", "ImportCsv1/Montant=6"}
+        << QStringList{"ImportCsv1/Montant:distant"};
+
     const auto counters = [](int compte, int categories) {
         return QStringLiteral("[VirAutomatique]\nPNumero=%1\n[VirAutomatiqueCat]\nPNumero=%2\n")
             .arg(compte)
@@ -347,10 +356,6 @@ void tst_SettingsMerge::rememberedDescriptions_data() {
     remote[1] = "R2";
     QTest::newRow("anneau plein") << ringText(full, 0) << ringText(local, 1) << ringText(remote, 2)
                                   << numbered("x", 3, 9) + QStringList{"L1", "R1", "R2"} << 0;
-    QTest::newRow("une description devenue celle de l'utilisateur n'est plus retenue")
-        << ringText({"EDF"}, 1) << ringText({"EDF", "Loyer"}, 2)
-        << ringText({"EDF"}, 1) + listText("Description", "NbDes", "Des", {"Loyer"})
-        << QStringList{"EDF"} << 1;
 }
 
 void tst_SettingsMerge::rememberedDescriptions() {
@@ -418,7 +423,7 @@ void tst_SettingsMerge::linesNoProgramReadsStay() {
     input.base = ini("[AfficherLesEuros]\nAfficher=1\n");
     input.local = ini("; réglages de Marie\n[AfficherLesEuros]\nAfficher=1\nligne sans égal\n"
                       "Ancienne=x\n[Perso]\nChose=1\n[afficherleseuros]\nAfficher=7\n");
-    input.remote = ini("[AfficherLesEuros]\nAfficher=0\n[Inconnue]\nClé=valeur é\n");
+    input.remote = ini("[AfficherLesEuros]\nAfficher=0\nNouvelle=1\n\n[Inconnue]\nClé=valeur é\n");
     const SettingsMergeResult result = mergeSettings(SettingsFile::Perso, input);
 
     QVERIFY(result.localChanged);
@@ -430,6 +435,8 @@ void tst_SettingsMerge::linesNoProgramReadsStay() {
     QCOMPARE(merged.readString("AfficherLesEuros", "Afficher"), QStringLiteral("0"));
     QCOMPARE(merged.readString("inconnue", "clé"), QStringLiteral("valeur é"));
     QCOMPARE(merged.readString("Perso", "Chose"), QStringLiteral("1"));
+    // Into the section that Profile reads, not the later one of the same name.
+    QCOMPARE(merged.readString("AfficherLesEuros", "Nouvelle"), QStringLiteral("1"));
 }
 
 void tst_SettingsMerge::unchangedLocalFileKeepsItsBytes() {
