@@ -10,12 +10,14 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QMap>
 #include <QMutex>
 #include <QSet>
+#include <SQLiteCpp/SQLiteCpp.h>
 #include <algorithm>
 #include <sys/stat.h>
 

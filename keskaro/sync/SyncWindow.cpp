@@ -38,14 +38,14 @@ SyncWindow::SyncWindow(SyncSession& session, Dialogs& dialogs, QWidget* parent)
     setWindowTitle(QStringLiteral("Synchronisation"));
 
     m_explanation = named(
-        new QLabel(QStringLiteral("Pour avoir les mêmes comptes sur deux ordinateurs, choisissez "
-                                  "un dossier que votre service de synchronisation (Syncthing, "
-                                  "Nextcloud, Dropbox…) partage entre eux, le même nom de dossier "
-                                  "sur chacun, et un nom différent pour chaque ordinateur. Keskaro "
-                                  "y dépose une copie complète de vos comptes en se fermant et "
-                                  "reprend celle des autres en démarrant ; quand les deux ont "
-                                  "servi, il réunit les changements des deux. Ne partagez pas le "
-                                  "dossier Data lui-même."),
+        new QLabel(QStringLiteral("Pour tenir les mêmes comptes sur deux ordinateurs, choisissez "
+                                  "sur chacun le dossier que votre service de synchronisation "
+                                  "(Syncthing, Nextcloud, Dropbox…) partage entre eux, et donnez à "
+                                  "chaque ordinateur un nom différent. Keskaro y dépose une copie "
+                                  "complète de vos comptes en se fermant et reprend celle de "
+                                  "l'autre ordinateur en démarrant ; si les deux ont servi, il "
+                                  "réunit les changements des deux. Ne partagez pas le dossier "
+                                  "Data lui-même."),
                    this),
         "LabelExplication");
     m_explanation->setWordWrap(true);
@@ -55,6 +55,8 @@ SyncWindow::SyncWindow(SyncSession& session, Dialogs& dialogs, QWidget* parent)
     m_name = named(new QLineEdit(this), "EditNom");
     m_name->setMaxLength(64);
     m_save = named(new QPushButton(QStringLiteral("&Enregistrer"), this), "BtnEnregistrer");
+    // Enter in either field saves them.
+    m_save->setDefault(true);
 
     m_exchanges = named(new QTableWidget(0, ColumnCount, this), "ListeEchanges");
     m_exchanges->setHorizontalHeaderLabels({QStringLiteral("Ordinateur"),
@@ -84,11 +86,15 @@ SyncWindow::SyncWindow(SyncSession& session, Dialogs& dialogs, QWidget* parent)
     auto* folderRow = new QHBoxLayout;
     folderRow->addWidget(m_folder, 1);
     folderRow->addWidget(m_choose);
-    form->addRow(QStringLiteral("&Dossier partagé :"), folderRow);
+    auto* folderLabel = new QLabel(QStringLiteral("&Dossier partagé :"), this);
+    folderLabel->setBuddy(m_folder);
+    form->addRow(folderLabel, folderRow);
     auto* nameRow = new QHBoxLayout;
     nameRow->addWidget(m_name, 1);
     nameRow->addWidget(m_save);
-    form->addRow(QStringLiteral("&Nom de cet ordinateur :"), nameRow);
+    auto* nameLabel = new QLabel(QStringLiteral("&Nom de cet ordinateur :"), this);
+    nameLabel->setBuddy(m_name);
+    form->addRow(nameLabel, nameRow);
     column->addLayout(form);
     column->addWidget(new QLabel(QStringLiteral("Échanges avec les autres ordinateurs :"), this));
     column->addWidget(m_exchanges, 1);
