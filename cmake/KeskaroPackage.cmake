@@ -31,14 +31,16 @@ set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
 imported from the bank's statements (OFX, QIF, CSV), reconciliation with the
 statement, categories, scheduled transfers, charts and reports, backups.
 Amounts are shown in euros and in French francs. Veglinor checks the accounts
-when the session opens, Zorvane converts between euros and francs and
-keskaro-import imports a statement from the command line. The program speaks
-French.
+when the session opens, Zorvane converts between euros and francs,
+keskaro-import imports a statement from the command line and keskaro-sync
+exchanges the accounts with another computer through a shared folder. The
+program speaks French.
 
 Keskaro tient les comptes bancaires d'une personne : opérations saisies à la
 main ou importées des relevés de la banque (OFX, QIF, CSV), pointage du
 relevé, catégories, virements programmés, graphiques et états, sauvegardes.
 Les montants sont affichés en euros et en francs. Veglinor vérifie les comptes
-à l'ouverture de la session, Zorvane convertit les euros en francs et
-keskaro-import importe un relevé en ligne de commande.")
+à l'ouverture de la session, Zorvane convertit les euros en francs,
+keskaro-import importe un relevé en ligne de commande et keskaro-sync échange
+les comptes avec un autre ordinateur par un dossier partagé.")
 include(CPack)
