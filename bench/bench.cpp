@@ -11,6 +11,7 @@
 #include "generate.h"
 
 #include "BenchImport.h"
+#include "BenchSync.h"
 
 #include "Accounts.h"
 #include "AmountText.h"
@@ -643,6 +644,9 @@ int runBench(const QString& folder, int runs, const QString& tsv, const QStringL
                               throw engine::EngineError(QStringLiteral("restore refused"));
                       })();
                   }});
+
+    // Publishing the data for the other computers of an exchange, on a copy of the data.
+    bench::addSyncMeasurements(registry, folder);
 
     // The bank statement import on the largest account; each run undoes its import.
     bench::addImportMeasurements(registry, folder, largest);
