@@ -124,17 +124,15 @@ QString reasonFor(const QString& ordinateur) {
     return QStringLiteral("échange avec « %1 »").arg(ordinateur);
 }
 
-// Switches the data laid in a work folder in, as a restore does.
-void switchIn(const QString& work, const QString& ordinateur,
-              const std::function<bool(const QString&)>& continuerSansSauvegarde) {
-    const Backups::Backup adopted = Backups::adopt(work, reasonFor(ordinateur));
-    if (!Backups::restaurer(adopted.nom, continuerSansSauvegarde))
-        throw EngineError(QStringLiteral("Rien n'a été pris de « %1 » : les données sont "
-                                         "restées telles qu'elles étaient.")
-                              .arg(ordinateur));
-}
-
 } // namespace
+
+void switchIn(const QString& work, const QString& raison,
+              const std::function<bool(const QString&)>& continuerSansSauvegarde) {
+    const Backups::Backup adopted = Backups::adopt(work, raison);
+    if (!Backups::restaurer(adopted.nom, continuerSansSauvegarde))
+        throw EngineError(QStringLiteral("Rien n'a été pris : les données sont restées telles "
+                                         "qu'elles étaient."));
+}
 
 QString tableLabel(const QString& chemin) {
     if (chemin == DataLayout::InternalTable)
@@ -283,7 +281,7 @@ TakeResult takeIn(const SyncConfig& config, const Incoming& in,
         const QString work = Backups::newWorkFolder(false);
         copyFolderFiles(snapshot.dossier, work);
         QFile::remove(QDir(work).filePath(QStringLiteral("manifeste.json")));
-        switchIn(work, in.ordinateur, continuerSansSauvegarde);
+        switchIn(work, reasonFor(in.ordinateur), continuerSansSauvegarde);
         result.dataChanged = true;
         result.resume = QStringLiteral("Les données de %1 ont été reprises telles quelles (les "
                                        "précédentes sont dans les sauvegardes).")
@@ -307,7 +305,7 @@ TakeResult takeIn(const SyncConfig& config, const Incoming& in,
         QDir(work).removeRecursively();
         throw;
     }
-    switchIn(work, in.ordinateur, continuerSansSauvegarde);
+    switchIn(work, reasonFor(in.ordinateur), continuerSansSauvegarde);
     result.dataChanged = true;
     QString summary = planSummary(*in.plan);
     if (summary.isEmpty())

@@ -1,7 +1,9 @@
 #include "Backups.h"
 #include "CategoryReplacement.h"
-#include "Database.h"
+#include "ConflictCopies.h"
+#include "ConflictCopyMerge.h"
 #include "Conventions.h"
+#include "Database.h"
 #include "EngineError.h"
 #include "Exchange.h"
 #include "Paths.h"
@@ -33,6 +35,7 @@ private slots:
     void firstExchange();
     void renameOnOneSideReachesTheOther();
     void lateDeliveryTakesTheCompleteSnapshot();
+    void conflictCopyIsMergedIntoItsTable();
     void randomEditsOnBothSides_data();
     void randomEditsOnBothSides();
 };
@@ -308,6 +311,53 @@ void TestExchange::lateDeliveryTakesTheCompleteSnapshot() {
     portable.receive();
     QCOMPARE(portable.rows("Courant"), (QStringList{"Premier|2026-12-10|Alimentation|-1|",
                                                     "Second|2026-12-10|Alimentation|-2|"}));
+}
+
+// A household that synced Data/ itself: the sync service left a conflict copy of an account
+// beside it. Merged against the last backup older than both, with no identities in the
+// files: the rows added on both sides (with the same rowid) are both kept, a deletion and a
+// change on either side are taken, and the table comes back without identities.
+void TestExchange::conflictCopyIsMergedIntoItsTable() {
+    Computer salon(QStringLiteral("PC-SALON"), shared->path());
+    add(salon, "Courant", "Boulangerie", -4.5);
+    add(salon, "Courant", "Loyer", -600);
+    add(salon, "Courant", "Cinéma", -9);
+    const QDateTime past = QDateTime::currentDateTime().addDays(-1);
+    Clock::setNow([past] { return past; });
+    QCOMPARE(Backups::liste().size(), 0);
+    Backups::sauvegarder(QStringLiteral("à la demande"));
+    tickingClock();
+
+    const QString copyName = QStringLiteral("Courant (conflicted copy 2026-12-15).DB");
+    const QString copyFile = QDir(salon.folder.compte()).filePath(copyName);
+    QVERIFY(QFile::copy(salon.table("Courant"), copyFile));
+    add(salon, "Courant", "Ici", -1);
+    salon.exec("Courant", "UPDATE Operations SET Prix = -650 WHERE Description = 'Loyer'");
+    {
+        SQLite::Database copy(copyFile.toStdString(), SQLite::OPEN_READWRITE);
+        copy.exec("INSERT INTO Operations (Date, Description, Categorie, Prix, Type) VALUES "
+                  "('2026-12-11', 'Copie', 'Alimentation', -2, 'immédiat')");
+        copy.exec("DELETE FROM Operations WHERE Description = 'Cinéma'");
+    }
+
+    const QList<ConflictCopy> found = ConflictCopies::find(Paths::dataFolder());
+    QCOMPARE(found.size(), 1);
+    const std::optional<ConflictCopyMerge::Prepared> prepared =
+        ConflictCopyMerge::prepare(found[0]);
+    QVERIFY(prepared);
+    QCOMPARE(prepared->plan->conflictCount(), 0);
+    ConflictCopyMerge::apply(*prepared, [](const QString&) { return false; });
+
+    QCOMPARE(salon.rows("Courant"),
+             (QStringList{"Boulangerie|2026-12-10|Alimentation|-4.5|",
+                          "Copie|2026-12-11|Alimentation|-2|", "Ici|2026-12-10|Alimentation|-1|",
+                          "Loyer|2026-12-10|Alimentation|-650|"}));
+    SQLite::Database db(salon.table("Courant").toStdString(), SQLite::OPEN_READONLY);
+    QCOMPARE(
+        db.execAndGet("SELECT count(*) FROM sqlite_master WHERE name LIKE 'Identites%'").getInt(),
+        0);
+    // The copy is the user's to remove.
+    QVERIFY(QFileInfo::exists(copyFile));
 }
 
 void TestExchange::randomEditsOnBothSides_data() {
