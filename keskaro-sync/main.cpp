@@ -163,11 +163,7 @@ int recevoir(const Arguments& a, QTextStream& out, QTextStream& err) {
             continue;
         if (a.garder) {
             for (const engine::Conflict& c : in.plan->allConflicts())
-                in.choices << QStringLiteral("%1 : gardée la version %2.")
-                                  .arg(engine::ConflictText::line(*in.plan, c).section(u'\t', 0, 0),
-                                       *a.garder == engine::Choice::Local
-                                           ? QStringLiteral("de cet ordinateur")
-                                           : QStringLiteral("de « %1 »").arg(in.ordinateur));
+                in.choices << engine::ConflictText::choice(*in.plan, c, *a.garder, in.ordinateur);
             engine::settleAll(*in.plan, *a.garder);
             continue;
         }
