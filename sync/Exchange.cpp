@@ -81,6 +81,26 @@ void keepReceived(const Snapshot& snapshot) {
             QStringLiteral("Impossible de garder la copie de « %1 ».").arg(native(target)));
 }
 
+// The same operations, known by the same identities, in the same tables: what a take-in
+// that stopped after its switch, before it was recorded, leaves.
+bool sameOperations(const DataSetState& a, const DataSetState& b) {
+    if (a.tables.size() != b.tables.size())
+        return false;
+    for (const auto& [chemin, table] : a.tables) {
+        const auto other = b.tables.find(chemin);
+        if (other == b.tables.end() || !table.hasIdentities || !other->second.hasIdentities ||
+            table.rows.size() != other->second.rows.size() ||
+            table.columns != other->second.columns)
+            return false;
+        for (auto row = table.rows.cbegin(); row != table.rows.cend(); ++row) {
+            const auto match = other->second.rows.constFind(row.key());
+            if (match == other->second.rows.cend() || !sameStoredValues(row->values, match->values))
+                return false;
+        }
+    }
+    return true;
+}
+
 bool holdsOperations(const DataSetState& state) {
     for (const auto& [chemin, table] : state.tables) {
         if (!table.rows.isEmpty())
@@ -204,7 +224,9 @@ Incoming prepareFrom(const SyncConfig& config, const QString& ordinateur) {
     const DataSetState remote = readDataSet(snapshot.dossier);
     if (base.isEmpty()) {
         in.localEmpty = !holdsOperations(local);
-        if (in.localEmpty)
+        if (sameOperations(local, remote))
+            in.kind = Incoming::Kind::NothingToTake;
+        else if (in.localEmpty)
             in.kind = Incoming::Kind::TakeWhole;
         else if (!holdsOperations(remote))
             in.kind = Incoming::Kind::NothingToTake;

@@ -8,15 +8,18 @@
 #include "Exchange.h"
 #include "Paths.h"
 #include "Profile.h"
+#include "Reliability.h"
 #include "SharedFolder.h"
 #include "SyncConfig.h"
 #include "TempProgramFolder.h"
 
 #include <QDir>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <SQLiteCpp/SQLiteCpp.h>
+#include <csignal>
 #include <memory>
 
 using namespace engine;
@@ -36,6 +39,9 @@ private slots:
     void renameOnOneSideReachesTheOther();
     void lateDeliveryTakesTheCompleteSnapshot();
     void conflictCopyIsMergedIntoItsTable();
+    void killedWhilePublishing();
+    void killedWhileTakingIn_data();
+    void killedWhileTakingIn();
     void randomEditsOnBothSides_data();
     void randomEditsOnBothSides();
 };
@@ -358,6 +364,106 @@ void TestExchange::conflictCopyIsMergedIntoItsTable() {
         0);
     // The copy is the user's to remove.
     QVERIFY(QFileInfo::exists(copyFile));
+}
+
+namespace {
+
+// Starts the crash helper on a computer's folder and waits until it is ready.
+bool startCrasher(QProcess& process, const Computer& pc, const char* kind, int first,
+                  int switchStep = 0) {
+    if (switchStep > 0) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("KESKARO_KILL_AT_SWITCH_STEP", QString::number(switchStep));
+        process.setProcessEnvironment(environment);
+    }
+    process.start(reliability::helper("keskaro_crasher"),
+                  {pc.folder.path(), QString::fromLatin1(kind), QString::number(first), "0"});
+    if (!process.waitForStarted())
+        return false;
+    QByteArray output;
+    QDeadlineTimer ready(10000);
+    while (!output.contains("ready\n") && !ready.hasExpired()) {
+        process.waitForReadyRead(int(ready.remainingTime()));
+        output += process.readAllStandardOutput();
+    }
+    return output.contains("ready\n");
+}
+
+} // namespace
+
+// Publishing killed at random moments: the other computer only ever sees whole snapshots,
+// the last one reported is among them, and the next publish clears what the kills left.
+void TestExchange::killedWhilePublishing() {
+    if (!QFileInfo::exists(reliability::helper("keskaro_crasher")))
+        QSKIP("keskaro_crasher not built");
+    Computer salon(QStringLiteral("PC-SALON"), shared->path());
+    for (int i = 0; i < 200; ++i)
+        add(salon, "Courant", QStringLiteral("op%1").arg(i), -i);
+    QRandomGenerator random(20261218u);
+    int next = 0;
+    QString lastId;
+    for (int kill = 0; kill < 12; ++kill) {
+        QProcess process;
+        QVERIFY(startCrasher(process, salon, "publication", next));
+        process.waitForFinished(int(random.bounded(600)));
+        ::kill(pid_t(process.processId()), SIGKILL);
+        QVERIFY(process.waitForFinished(10000));
+        const QString output = QString::fromUtf8(process.readAllStandardOutput());
+        for (const QString& line : output.split(u'\n', Qt::SkipEmptyParts)) {
+            if (line.startsWith(QStringLiteral("publication "))) {
+                lastId = line.section(u' ', 2, 2);
+                ++next;
+            }
+        }
+        QVERIFY2(process.readAllStandardError().isEmpty(), "the publisher reported an error");
+        QStringList listed;
+        for (const Snapshot& snapshot :
+             SharedFolder::snapshotsOf(shared->path(), QStringLiteral("PC-SALON"))) {
+            QVERIFY2(SharedFolder::checkSnapshot(snapshot).isEmpty(),
+                     qPrintable(SharedFolder::checkSnapshot(snapshot)));
+            listed << snapshot.id;
+        }
+        if (!lastId.isEmpty())
+            QVERIFY2(listed.contains(lastId), qPrintable(lastId));
+    }
+    qInfo("%d publishes reported over 12 kills", next);
+    salon.publish();
+    const QDir computer(SharedFolder::computerFolder(shared->path(), QStringLiteral("PC-SALON")));
+    QCOMPARE(computer.entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot).size(), 2);
+}
+
+void TestExchange::killedWhileTakingIn_data() {
+    QTest::addColumn<int>("switchStep");
+    for (const int step : {1, 2, 4, 7})
+        QTest::newRow(qPrintable(QStringLiteral("step %1").arg(step))) << step;
+}
+
+// Taking in killed in the middle of its switch: the next start finishes it, the data is the
+// other computer's whole, and the exchange that was not recorded is not asked again.
+void TestExchange::killedWhileTakingIn() {
+    QFETCH(int, switchStep);
+    if (!QFileInfo::exists(reliability::helper("keskaro_crasher")))
+        QSKIP("keskaro_crasher not built");
+    Computer salon(QStringLiteral("PC-SALON"), shared->path());
+    Computer portable(QStringLiteral("PORTABLE"), shared->path());
+    portable.folder.createAccount(QStringLiteral("Livret"));
+    add(portable, "Courant", "Loyer", -600);
+    add(portable, "Livret", "Dépôt", 100);
+    portable.publish();
+
+    QProcess process;
+    QVERIFY(startCrasher(process, salon, "reception", 0, switchStep));
+    QVERIFY(process.waitForFinished(30000));
+    QVERIFY2(process.exitStatus() == QProcess::CrashExit, process.readAllStandardError());
+
+    salon.use();
+    QVERIFY(Backups::restoreUnfinished());
+    QCOMPARE(Backups::resumeRestore().etat, Backups::RestoreRecovery::Etat::Terminee);
+    QCOMPARE(salon.rows("Courant"), portable.rows("Courant"));
+    QCOMPARE(salon.rows("Livret"), portable.rows("Livret"));
+    const QList<Exchange::Incoming> again = Exchange::prepare(salon.config);
+    QCOMPARE(again.size(), 1);
+    QCOMPARE(again[0].kind, Exchange::Incoming::Kind::NothingToTake);
 }
 
 void TestExchange::randomEditsOnBothSides_data() {
