@@ -17,6 +17,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QTextStream>
 #include <optional>
 
@@ -114,8 +115,13 @@ QString when(const QDateTime& moment) {
 
 engine::SyncConfig setUp(const Arguments& a, QTextStream& out) {
     engine::SyncConfig config = engine::SyncConfig::load();
-    if (a.dossier)
+    if (a.dossier) {
+        if (!QFileInfo(*a.dossier).isDir())
+            throw engine::EngineError(QStringLiteral("Le dossier « %1 » n'existe pas.")
+                                          .arg(QDir::toNativeSeparators(*a.dossier)),
+                                      engine::EngineError::Kind::Missing);
         config.dossier = QDir(*a.dossier).absolutePath();
+    }
     if (a.nom)
         config.ordinateur = *a.nom;
     config.save();

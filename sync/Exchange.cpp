@@ -265,6 +265,10 @@ QList<Incoming> prepare(const SyncConfig& config) {
                                          "choisissez d'abord le dossier partagé et le nom "
                                          "de cet ordinateur."),
                           EngineError::Kind::RefusedInput);
+    if (!QFileInfo(config.dossier).isDir())
+        throw EngineError(QStringLiteral("Le dossier partagé « %1 » est introuvable.")
+                              .arg(native(config.dossier)),
+                          EngineError::Kind::Missing);
     QList<Incoming> all;
     for (const QString& other : SharedFolder::otherComputers(config))
         all << prepareFrom(config, other);
