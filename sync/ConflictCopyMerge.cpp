@@ -32,7 +32,7 @@ bool hasIdentities(const QString& file) {
 
 // Copies a table file into a folder laid as a data folder, under the table's path.
 QString layCopy(const QString& from, const QString& folder, const QString& chemin) {
-    const QString to = QDir(folder).filePath(chemin);
+    QString to = QDir(folder).filePath(chemin);
     QDir().mkpath(QFileInfo(to).path());
     if (!QFile::copy(from, to))
         throw EngineError(QStringLiteral("Impossible de copier « %1 ».").arg(native(from)));

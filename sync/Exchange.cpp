@@ -352,7 +352,7 @@ TakeResult takeIn(const SyncConfig& config, const Incoming& in,
 
 Snapshot publish(const SyncConfig& config) {
     ExchangeState state = ExchangeState::load();
-    const Snapshot published = SharedFolder::publish(config, state.incorporated());
+    Snapshot published = SharedFolder::publish(config, state.incorporated());
     state.publie = ExchangeState::Published{published.id, published.date};
     state.save();
     qCDebug(lcSync) << "published" << published.dossier;
