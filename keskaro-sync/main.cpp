@@ -17,6 +17,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QTextStream>
 #include <optional>
 
@@ -114,8 +115,13 @@ QString when(const QDateTime& moment) {
 
 engine::SyncConfig setUp(const Arguments& a, QTextStream& out) {
     engine::SyncConfig config = engine::SyncConfig::load();
-    if (a.dossier)
+    if (a.dossier) {
+        if (!QFileInfo(*a.dossier).isDir())
+            throw engine::EngineError(QStringLiteral("Le dossier « %1 » n'existe pas.")
+                                          .arg(QDir::toNativeSeparators(*a.dossier)),
+                                      engine::EngineError::Kind::Missing);
         config.dossier = QDir(*a.dossier).absolutePath();
+    }
     if (a.nom)
         config.ordinateur = *a.nom;
     config.save();
@@ -163,11 +169,7 @@ int recevoir(const Arguments& a, QTextStream& out, QTextStream& err) {
             continue;
         if (a.garder) {
             for (const engine::Conflict& c : in.plan->allConflicts())
-                in.choices << QStringLiteral("%1 : gardée la version %2.")
-                                  .arg(engine::ConflictText::line(*in.plan, c).section(u'\t', 0, 0),
-                                       *a.garder == engine::Choice::Local
-                                           ? QStringLiteral("de cet ordinateur")
-                                           : QStringLiteral("de « %1 »").arg(in.ordinateur));
+                in.choices << engine::ConflictText::choice(*in.plan, c, *a.garder, in.ordinateur);
             engine::settleAll(*in.plan, *a.garder);
             continue;
         }

@@ -9,6 +9,6 @@ if [ ! -f "$BUILD_DIR/compile_commands.json" ]; then
     cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 fi
 mapfile -t sources < <(git ls-files -- 'core/*.cpp' 'db/*.cpp' 'ledger/*.cpp' 'bankimport/*.cpp' \
-    'backup/*.cpp' 'reports/*.cpp' 'models/*.cpp' 'widgets/*.cpp')
+    'backup/*.cpp' 'sync/*.cpp' 'reports/*.cpp' 'models/*.cpp' 'widgets/*.cpp')
 printf '%s\0' "${sources[@]}" |
     xargs -0 -n 4 -P "$(nproc)" clang-tidy --quiet -p "$BUILD_DIR" 2>/dev/null

@@ -46,6 +46,21 @@ QStringList columnsOf(const MergePlan& plan, const Conflict& conflict) {
     return it == plan.tables.end() ? QStringList() : it->second.columns;
 }
 
+QString choice(const MergePlan& plan, const Conflict& conflict, Choice kept, const QString& other) {
+    const bool local = kept == Choice::Local;
+    QString version;
+    if (conflict.wholeTable()) {
+        const bool has = local ? conflict.localHasTable : conflict.remoteHasTable;
+        version = has ? QStringLiteral("compte gardé") : QStringLiteral("compte supprimé");
+    } else {
+        version = ConflictText::version(columnsOf(plan, conflict),
+                                        local ? conflict.local : conflict.remote);
+    }
+    return QStringLiteral("Choix, %1 : %2 (gardée la version %3).")
+        .arg(Exchange::tableLabel(conflict.chemin), version,
+             local ? QStringLiteral("de cet ordinateur") : QStringLiteral("de « %1 »").arg(other));
+}
+
 QString line(const MergePlan& plan, const Conflict& conflict) {
     const QString label = Exchange::tableLabel(conflict.chemin);
     if (conflict.wholeTable()) {

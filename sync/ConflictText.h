@@ -17,6 +17,10 @@ QString version(const QStringList& columns, const std::optional<OperationRow>& r
 // for a whole table), this computer's version, the other's.
 QString line(const MergePlan& plan, const Conflict& conflict);
 
+// A choice made, for the summary: "Choix, Courant : <the version kept> (gardée la version de
+// cet ordinateur)." `other` names the other side, without quotes.
+QString choice(const MergePlan& plan, const Conflict& conflict, Choice kept, const QString& other);
+
 // The columns of a conflict's table in the plan.
 QStringList columnsOf(const MergePlan& plan, const Conflict& conflict);
 

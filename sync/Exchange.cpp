@@ -81,6 +81,26 @@ void keepReceived(const Snapshot& snapshot) {
             QStringLiteral("Impossible de garder la copie de « %1 ».").arg(native(target)));
 }
 
+// The same operations, known by the same identities, in the same tables: what a take-in
+// that stopped after its switch, before it was recorded, leaves.
+bool sameOperations(const DataSetState& a, const DataSetState& b) {
+    if (a.tables.size() != b.tables.size())
+        return false;
+    for (const auto& [chemin, table] : a.tables) {
+        const auto other = b.tables.find(chemin);
+        if (other == b.tables.end() || !table.hasIdentities || !other->second.hasIdentities ||
+            table.rows.size() != other->second.rows.size() ||
+            table.columns != other->second.columns)
+            return false;
+        for (auto row = table.rows.cbegin(); row != table.rows.cend(); ++row) {
+            const auto match = other->second.rows.constFind(row.key());
+            if (match == other->second.rows.cend() || !sameStoredValues(row->values, match->values))
+                return false;
+        }
+    }
+    return true;
+}
+
 bool holdsOperations(const DataSetState& state) {
     for (const auto& [chemin, table] : state.tables) {
         if (!table.rows.isEmpty())
@@ -124,17 +144,15 @@ QString reasonFor(const QString& ordinateur) {
     return QStringLiteral("échange avec « %1 »").arg(ordinateur);
 }
 
-// Switches the data laid in a work folder in, as a restore does.
-void switchIn(const QString& work, const QString& ordinateur,
-              const std::function<bool(const QString&)>& continuerSansSauvegarde) {
-    const Backups::Backup adopted = Backups::adopt(work, reasonFor(ordinateur));
-    if (!Backups::restaurer(adopted.nom, continuerSansSauvegarde))
-        throw EngineError(QStringLiteral("Rien n'a été pris de « %1 » : les données sont "
-                                         "restées telles qu'elles étaient.")
-                              .arg(ordinateur));
-}
-
 } // namespace
+
+void switchIn(const QString& work, const QString& raison,
+              const std::function<bool(const QString&)>& continuerSansSauvegarde) {
+    const Backups::Backup adopted = Backups::adopt(work, raison);
+    if (!Backups::restaurer(adopted.nom, continuerSansSauvegarde))
+        throw EngineError(QStringLiteral("Rien n'a été pris : les données sont restées telles "
+                                         "qu'elles étaient."));
+}
 
 QString tableLabel(const QString& chemin) {
     if (chemin == DataLayout::InternalTable)
@@ -206,7 +224,9 @@ Incoming prepareFrom(const SyncConfig& config, const QString& ordinateur) {
     const DataSetState remote = readDataSet(snapshot.dossier);
     if (base.isEmpty()) {
         in.localEmpty = !holdsOperations(local);
-        if (in.localEmpty)
+        if (sameOperations(local, remote))
+            in.kind = Incoming::Kind::NothingToTake;
+        else if (in.localEmpty)
             in.kind = Incoming::Kind::TakeWhole;
         else if (!holdsOperations(remote))
             in.kind = Incoming::Kind::NothingToTake;
@@ -245,6 +265,10 @@ QList<Incoming> prepare(const SyncConfig& config) {
                                          "choisissez d'abord le dossier partagé et le nom "
                                          "de cet ordinateur."),
                           EngineError::Kind::RefusedInput);
+    if (!QFileInfo(config.dossier).isDir())
+        throw EngineError(QStringLiteral("Le dossier partagé « %1 » est introuvable.")
+                              .arg(native(config.dossier)),
+                          EngineError::Kind::Missing);
     QList<Incoming> all;
     for (const QString& other : SharedFolder::otherComputers(config))
         all << prepareFrom(config, other);
@@ -283,7 +307,7 @@ TakeResult takeIn(const SyncConfig& config, const Incoming& in,
         const QString work = Backups::newWorkFolder(false);
         copyFolderFiles(snapshot.dossier, work);
         QFile::remove(QDir(work).filePath(QStringLiteral("manifeste.json")));
-        switchIn(work, in.ordinateur, continuerSansSauvegarde);
+        switchIn(work, reasonFor(in.ordinateur), continuerSansSauvegarde);
         result.dataChanged = true;
         result.resume = QStringLiteral("Les données de %1 ont été reprises telles quelles (les "
                                        "précédentes sont dans les sauvegardes).")
@@ -307,7 +331,7 @@ TakeResult takeIn(const SyncConfig& config, const Incoming& in,
         QDir(work).removeRecursively();
         throw;
     }
-    switchIn(work, in.ordinateur, continuerSansSauvegarde);
+    switchIn(work, reasonFor(in.ordinateur), continuerSansSauvegarde);
     result.dataChanged = true;
     QString summary = planSummary(*in.plan);
     if (summary.isEmpty())
@@ -328,7 +352,7 @@ TakeResult takeIn(const SyncConfig& config, const Incoming& in,
 
 Snapshot publish(const SyncConfig& config) {
     ExchangeState state = ExchangeState::load();
-    const Snapshot published = SharedFolder::publish(config, state.incorporated());
+    Snapshot published = SharedFolder::publish(config, state.incorporated());
     state.publie = ExchangeState::Published{published.id, published.date};
     state.save();
     qCDebug(lcSync) << "published" << published.dossier;

@@ -312,6 +312,8 @@ QList<SettingsClash> applyMerge(const MergePlan& plan, const MergeFolders& folde
     }
 
     QList<SettingsClash> clashes;
+    if (!folders.settings)
+        return clashes;
     for (const SettingsFile which :
          {SettingsFile::Perso, SettingsFile::Categories, SettingsFile::Accounts}) {
         const QString chemin = settingsFilePath(which);

@@ -16,6 +16,8 @@ struct MergeFolders {
     // The other computer's snapshot is newer than this computer's settings: on a setting
     // that both sides changed, its value is kept.
     bool remoteNewer = false;
+    // Whether the settings files are merged too (not for a single table).
+    bool settings = true;
 };
 
 // Carries a merge plan out on the copy of the local data set: each table in one

@@ -96,7 +96,8 @@ ConflictDialog::ConflictDialog(engine::MergePlan& plan, const QString& other, QW
     buttons->addWidget(m_apply);
     buttons->addWidget(m_cancel);
     column->addLayout(buttons);
-    resize(900, 360);
+    // Wide enough for both versions of a row side by side on a 1366-pixel screen.
+    resize(1180, 360);
 
     connect(m_allLocal, &QPushButton::clicked, this, [this] {
         for (int row = 0; row < m_conflicts.size(); ++row)
@@ -131,12 +132,10 @@ QStringList ConflictDialog::choices() const {
         const auto* keep = qobject_cast<QComboBox*>(m_table->cellWidget(row, Keep));
         if (!keep || keep->currentIndex() <= 0)
             continue;
-        const engine::Conflict& c = m_conflicts[row];
-        const bool local = keep->currentIndex() == ItemLocal;
-        lines << QStringLiteral("Choix, %1 : %2 (gardée la version %3).")
-                     .arg(engine::Exchange::tableLabel(c.chemin), sideText(m_plan, c, local),
-                          local ? QStringLiteral("de cet ordinateur")
-                                : QStringLiteral("de « %1 »").arg(m_other));
+        lines << engine::ConflictText::choice(
+            m_plan, m_conflicts[row],
+            keep->currentIndex() == ItemLocal ? engine::Choice::Local : engine::Choice::Remote,
+            m_other);
     }
     return lines;
 }

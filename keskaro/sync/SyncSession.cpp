@@ -1,14 +1,20 @@
 #include "SyncSession.h"
 
 #include "AutomaticBackup.h"
+#include "ConflictCopies.h"
+#include "ConflictCopyMerge.h"
 #include "ConflictDialog.h"
 #include "Dialogs.h"
 #include "EngineError.h"
 #include "Exchange.h"
 #include "Guard.h"
+#include "Paths.h"
 #include "SyncConfig.h"
 
 #include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLoggingCategory>
 #include <QWidget>
 
@@ -60,6 +66,8 @@ void SyncSession::stopPresence() {
 }
 
 void SyncSession::atStart(QWidget* parent) {
+    if (mergeConflictCopies(parent))
+        emit dataReplaced();
     guarded(m_dialogs, parent, [&] {
         const engine::SyncConfig config = engine::SyncConfig::load();
         if (!config.isSet())
@@ -89,6 +97,74 @@ bool SyncSession::publish(QWidget* parent) {
         AutomaticBackup::WaitCursor wait;
         engine::Exchange::publish(engine::SyncConfig::load());
     });
+}
+
+bool SyncSession::mergeConflictCopies(QWidget* parent) {
+    bool changed = false;
+    guarded(m_dialogs, parent, [&] {
+        QStringList leftAlone;
+        for (const engine::ConflictCopy& copy :
+             engine::ConflictCopies::find(engine::Paths::dataFolder())) {
+            const QString name = QFileInfo(copy.fichier).fileName();
+            if (!copy.original.endsWith(QStringLiteral(".db"), Qt::CaseInsensitive)) {
+                leftAlone << QStringLiteral("« %1 » (copie de « %2 »)").arg(name, copy.original);
+                continue;
+            }
+            if (m_dialogs.question(
+                    parent,
+                    QStringLiteral("Le service de synchronisation a laissé une copie en conflit "
+                                   "du compte « %1 » : « %2 ».\n\nLa fusionner avec le compte ? "
+                                   "Les opérations ajoutées des deux côtés sont gardées ; celles "
+                                   "changées des deux côtés vous seront montrées.")
+                        .arg(copy.table, name)) != Dialogs::Answer::Yes)
+                continue;
+            std::optional<engine::ConflictCopyMerge::Prepared> prepared;
+            {
+                AutomaticBackup::WaitCursor wait;
+                prepared = engine::ConflictCopyMerge::prepare(copy);
+            }
+            if (!prepared) {
+                m_dialogs.warning(parent,
+                                  QStringLiteral("Aucune sauvegarde antérieure aux deux fichiers "
+                                                 "ne contient le compte « %1 » : la copie « %2 » "
+                                                 "ne peut pas être fusionnée, elle est laissée "
+                                                 "telle quelle.")
+                                      .arg(copy.table, name));
+                continue;
+            }
+            if (prepared->plan->conflictCount() > 0) {
+                ConflictDialog choices(*prepared->plan, name, parent);
+                if (m_dialogs.exec(choices) != QDialog::Accepted)
+                    continue;
+            }
+            {
+                AutomaticBackup::WaitCursor wait;
+                m_lastSummary = engine::ConflictCopyMerge::apply(*prepared, [&](const QString& m) {
+                    AutomaticBackup::WaitCursor::Pause pause;
+                    return m_dialogs.question(parent,
+                                              m + QStringLiteral("\n\nFusionner quand "
+                                                                 "même sans sauvegarde ?")) ==
+                           Dialogs::Answer::Yes;
+                });
+            }
+            changed = true;
+            if (m_dialogs.question(parent, m_lastSummary +
+                                               QStringLiteral("\n\nSupprimer la copie en conflit "
+                                                              "« %1 » ?")
+                                                   .arg(name)) == Dialogs::Answer::Yes &&
+                !QFile::remove(copy.fichier))
+                m_dialogs.error(parent, QStringLiteral("Impossible de supprimer « %1 ».")
+                                            .arg(QDir::toNativeSeparators(copy.fichier)));
+        }
+        if (!leftAlone.isEmpty())
+            m_dialogs.information(
+                parent, QStringLiteral("Le service de synchronisation a laissé ces copies en "
+                                       "conflit de vos réglages : %1. Keskaro les laisse telles "
+                                       "quelles ; comparez-les avec vos fichiers et supprimez-les "
+                                       "vous-même.")
+                            .arg(leftAlone.join(QStringLiteral(", "))));
+    });
+    return changed;
 }
 
 bool SyncSession::receive(QWidget* parent) {

@@ -34,6 +34,10 @@ public:
     // What the last take-in did, in French; empty when nothing was taken this session.
     const QString& lastSummary() const { return m_lastSummary; }
 
+    // Offers to merge the conflict copies that a sync service left in the data folder.
+    // True when the data was replaced.
+    bool mergeConflictCopies(QWidget* parent);
+
 signals:
     void dataReplaced();
 

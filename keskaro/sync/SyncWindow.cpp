@@ -196,8 +196,8 @@ void SyncWindow::save() {
     config.dossier = QDir(folder).absolutePath();
     config.ordinateur = m_name->text().trimmed();
     config.save();
-    m_state->setText(QStringLiteral("Réglage enregistré."));
     refresh();
+    m_state->setText(QStringLiteral("Réglage enregistré. ") + m_state->text());
 }
 
 void SyncWindow::synchronize() {

@@ -14,6 +14,9 @@
 //               closes or it is killed: "verrou <n> <pid>"
 //   restauration  restores the backup whose reason is "état A" (n even) or "état B"
 //               (n odd), the clock one minute later each time: "restauration <n> A|B"
+//   publication  publishes the data in the shared folder of its exchange setting:
+//               "publication <n> <snapshot id>"
+//   reception    takes in what the other computers published: "reception <n>"
 // Lines: "ready", then "<kind> <n> [detail]" after write n is committed.
 // KESKARO_KILL_AT_SWITCH_STEP=k: the process kills itself right after the k-th rename
 // of a restore's switch (a file set aside, or a copy put in place).
@@ -22,10 +25,12 @@
 #include "CategoryReplacement.h"
 #include "Conventions.h"
 #include "Database.h"
+#include "Exchange.h"
 #include "Paths.h"
 #include "Profile.h"
 #include "Settings.h"
 #include "SingleInstanceLock.h"
+#include "SyncConfig.h"
 #include "Table.h"
 #include "Transfers.h"
 
@@ -128,6 +133,16 @@ void writeOnce(const QString& kind, int n) {
         if (name.isEmpty() || !engine::Backups::restaurer(name, {}))
             throw std::runtime_error("no backup to restore");
         report(QStringLiteral("restauration %1 %2").arg(n).arg(state));
+    } else if (kind == QLatin1String("publication")) {
+        const QDateTime when(QDate(2026, 12, 1), QTime(8, 0).addMSecs(10 * n));
+        engine::Clock::setNow([when] { return when; });
+        const engine::Snapshot published = engine::Exchange::publish(engine::SyncConfig::load());
+        report(QStringLiteral("publication %1 %2").arg(n).arg(published.id));
+    } else if (kind == QLatin1String("reception")) {
+        const engine::SyncConfig config = engine::SyncConfig::load();
+        for (const engine::Exchange::Incoming& in : engine::Exchange::prepare(config))
+            engine::Exchange::takeIn(config, in, [](const QString&) { return false; });
+        report(QStringLiteral("reception %1").arg(n));
     } else if (kind == QLatin1String("verrou")) {
         engine::SingleInstanceLock lock(engine::Paths::dataFolder());
         if (!lock.tryLock())

@@ -1,20 +1,25 @@
 #include "Backups.h"
 #include "CategoryReplacement.h"
-#include "Database.h"
+#include "ConflictCopies.h"
+#include "ConflictCopyMerge.h"
 #include "Conventions.h"
+#include "Database.h"
 #include "EngineError.h"
 #include "Exchange.h"
 #include "Paths.h"
 #include "Profile.h"
+#include "Reliability.h"
 #include "SharedFolder.h"
 #include "SyncConfig.h"
 #include "TempProgramFolder.h"
 
 #include <QDir>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <SQLiteCpp/SQLiteCpp.h>
+#include <csignal>
 #include <memory>
 
 using namespace engine;
@@ -33,6 +38,10 @@ private slots:
     void firstExchange();
     void renameOnOneSideReachesTheOther();
     void lateDeliveryTakesTheCompleteSnapshot();
+    void conflictCopyIsMergedIntoItsTable();
+    void killedWhilePublishing();
+    void killedWhileTakingIn_data();
+    void killedWhileTakingIn();
     void randomEditsOnBothSides_data();
     void randomEditsOnBothSides();
 };
@@ -308,6 +317,153 @@ void TestExchange::lateDeliveryTakesTheCompleteSnapshot() {
     portable.receive();
     QCOMPARE(portable.rows("Courant"), (QStringList{"Premier|2026-12-10|Alimentation|-1|",
                                                     "Second|2026-12-10|Alimentation|-2|"}));
+}
+
+// A household that synced Data/ itself: the sync service left a conflict copy of an account
+// beside it. Merged against the last backup older than both, with no identities in the
+// files: the rows added on both sides (with the same rowid) are both kept, a deletion and a
+// change on either side are taken, and the table comes back without identities.
+void TestExchange::conflictCopyIsMergedIntoItsTable() {
+    Computer salon(QStringLiteral("PC-SALON"), shared->path());
+    add(salon, "Courant", "Boulangerie", -4.5);
+    add(salon, "Courant", "Loyer", -600);
+    add(salon, "Courant", "Cinéma", -9);
+    const QDateTime past = QDateTime::currentDateTime().addDays(-1);
+    Clock::setNow([past] { return past; });
+    QCOMPARE(Backups::liste().size(), 0);
+    Backups::sauvegarder(QStringLiteral("à la demande"));
+    tickingClock();
+
+    const QString copyName = QStringLiteral("Courant (conflicted copy 2026-12-15).DB");
+    const QString copyFile = QDir(salon.folder.compte()).filePath(copyName);
+    QVERIFY(QFile::copy(salon.table("Courant"), copyFile));
+    add(salon, "Courant", "Ici", -1);
+    salon.exec("Courant", "UPDATE Operations SET Prix = -650 WHERE Description = 'Loyer'");
+    {
+        SQLite::Database copy(copyFile.toStdString(), SQLite::OPEN_READWRITE);
+        copy.exec("INSERT INTO Operations (Date, Description, Categorie, Prix, Type) VALUES "
+                  "('2026-12-11', 'Copie', 'Alimentation', -2, 'immédiat')");
+        copy.exec("DELETE FROM Operations WHERE Description = 'Cinéma'");
+    }
+
+    const QList<ConflictCopy> found = ConflictCopies::find(Paths::dataFolder());
+    QCOMPARE(found.size(), 1);
+    const std::optional<ConflictCopyMerge::Prepared> prepared =
+        ConflictCopyMerge::prepare(found[0]);
+    QVERIFY(prepared);
+    QCOMPARE(prepared->plan->conflictCount(), 0);
+    ConflictCopyMerge::apply(*prepared, [](const QString&) { return false; });
+
+    QCOMPARE(salon.rows("Courant"),
+             (QStringList{"Boulangerie|2026-12-10|Alimentation|-4.5|",
+                          "Copie|2026-12-11|Alimentation|-2|", "Ici|2026-12-10|Alimentation|-1|",
+                          "Loyer|2026-12-10|Alimentation|-650|"}));
+    SQLite::Database db(salon.table("Courant").toStdString(), SQLite::OPEN_READONLY);
+    QCOMPARE(
+        db.execAndGet("SELECT count(*) FROM sqlite_master WHERE name LIKE 'Identites%'").getInt(),
+        0);
+    // The copy is the user's to remove.
+    QVERIFY(QFileInfo::exists(copyFile));
+}
+
+namespace {
+
+// Starts the crash helper on a computer's folder and waits until it is ready.
+bool startCrasher(QProcess& process, const Computer& pc, const char* kind, int first,
+                  int switchStep = 0) {
+    if (switchStep > 0) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("KESKARO_KILL_AT_SWITCH_STEP", QString::number(switchStep));
+        process.setProcessEnvironment(environment);
+    }
+    process.start(reliability::helper("keskaro_crasher"),
+                  {pc.folder.path(), QString::fromLatin1(kind), QString::number(first), "0"});
+    if (!process.waitForStarted())
+        return false;
+    QByteArray output;
+    QDeadlineTimer ready(10000);
+    while (!output.contains("ready\n") && !ready.hasExpired()) {
+        process.waitForReadyRead(int(ready.remainingTime()));
+        output += process.readAllStandardOutput();
+    }
+    return output.contains("ready\n");
+}
+
+} // namespace
+
+// Publishing killed at random moments: the other computer only ever sees whole snapshots,
+// the last one reported is among them, and the next publish clears what the kills left.
+void TestExchange::killedWhilePublishing() {
+    if (!QFileInfo::exists(reliability::helper("keskaro_crasher")))
+        QSKIP("keskaro_crasher not built");
+    Computer salon(QStringLiteral("PC-SALON"), shared->path());
+    for (int i = 0; i < 200; ++i)
+        add(salon, "Courant", QStringLiteral("op%1").arg(i), -i);
+    QRandomGenerator random(20261218u);
+    int next = 0;
+    QString lastId;
+    for (int kill = 0; kill < 12; ++kill) {
+        QProcess process;
+        QVERIFY(startCrasher(process, salon, "publication", next));
+        process.waitForFinished(int(random.bounded(600)));
+        ::kill(pid_t(process.processId()), SIGKILL);
+        QVERIFY(process.waitForFinished(10000));
+        const QString output = QString::fromUtf8(process.readAllStandardOutput());
+        for (const QString& line : output.split(u'\n', Qt::SkipEmptyParts)) {
+            if (line.startsWith(QStringLiteral("publication "))) {
+                lastId = line.section(u' ', 2, 2);
+                ++next;
+            }
+        }
+        QVERIFY2(process.readAllStandardError().isEmpty(), "the publisher reported an error");
+        QStringList listed;
+        for (const Snapshot& snapshot :
+             SharedFolder::snapshotsOf(shared->path(), QStringLiteral("PC-SALON"))) {
+            QVERIFY2(SharedFolder::checkSnapshot(snapshot).isEmpty(),
+                     qPrintable(SharedFolder::checkSnapshot(snapshot)));
+            listed << snapshot.id;
+        }
+        if (!lastId.isEmpty())
+            QVERIFY2(listed.contains(lastId), qPrintable(lastId));
+    }
+    qInfo("%d publishes reported over 12 kills", next);
+    salon.publish();
+    const QDir computer(SharedFolder::computerFolder(shared->path(), QStringLiteral("PC-SALON")));
+    QCOMPARE(computer.entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot).size(), 2);
+}
+
+void TestExchange::killedWhileTakingIn_data() {
+    QTest::addColumn<int>("switchStep");
+    for (const int step : {1, 2, 4, 7})
+        QTest::newRow(qPrintable(QStringLiteral("step %1").arg(step))) << step;
+}
+
+// Taking in killed in the middle of its switch: the next start finishes it, the data is the
+// other computer's whole, and the exchange that was not recorded is not asked again.
+void TestExchange::killedWhileTakingIn() {
+    QFETCH(int, switchStep);
+    if (!QFileInfo::exists(reliability::helper("keskaro_crasher")))
+        QSKIP("keskaro_crasher not built");
+    Computer salon(QStringLiteral("PC-SALON"), shared->path());
+    Computer portable(QStringLiteral("PORTABLE"), shared->path());
+    portable.folder.createAccount(QStringLiteral("Livret"));
+    add(portable, "Courant", "Loyer", -600);
+    add(portable, "Livret", "Dépôt", 100);
+    portable.publish();
+
+    QProcess process;
+    QVERIFY(startCrasher(process, salon, "reception", 0, switchStep));
+    QVERIFY(process.waitForFinished(30000));
+    QVERIFY2(process.exitStatus() == QProcess::CrashExit, process.readAllStandardError());
+
+    salon.use();
+    QVERIFY(Backups::restoreUnfinished());
+    QCOMPARE(Backups::resumeRestore().etat, Backups::RestoreRecovery::Etat::Terminee);
+    QCOMPARE(salon.rows("Courant"), portable.rows("Courant"));
+    QCOMPARE(salon.rows("Livret"), portable.rows("Livret"));
+    const QList<Exchange::Incoming> again = Exchange::prepare(salon.config);
+    QCOMPARE(again.size(), 1);
+    QCOMPARE(again[0].kind, Exchange::Incoming::Kind::NothingToTake);
 }
 
 void TestExchange::randomEditsOnBothSides_data() {
