@@ -10,6 +10,11 @@ set -uo pipefail
 # shellcheck source-path=SCRIPTDIR source=commun.sh
 source "$(dirname "$0")/commun.sh"
 
+# Under the sanitizers a leak ends a program with another code; the session bus library's
+# own, at exit under X, is not Keskaro's.
+printf 'leak:libdbus-1.so\n' >"$work/lsan.supp"
+export LSAN_OPTIONS="suppressions=$work/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+
 # Keys for an open menu: they go to the menu's grab, the focus stays where it is.
 press() { sleep 0.3; xdotool key --delay 60 "$@"; }
 
@@ -50,7 +55,14 @@ start() {
 quit() {
     keys "$main" alt+f
     press q
-    until_true "$slow" ended "$pid" || fail "Fichier > Quitter did not end Keskaro"
+    if ! until_true "$slow" ended "$pid"; then
+        fail "Fichier > Quitter did not end Keskaro"
+        return
+    fi
+    # A fault the sanitizers found, or a leak, ends the program with another code.
+    wait "$pid"
+    local code=$?
+    [ "$code" = 0 ] || fail "Keskaro ended with code $code"
 }
 
 # Types an operation in the main window and waits until it is in the account's file.
