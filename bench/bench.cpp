@@ -11,7 +11,7 @@
 #include "generate.h"
 
 #include "BenchImport.h"
-#include "BenchSync.h"
+#include "BenchPublish.h"
 
 #include "Accounts.h"
 #include "AmountText.h"
@@ -646,7 +646,7 @@ int runBench(const QString& folder, int runs, const QString& tsv, const QStringL
                   }});
 
     // Publishing the data for the other computers of an exchange, on a copy of the data.
-    bench::addSyncMeasurements(registry, folder);
+    bench::addPublishMeasurements(registry, folder);
 
     // The bank statement import on the largest account; each run undoes its import.
     bench::addImportMeasurements(registry, folder, largest);

@@ -1,4 +1,4 @@
-#include "BenchSync.h"
+#include "BenchPublish.h"
 
 #include "Registry.h"
 
@@ -58,7 +58,7 @@ private:
 
 } // namespace
 
-void addSyncMeasurements(Registry& registry, const QString& programFolder) {
+void addPublishMeasurements(Registry& registry, const QString& programFolder) {
     const QString root = QDir(programFolder).filePath(QStringLiteral("echange"));
     QDir(root).removeRecursively();
     const QString copy = QDir(root).filePath(QStringLiteral("programme"));

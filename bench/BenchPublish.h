@@ -11,6 +11,6 @@ class Registry;
 // base and the older snapshots removed. It runs on a copy of the program folder's data
 // made beside it, so that the identities the exchange gives every operation stay out of
 // the other figures; the first publish, which gives them, is made before the runs.
-void addSyncMeasurements(Registry& registry, const QString& programFolder);
+void addPublishMeasurements(Registry& registry, const QString& programFolder);
 
 } // namespace bench
