@@ -114,13 +114,18 @@ void tst_DataSetState::tableWithRowsLackingIdentities() {
 }
 
 void tst_DataSetState::missingFolder() {
-    QTemporaryDir empty;
-    try {
-        readDataSet(empty.filePath(QStringLiteral("Data")));
-        QFAIL("no error");
-    } catch (const EngineError& e) {
-        QCOMPARE(e.kind(), EngineError::Kind::Missing);
-        QVERIFY(e.message().contains(QStringLiteral("introuvable")));
+    TempProgramFolder folder;
+    const QString data = folder.file(QStringLiteral("Data"));
+    const QString missing = folder.file(QStringLiteral("Ailleurs/Data"));
+    // Read alone, or among others read side by side.
+    for (const QStringList& folders : {QStringList{missing}, QStringList{data, missing, data}}) {
+        try {
+            readDataSets(folders);
+            QFAIL("no error");
+        } catch (const EngineError& e) {
+            QCOMPARE(e.kind(), EngineError::Kind::Missing);
+            QVERIFY(e.message().contains(QStringLiteral("introuvable")));
+        }
     }
 }
 
@@ -152,7 +157,8 @@ void tst_DataSetState::mergesRealFiles() {
         "INSERT INTO Operations (Date, Description, Prix) VALUES ('2026-12-05', 'là-bas', -5)");
     createAccountTable(QDir(remote).filePath(QStringLiteral("Compte/Livret.DB")));
 
-    const MergePlan plan = planMerge(readDataSet(base), readDataSet(local), readDataSet(remote));
+    const std::vector<DataSetState> states = readDataSets({base, local, remote});
+    const MergePlan plan = planMerge(states[0], states[1], states[2]);
     QVERIFY(plan.localChanged);
     QVERIFY(plan.remoteChanged);
     QCOMPARE(plan.conflictCount(), 0);
