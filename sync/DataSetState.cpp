@@ -30,9 +30,18 @@ namespace {
 class TextPool {
 public:
     QString text(const char* data, int size) {
-        if (m_full)
-            return QString::fromUtf8(data, size);
         const std::string_view bytes(data, std::size_t(size));
+        if (bytes == m_lastBytes) // rows in date order often repeat the previous row's text
+            return m_last;
+        m_lastBytes.assign(bytes);
+        m_last = pooled(bytes);
+        return m_last;
+    }
+
+private:
+    QString pooled(std::string_view bytes) {
+        if (m_full)
+            return QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
         const auto it = m_texts.find(bytes);
         if (it != m_texts.end())
             return it->second;
@@ -40,14 +49,17 @@ public:
             m_full = true;
             m_texts.clear();
             m_bytes.clear();
-            return QString::fromUtf8(data, size);
+            return QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
         }
         const std::string& kept = m_bytes.emplace_back(bytes);
-        return m_texts.emplace(std::string_view(kept), QString::fromUtf8(data, size)).first->second;
+        return m_texts
+            .emplace(std::string_view(kept), QString::fromUtf8(kept.data(), qsizetype(kept.size())))
+            .first->second;
     }
 
-private:
-    static constexpr std::size_t Limit = 8192;
+    static constexpr std::size_t Limit = 1024;
+    std::string m_lastBytes;
+    QString m_last;
     bool m_full = false;
     std::deque<std::string> m_bytes; // the keys' storage: a deque never moves its elements
     std::unordered_map<std::string_view, QString> m_texts;
@@ -124,7 +136,7 @@ TableState readTable(const QString& dataFolder, const QString& chemin) {
             for (int i = 0; i < count; ++i)
                 row.values.append(storedValue(prepared, i + 2, pools));
             const QString key = row.identite;
-            table.rows.insert(key, std::move(row));
+            table.rows.emplace(key, std::move(row));
         }
         if (code != SQLITE_DONE)
             throw SQLite::Exception(db.getHandle(), code);
