@@ -80,7 +80,7 @@ void changeSide(const QString& dataFolder, quint32 seed) {
         for (int i = 0; i < Changes / int(files.size()); ++i) {
             const int kind = random.bounded(5);
             if (kind < 2) {
-                tick.bind(1, int64_t(random.bounded(rows) + 1));
+                tick.bind(1, int64_t(random.bounded(rows)) + 1);
                 tick.exec();
                 tick.reset();
             } else if (kind == 2) {
@@ -88,7 +88,7 @@ void changeSide(const QString& dataFolder, quint32 seed) {
                 enter.exec();
                 enter.reset();
             } else {
-                erase.bind(1, int64_t(random.bounded(rows) + 1));
+                erase.bind(1, int64_t(random.bounded(rows)) + 1);
                 erase.exec();
                 erase.reset();
             }
@@ -104,9 +104,9 @@ struct Sides {
 Sides prepare(const QString& programFolder) {
     const QString root = QDir(programFolder).filePath(QStringLiteral("Echange-banc"));
     QDir(root).removeRecursively();
-    const Sides sides{QDir(root).filePath(QStringLiteral("base")),
-                      QDir(root).filePath(QStringLiteral("local")),
-                      QDir(root).filePath(QStringLiteral("distant"))};
+    Sides sides{QDir(root).filePath(QStringLiteral("base")),
+                QDir(root).filePath(QStringLiteral("local")),
+                QDir(root).filePath(QStringLiteral("distant"))};
     copyTree(QDir(programFolder).filePath(engine::DataLayout::Data), sides.base);
     for (const QString& file : tableFiles(sides.base))
         giveIdentities(file);

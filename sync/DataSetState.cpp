@@ -148,7 +148,8 @@ TableState readTable(const QString& dataFolder, const QString& chemin) {
             byRowid.reserve(table.rows.size());
             for (OperationRow& row : table.rows) {
                 row.identite = QString::number(row.rowid);
-                byRowid.insert(row.identite, std::move(row));
+                const QString key = row.identite;
+                byRowid.emplace(key, std::move(row));
             }
             table.rows = std::move(byRowid);
         }
