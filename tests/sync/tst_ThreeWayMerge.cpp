@@ -751,6 +751,27 @@ void tst_ThreeWayMerge::randomEditsOnBothSides() {
             if (!inConflict.contains(it.key()))
                 QVERIFY2(!renames.contains(it->first().second->values[Categorie].toString()),
                          qPrintable(it.key()));
+
+    // Every conflict settled one way, then the other: the chosen side's version of each row
+    // is there, once, or the row is gone when that side had removed it.
+    for (const Choice choice : {Choice::Local, Choice::Remote}) {
+        MergePlan settled = plan;
+        settleAll(settled, choice);
+        QCOMPARE(settled.conflictCount(), 0);
+        const DataSetState settledResult = appliedPlan(local, settled, remote, faults);
+        const auto inSettled = located(settledResult);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+        const auto& chosen = choice == Choice::Local ? inLocal : inRemote;
+        for (const Conflict& conflict : plan.allConflicts()) {
+            if (conflict.wholeTable())
+                continue;
+            const auto got = inSettled.value(conflict.identite);
+            const auto side = chosen.value(conflict.identite);
+            QCOMPARE(got.size(), side.size());
+            if (!got.isEmpty())
+                QCOMPARE(got.first().second->values[Prix], side.first().second->values[Prix]);
+        }
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_ThreeWayMerge)
