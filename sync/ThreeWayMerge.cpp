@@ -290,7 +290,7 @@ private:
         if (!local) {
             if (!base)
                 return takeRemote(std::move(plan), *remote, nullptr);
-            if (sameTable(*base, *remote))
+            if (untouchedButRenames(*base, *remote, m_remoteRenames))
                 return plan;
             m_plan.remoteChanged = true;
             plan.conflicts << wholeConflict(chemin, nullptr, remote);
@@ -314,8 +314,24 @@ private:
         return plan;
     }
 
+    // Whether a side left a table as the base has it, but for that side's own renames: a
+    // table removed on the other side then goes (or stays away) without a conflict.
+    static bool untouchedButRenames(const TableState& base, const TableState& side,
+                                    const Renames& renames) {
+        if (renames.isEmpty() || base.columns != side.columns ||
+            base.rows.size() != side.rows.size())
+            return sameTable(base, side);
+        const Replay replay(side.columns, base.columns, &renames, nullptr);
+        for (const OperationRow& row : base.rows) {
+            const OperationRow* kept = findRow(&side, row.identite);
+            if (!kept || !sameStoredValues(replay(&row, false)->values, kept->values))
+                return false;
+        }
+        return true;
+    }
+
     TablePlan removedRemotely(TablePlan plan, const TableState& base, const TableState& local) {
-        if (sameTable(base, local)) {
+        if (untouchedButRenames(base, local, m_localRenames)) {
             plan.whole = TablePlan::Whole::Remove;
             plan.wholeRemoved = int(local.rows.size());
         } else {

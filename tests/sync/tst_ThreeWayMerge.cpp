@@ -127,6 +127,7 @@ private slots:
     void sameNewRowidOnBothSides();
     void accounts_data();
     void accounts();
+    void accountRemovedWhileItsCategoryWasRenamed();
     void tableWithoutIdentities();
     void remoteColumnsInAnotherOrder();
     void seriesNumbers();
@@ -369,6 +370,32 @@ void tst_ThreeWayMerge::accounts() {
     QCOMPARE(settled == takingRemote.tables.end() ? -1 : int(settled->second.whole), settledRemote);
     QCOMPARE(described(merged(localState, takingRemote, remoteState), Livret),
              conflict ? described(remoteState, Livret) : expected);
+}
+
+void tst_ThreeWayMerge::accountRemovedWhileItsCategoryWasRenamed() {
+    // A rename touches the rows of the account that the other side removed: that alone is no
+    // change of the account, which goes without a conflict.
+    DataSetState base = smallBase();
+    put(base, Livret, operation(1, QStringLiteral("s"), QStringLiteral("Loisirs"), -2));
+    DataSetState local = base;
+    local.categories.replace(2, QStringLiteral("Sorties"));
+    for (auto& [chemin, table] : local.tables)
+        for (OperationRow& row : table.rows)
+            if (row.values[Categorie] == QStringLiteral("Loisirs"))
+                row.values[Categorie] = QStringLiteral("Sorties");
+    DataSetState remote = base;
+    remote.tables.erase(Livret);
+
+    MergePlan plan = planMerge(base, local, remote);
+    QCOMPARE(conflictKeys(plan), QString());
+    QCOMPARE(plan.tables.at(Livret).whole, TablePlan::Whole::Remove);
+    // The same the other way round: the account stays away.
+    plan = planMerge(base, remote, local);
+    QCOMPARE(conflictKeys(plan), QString());
+    QVERIFY(!plan.tables.count(Livret));
+    // A real change is still one.
+    table(local, Livret).rows.begin()->values[Val] = QStringLiteral("X");
+    QCOMPARE(conflictKeys(planMerge(base, local, remote)), Livret);
 }
 
 void tst_ThreeWayMerge::tableWithoutIdentities() {
