@@ -11,6 +11,7 @@
 #include "generate.h"
 
 #include "BenchImport.h"
+#include "BenchSync.h"
 
 #include "Accounts.h"
 #include "AmountText.h"
@@ -646,6 +647,9 @@ int runBench(const QString& folder, int runs, const QString& tsv, const QStringL
 
     // The bank statement import on the largest account; each run undoes its import.
     bench::addImportMeasurements(registry, folder, largest);
+
+    // Taking in the other computer's data: the three data sets read, the merge planned.
+    bench::addSyncMeasurements(registry, folder, operations);
 
     // Charts: twenty years of days of the busiest account, and twenty years of months of
     // every category over all accounts and the internal-transfer table.
