@@ -1,5 +1,7 @@
 #include "BenchSync.h"
 
+#include "OperationIdentities.h"
+
 #include "Registry.h"
 
 #include "Accounts.h"
@@ -33,23 +35,6 @@ void copyTree(const QString& from, const QString& to) {
         if (!QFile::copy(file, target))
             throw engine::EngineError(QStringLiteral("cannot copy %1").arg(file));
     }
-}
-
-// The identities as an exchanging data folder holds them.
-void giveIdentities(const QString& tableFile) {
-    SQLite::Database db(tableFile.toStdString(), SQLite::OPEN_READWRITE);
-    SQLite::Transaction transaction(db);
-    db.exec("CREATE TABLE IF NOT EXISTS IdentitesOperations ("
-            "Operation INTEGER PRIMARY KEY, Identite TEXT NOT NULL UNIQUE)");
-    db.exec("CREATE TRIGGER IF NOT EXISTS IdentitesOperationAjoutee AFTER INSERT ON Operations "
-            "BEGIN INSERT OR REPLACE INTO IdentitesOperations (Operation, Identite) "
-            "VALUES (new.rowid, lower(hex(randomblob(16)))); END");
-    db.exec("CREATE TRIGGER IF NOT EXISTS IdentitesOperationSupprimee AFTER DELETE ON Operations "
-            "BEGIN DELETE FROM IdentitesOperations WHERE Operation = old.rowid; END");
-    db.exec("INSERT INTO IdentitesOperations (Operation, Identite) "
-            "SELECT rowid, lower(hex(randomblob(16))) FROM Operations "
-            "WHERE rowid NOT IN (SELECT Operation FROM IdentitesOperations)");
-    transaction.commit();
 }
 
 QStringList tableFiles(const QString& dataFolder) {
@@ -109,7 +94,7 @@ Sides prepare(const QString& programFolder) {
                 QDir(root).filePath(QStringLiteral("distant"))};
     copyTree(QDir(programFolder).filePath(engine::DataLayout::Data), sides.base);
     for (const QString& file : tableFiles(sides.base))
-        giveIdentities(file);
+        engine::OperationIdentities::ensure(file);
     copyTree(sides.base, sides.local);
     copyTree(sides.base, sides.remote);
     changeSide(sides.local, 11);
