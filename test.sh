@@ -13,7 +13,7 @@ build_tree
 TEST_HOME="$BUILD_DIR/programme-test"
 rm -rf "$TEST_HOME"
 cmake --install "$BUILD_DIR" --prefix "$TEST_HOME" >/dev/null
-for f in Keskaro keskaro-import Aide/Aide.htm Data/Compte/Vide/CompteModel.DB Data/Compte/Categorie/Categorie.DB \
+for f in Keskaro keskaro-import keskaro-sync Aide/Aide.htm Data/Compte/Vide/CompteModel.DB Data/Compte/Categorie/Categorie.DB \
          Data/Compte/Courant.DB Data/Compte/Categorie.ini; do
     [ -e "$TEST_HOME/$f" ] || { echo "installation incomplète : $f manque"; exit 1; }
 done

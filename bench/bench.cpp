@@ -12,6 +12,7 @@
 
 #include "BenchImport.h"
 #include "BenchPublish.h"
+#include "BenchSync.h"
 
 #include "Accounts.h"
 #include "AmountText.h"
@@ -650,6 +651,9 @@ int runBench(const QString& folder, int runs, const QString& tsv, const QStringL
 
     // The bank statement import on the largest account; each run undoes its import.
     bench::addImportMeasurements(registry, folder, largest);
+
+    // Taking in the other computer's data: the three data sets read, the merge planned.
+    bench::addSyncMeasurements(registry, folder, operations);
 
     // Charts: twenty years of days of the busiest account, and twenty years of months of
     // every category over all accounts and the internal-transfer table.

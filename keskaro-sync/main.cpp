@@ -132,7 +132,7 @@ engine::SyncConfig setUp(const Arguments& a, QTextStream& out) {
 }
 
 engine::SyncConfig configured() {
-    const engine::SyncConfig config = engine::SyncConfig::load();
+    engine::SyncConfig config = engine::SyncConfig::load();
     if (!config.isSet())
         throw engine::EngineError(
             QStringLiteral("L'échange n'est pas réglé : lancez d'abord keskaro-sync --dossier "

@@ -10,33 +10,92 @@
 #include <QFileInfo>
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <bit>
+#include <deque>
+#include <exception>
+#include <future>
+#include <memory>
 #include <sqlite3.h>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
 
 namespace engine {
 
 namespace {
 
-QVariant storedValue(const SQLite::Column& column) {
-    switch (column.getType()) {
+// Texts repeat from row to row (dates, categories, types, ticks): each distinct one of a
+// column is converted once per table and shared, which spares most of the allocations of a
+// read. A column whose texts hardly repeat (descriptions) stops being pooled.
+class TextPool {
+public:
+    QString text(const char* data, int size) {
+        const std::string_view bytes(data, std::size_t(size));
+        if (bytes == m_lastBytes) // rows in date order often repeat the previous row's text
+            return m_last;
+        m_lastBytes.assign(bytes);
+        m_last = pooled(bytes);
+        return m_last;
+    }
+
+private:
+    QString pooled(std::string_view bytes) {
+        if (m_full)
+            return QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
+        const auto it = m_texts.find(bytes);
+        if (it != m_texts.end())
+            return it->second;
+        if (m_texts.size() >= Limit) {
+            m_full = true;
+            m_texts.clear();
+            m_bytes.clear();
+            return QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
+        }
+        const std::string& kept = m_bytes.emplace_back(bytes);
+        return m_texts
+            .emplace(std::string_view(kept), QString::fromUtf8(kept.data(), qsizetype(kept.size())))
+            .first->second;
+    }
+
+    static constexpr std::size_t Limit = 1024;
+    std::string m_lastBytes;
+    QString m_last;
+    bool m_full = false;
+    std::deque<std::string> m_bytes; // the keys' storage: a deque never moves its elements
+    std::unordered_map<std::string_view, QString> m_texts;
+};
+
+QVariant storedValue(sqlite3_stmt* statement, int column, std::vector<TextPool>& pools) {
+    switch (sqlite3_column_type(statement, column)) {
     case SQLITE_INTEGER:
-        return QVariant(qlonglong(column.getInt64()));
+        return QVariant(qlonglong(sqlite3_column_int64(statement, column)));
     case SQLITE_FLOAT:
-        return QVariant(column.getDouble());
+        return QVariant(sqlite3_column_double(statement, column));
     case SQLITE_TEXT:
-        return QVariant(QString::fromUtf8(column.getText(), column.getBytes()));
-    case SQLITE_BLOB:
-        return QVariant(QByteArray(static_cast<const char*>(column.getBlob()), column.getBytes()));
+        return QVariant(pools[std::size_t(column)].text(
+            reinterpret_cast<const char*>(sqlite3_column_text(statement, column)),
+            sqlite3_column_bytes(statement, column)));
+    case SQLITE_BLOB: {
+        const void* blob = sqlite3_column_blob(statement, column);
+        return QVariant(
+            QByteArray(static_cast<const char*>(blob), sqlite3_column_bytes(statement, column)));
+    }
     default:
         return {};
     }
 }
+
+struct StatementDeleter {
+    void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
+};
 
 TableState readTable(const QString& dataFolder, const QString& chemin) {
     const QString filePath = QDir(dataFolder).filePath(chemin);
     TableState table;
     table.chemin = chemin;
     try {
-        SQLite::Database db(filePath.toStdString(), SQLite::OPEN_READONLY);
+        // One thread reads each connection: SQLite's own locking is not needed.
+        SQLite::Database db(filePath.toStdString(), SQLite::OPEN_READONLY | SQLite::OPEN_NOMUTEX);
         SQLite::Statement info(db, "PRAGMA table_info(Operations)");
         while (info.executeStep())
             table.columns << QString::fromUtf8(info.getColumn(1).getText());
@@ -47,28 +106,40 @@ TableState readTable(const QString& dataFolder, const QString& chemin) {
                 EngineError::Kind::Damaged);
         table.hasIdentities = db.tableExists("IdentitesOperations");
 
+        const char* sql = table.hasIdentities
+                              ? "SELECT o.rowid, i.Identite, o.* FROM Operations o LEFT JOIN "
+                                "IdentitesOperations i ON i.Operation = o.rowid"
+                              : "SELECT rowid, NULL, * FROM Operations";
+        sqlite3_stmt* prepared = nullptr;
+        if (const int code = sqlite3_prepare_v2(db.getHandle(), sql, -1, &prepared, nullptr);
+            code != SQLITE_OK)
+            throw SQLite::Exception(db.getHandle(), code);
+        const std::unique_ptr<sqlite3_stmt, StatementDeleter> statement(prepared);
+
         const int count = int(table.columns.size());
-        SQLite::Statement select(db, table.hasIdentities
-                                         ? "SELECT o.rowid, i.Identite, o.* FROM Operations o LEFT "
-                                           "JOIN IdentitesOperations i ON i.Operation = o.rowid"
-                                         : "SELECT rowid, NULL, * FROM Operations");
+        std::vector<TextPool> pools(std::size_t(count) + 2);
         bool everyIdentity = true;
         table.rows.reserve(db.execAndGet("SELECT count(*) FROM Operations").getInt());
-        while (select.executeStep()) {
+        int code = SQLITE_ROW;
+        while ((code = sqlite3_step(prepared)) == SQLITE_ROW) {
             OperationRow row;
-            row.rowid = select.getColumn(0).getInt64();
-            if (select.getColumn(1).isNull()) {
+            row.rowid = sqlite3_column_int64(prepared, 0);
+            if (sqlite3_column_type(prepared, 1) == SQLITE_NULL) {
                 everyIdentity = false;
                 row.identite = QString::number(row.rowid);
             } else {
-                row.identite = QString::fromUtf8(select.getColumn(1).getText());
+                row.identite = QString::fromUtf8(
+                    reinterpret_cast<const char*>(sqlite3_column_text(prepared, 1)),
+                    sqlite3_column_bytes(prepared, 1));
             }
             row.values.reserve(count);
             for (int i = 0; i < count; ++i)
-                row.values << storedValue(select.getColumn(i + 2));
+                row.values.append(storedValue(prepared, i + 2, pools));
             const QString key = row.identite;
-            table.rows.insert(key, std::move(row));
+            table.rows.emplace(key, std::move(row));
         }
+        if (code != SQLITE_DONE)
+            throw SQLite::Exception(db.getHandle(), code);
         if (table.hasIdentities && !everyIdentity) {
             // Half-given identities cannot be matched: the table is then taken whole.
             qCWarning(lcSync) << "rows without identity in" << filePath;
@@ -77,7 +148,8 @@ TableState readTable(const QString& dataFolder, const QString& chemin) {
             byRowid.reserve(table.rows.size());
             for (OperationRow& row : table.rows) {
                 row.identite = QString::number(row.rowid);
-                byRowid.insert(row.identite, std::move(row));
+                const QString key = row.identite;
+                byRowid.emplace(key, std::move(row));
             }
             table.rows = std::move(byRowid);
         }
@@ -108,6 +180,27 @@ DataSetState readDataSet(const QString& dataFolder) {
         Profile(data.filePath(DataLayout::CategorieIni))
             .readList(QStringLiteral("Categorie"), QStringLiteral("NbCat"), QStringLiteral("Cat"));
     return state;
+}
+
+std::vector<DataSetState> readDataSets(const QStringList& dataFolders) {
+    std::vector<std::future<DataSetState>> reads;
+    reads.reserve(std::size_t(dataFolders.size()));
+    for (const QString& folder : dataFolders)
+        reads.push_back(std::async(std::launch::async, [folder] { return readDataSet(folder); }));
+    std::vector<DataSetState> states;
+    states.reserve(reads.size());
+    std::exception_ptr failure;
+    for (std::future<DataSetState>& read : reads) {
+        try {
+            states.push_back(read.get());
+        } catch (...) {
+            if (!failure)
+                failure = std::current_exception();
+        }
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+    return states;
 }
 
 bool sameStoredValue(const QVariant& a, const QVariant& b) {

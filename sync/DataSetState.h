@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <QVariantList>
 #include <map>
+#include <vector>
 
 namespace engine {
 
@@ -38,6 +39,9 @@ struct DataSetState {
 // local side), and Compte/Categorie.ini. Files are opened read-only. Raises EngineError
 // naming the file when one cannot be read.
 DataSetState readDataSet(const QString& dataFolder);
+// The same for several folders (a merge's base, local and remote), read side by side, in
+// the order given. The first error met is raised once every read has ended.
+std::vector<DataSetState> readDataSets(const QStringList& dataFolders);
 
 // Two values that SQLite would store alike: same storage class, same value.
 bool sameStoredValue(const QVariant& a, const QVariant& b);

@@ -44,8 +44,8 @@ QString counterSection(const QString& chemin) {
 int seriesNumber(const QVariant& type) {
     if (type.metaType().id() != QMetaType::QString)
         return -1;
-    const QString text = type.toString();
-    if (!isSeriesType(text))
+    const QStringView text(*static_cast<const QString*>(type.constData()));
+    if (!text.startsWith(VirAutoPrefix))
         return -1;
     bool ok = false;
     const int number = text.mid(VirAutoPrefix.size()).toInt(&ok);
@@ -63,15 +63,16 @@ bool sameTable(const TableState& a, const TableState& b) {
     return true;
 }
 
-bool sameDataSet(const DataSetState& a, const DataSetState& b) {
-    if (a.categories != b.categories || a.tables.size() != b.tables.size())
-        return false;
-    for (const auto& [chemin, table] : a.tables) {
-        const TableState* other = findTable(b, chemin);
-        if (!other || !sameTable(table, *other))
+// Whether every table of a is in b.
+bool sameTableSet(const DataSetState& a, const DataSetState& b) {
+    for (const auto& [chemin, table] : a.tables)
+        if (!findTable(b, chemin))
             return false;
-    }
     return true;
+}
+
+bool sameRow(const OperationRow* a, const OperationRow* b) {
+    return a && b ? sameStoredValues(a->values, b->values) : !a && !b;
 }
 
 // old → new where old left the side's list and every base row of old that the side kept
@@ -183,10 +184,12 @@ public:
         : m_base(base), m_local(local), m_remote(remote) {}
 
     MergePlan plan() {
-        m_plan.localChanged = !sameDataSet(m_base, m_local);
-        m_plan.remoteChanged = !sameDataSet(m_base, m_remote);
-        if (!m_plan.remoteChanged)
-            return m_plan; // nothing to bring in, whatever local did
+        // Whether each side differs from the base: from the lists and the tables here, from
+        // the rows as they are compared below.
+        m_plan.localChanged = m_base.categories != m_local.categories ||
+                              !sameTableSet(m_base, m_local) || !sameTableSet(m_local, m_base);
+        m_plan.remoteChanged = m_base.categories != m_remote.categories ||
+                               !sameTableSet(m_base, m_remote) || !sameTableSet(m_remote, m_base);
         findRenames();
         findSeries();
         QSet<QString> chemins;
@@ -287,8 +290,9 @@ private:
         if (!local) {
             if (!base)
                 return takeRemote(std::move(plan), *remote, nullptr);
-            if (sameTable(*base, *remote))
+            if (untouchedButRenames(*base, *remote, m_remoteRenames))
                 return plan;
+            m_plan.remoteChanged = true;
             plan.conflicts << wholeConflict(chemin, nullptr, remote);
             return plan;
         }
@@ -297,6 +301,8 @@ private:
         if (!local->hasIdentities || !remote->hasIdentities || (base && !base->hasIdentities)) {
             const bool localChanged = !base || !sameTable(*base, *local);
             const bool remoteChanged = !base || !sameTable(*base, *remote);
+            m_plan.localChanged = m_plan.localChanged || localChanged;
+            m_plan.remoteChanged = m_plan.remoteChanged || remoteChanged;
             if (!remoteChanged || sameTable(*local, *remote))
                 return plan;
             if (!localChanged)
@@ -308,11 +314,28 @@ private:
         return plan;
     }
 
+    // Whether a side left a table as the base has it, but for that side's own renames: a
+    // table removed on the other side then goes (or stays away) without a conflict.
+    static bool untouchedButRenames(const TableState& base, const TableState& side,
+                                    const Renames& renames) {
+        if (renames.isEmpty() || base.columns != side.columns ||
+            base.rows.size() != side.rows.size())
+            return sameTable(base, side);
+        const Replay replay(side.columns, base.columns, &renames, nullptr);
+        for (const OperationRow& row : base.rows) {
+            const OperationRow* kept = findRow(&side, row.identite);
+            if (!kept || !sameStoredValues(replay(&row, false)->values, kept->values))
+                return false;
+        }
+        return true;
+    }
+
     TablePlan removedRemotely(TablePlan plan, const TableState& base, const TableState& local) {
-        if (sameTable(base, local)) {
+        if (untouchedButRenames(base, local, m_localRenames)) {
             plan.whole = TablePlan::Whole::Remove;
             plan.wholeRemoved = int(local.rows.size());
         } else {
+            m_plan.localChanged = true;
             plan.conflicts << wholeConflict(plan.chemin, &local, nullptr);
         }
         return plan;
@@ -358,10 +381,41 @@ private:
         const Replay localReplay(local.columns, local.columns, &m_remoteRenames, nullptr);
         const Replay remoteReplay(local.columns, remote.columns, &m_localRenames, renumbering);
 
+        // Most rows are the same on the three sides: those are passed over without copies,
+        // unless a rename would touch them.
+        const bool plainColumns =
+            base && base->columns == local.columns && remote.columns == local.columns;
+        const int category = columnIndex(local.columns, QStringLiteral("Categorie"));
+        const auto renamed = [&](const OperationRow& row) {
+            if (m_allRenames.isEmpty() || category < 0)
+                return false;
+            const QVariant& value = row.values.at(category);
+            return value.metaType().id() == QMetaType::QString &&
+                   m_allRenames.contains(*static_cast<const QString*>(value.constData()));
+        };
+
+        if (base && base->columns != local.columns)
+            m_plan.localChanged = true;
+        if (base && base->columns != remote.columns)
+            m_plan.remoteChanged = true;
+        qsizetype seenBase = 0;
         QList<OperationRow> added;
         const auto decide = [&](const QString& identite, const OperationRow* storedLocal) {
             const OperationRow* storedBase = findRow(base, identite);
             const OperationRow* storedRemote = findRow(&remote, identite);
+            if (plainColumns && storedLocal && storedBase && storedRemote &&
+                sameStoredValues(storedLocal->values, storedBase->values) &&
+                sameStoredValues(storedRemote->values, storedBase->values) &&
+                !renamed(*storedBase)) {
+                ++seenBase;
+                return;
+            }
+            if (storedBase)
+                ++seenBase;
+            if (!sameRow(storedLocal, storedBase))
+                m_plan.localChanged = true;
+            if (!sameRow(storedRemote, storedBase))
+                m_plan.remoteChanged = true;
             const std::optional<OperationRow> b = baseReplay(storedBase, false);
             const std::optional<OperationRow> l = localReplay(storedLocal, false);
             const std::optional<OperationRow> r = remoteReplay(storedRemote, !storedBase);
@@ -398,18 +452,29 @@ private:
         for (const OperationRow& row : remote.rows)
             if (!local.rows.contains(row.identite))
                 decide(row.identite, nullptr);
+        if (base && seenBase < base->rows.size()) {
+            // Rows that both sides removed.
+            m_plan.localChanged = true;
+            m_plan.remoteChanged = true;
+        }
 
         // A remote row keeps its rowid unless a local row, or another row brought in, has it.
         sortByRowid(added);
-        QSet<qint64> taken;
-        taken.reserve(local.rows.size() + added.size());
-        for (const OperationRow& row : local.rows)
-            taken.insert(row.rowid);
-        for (OperationRow& row : added) {
-            if (taken.contains(row.rowid))
-                row.rowid = 0;
-            else
-                taken.insert(row.rowid);
+        if (!added.isEmpty()) {
+            std::vector<qint64> taken;
+            taken.reserve(std::size_t(local.rows.size()));
+            for (const OperationRow& row : local.rows)
+                taken.push_back(row.rowid);
+            std::sort(taken.begin(), taken.end());
+            qint64 previous = 0;
+            for (OperationRow& row : added) {
+                // added is in rowid order: a rowid given twice comes out twice in a row.
+                if (row.rowid == previous ||
+                    std::binary_search(taken.begin(), taken.end(), row.rowid))
+                    row.rowid = 0;
+                else
+                    previous = row.rowid;
+            }
         }
         plan.add = std::move(added);
         sortByRowid(plan.change);

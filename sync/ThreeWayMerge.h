@@ -19,8 +19,9 @@ namespace engine {
 //
 // Comparisons are made on rows where each side's category renames have been replayed on the
 // other side's rows, and the remote rows whose series number collides with a new local
-// series have been given a fresh number; so a local row may be changed only to carry the new
-// name of a category that the remote side renamed.
+// series have been given a fresh number. A rename alone is no change of a row: a row that
+// one side renamed and the other changed takes both, and the plan may rewrite a local row
+// that only carries the old name of a category that the remote side renamed.
 
 enum class Choice { Local, Remote };
 

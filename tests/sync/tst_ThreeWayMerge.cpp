@@ -127,6 +127,7 @@ private slots:
     void sameNewRowidOnBothSides();
     void accounts_data();
     void accounts();
+    void accountRemovedWhileItsCategoryWasRenamed();
     void tableWithoutIdentities();
     void remoteColumnsInAnotherOrder();
     void seriesNumbers();
@@ -369,6 +370,32 @@ void tst_ThreeWayMerge::accounts() {
     QCOMPARE(settled == takingRemote.tables.end() ? -1 : int(settled->second.whole), settledRemote);
     QCOMPARE(described(merged(localState, takingRemote, remoteState), Livret),
              conflict ? described(remoteState, Livret) : expected);
+}
+
+void tst_ThreeWayMerge::accountRemovedWhileItsCategoryWasRenamed() {
+    // A rename touches the rows of the account that the other side removed: that alone is no
+    // change of the account, which goes without a conflict.
+    DataSetState base = smallBase();
+    put(base, Livret, operation(1, QStringLiteral("s"), QStringLiteral("Loisirs"), -2));
+    DataSetState local = base;
+    local.categories.replace(2, QStringLiteral("Sorties"));
+    for (auto& [chemin, table] : local.tables)
+        for (OperationRow& row : table.rows)
+            if (row.values[Categorie] == QStringLiteral("Loisirs"))
+                row.values[Categorie] = QStringLiteral("Sorties");
+    DataSetState remote = base;
+    remote.tables.erase(Livret);
+
+    MergePlan plan = planMerge(base, local, remote);
+    QCOMPARE(conflictKeys(plan), QString());
+    QCOMPARE(plan.tables.at(Livret).whole, TablePlan::Whole::Remove);
+    // The same the other way round: the account stays away.
+    plan = planMerge(base, remote, local);
+    QCOMPARE(conflictKeys(plan), QString());
+    QVERIFY(!plan.tables.count(Livret));
+    // A real change is still one.
+    table(local, Livret).rows.begin()->values[Val] = QStringLiteral("X");
+    QCOMPARE(conflictKeys(planMerge(base, local, remote)), Livret);
 }
 
 void tst_ThreeWayMerge::tableWithoutIdentities() {
@@ -751,6 +778,27 @@ void tst_ThreeWayMerge::randomEditsOnBothSides() {
             if (!inConflict.contains(it.key()))
                 QVERIFY2(!renames.contains(it->first().second->values[Categorie].toString()),
                          qPrintable(it.key()));
+
+    // Every conflict settled one way, then the other: the chosen side's version of each row
+    // is there, once, or the row is gone when that side had removed it.
+    for (const Choice choice : {Choice::Local, Choice::Remote}) {
+        MergePlan settled = plan;
+        settleAll(settled, choice);
+        QCOMPARE(settled.conflictCount(), 0);
+        const DataSetState settledResult = appliedPlan(local, settled, remote, faults);
+        const auto inSettled = located(settledResult);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+        const auto& chosen = choice == Choice::Local ? inLocal : inRemote;
+        for (const Conflict& conflict : plan.allConflicts()) {
+            if (conflict.wholeTable())
+                continue;
+            const auto got = inSettled.value(conflict.identite);
+            const auto side = chosen.value(conflict.identite);
+            QCOMPARE(got.size(), side.size());
+            if (!got.isEmpty())
+                QCOMPARE(got.first().second->values[Prix], side.first().second->values[Prix]);
+        }
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_ThreeWayMerge)
