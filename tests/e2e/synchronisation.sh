@@ -42,12 +42,29 @@ db_a="$folder_a/Data/Compte/Courant.DB"
 db_b="$folder_b/Data/Compte/Courant.DB"
 count() { sql "$1" "SELECT count(*) FROM Operations WHERE Description='$2'"; }
 
+# What the programs said and which windows are showing, then the end of the test.
+give_up() {
+    echo "--- windows showing:"
+    for id in $(xdotool search --onlyvisible --name . 2>/dev/null); do
+        xdotool getwindowname "$id" 2>/dev/null
+    done
+    [ -n "${KESKARO_SHOTS:-}" ] && import -window root "$KESKARO_SHOTS/synchronisation.png"
+    for log in "$work"/*.log; do echo "--- $log"; cat "$log"; done
+    exit 1
+}
+
 # Starts the Keskaro of a folder and waits for its main window: $pid, $main.
 start() {
     "$1/Keskaro" >>"$work/$(basename "$1").log" 2>&1 &
     pid=$!
     pids+=("$pid")
-    main=$(wait_window '^Keskaro')
+    main=""
+    local deadline=$((SECONDS + slow))
+    # A program that ended before showing its window is not waited for.
+    while [ -z "$main" ] && [ $SECONDS -lt $deadline ] && ! ended "$pid"; do
+        main=$(visible_window '^Keskaro')
+        [ -z "$main" ] && sleep 0.1
+    done
     [ -n "$main" ] || { fail "$(basename "$1"): the main window never showed"; return 1; }
 }
 
@@ -107,7 +124,8 @@ snapshots() { # computer -> its complete snapshots in the shared folder
 published() { [ "$(snapshots "$1")" -ge "$2" ]; }
 
 # 1. A is set up and publishes at quit.
-start "$folder_a" || exit 1
+echo "step 1"
+start "$folder_a" || give_up
 set_up "$folder_a" PC-SALON
 close_synchronisation
 type_operation "$db_a" "Achat salon" "-10"
@@ -115,7 +133,8 @@ quit
 until_true "$slow" published PC-SALON 1 || fail "A's quit published nothing in $shared/Keskaro/PC-SALON"
 
 # 2. B is set up and takes A's data with "Synchroniser maintenant" (B holds no operation yet).
-start "$folder_b" || exit 1
+echo "step 2"
+start "$folder_b" || give_up
 set_up "$folder_b" PORTABLE
 keys "$window" alt+s
 until_true "$slow" equals "$db_b" "SELECT count(*) FROM Operations WHERE Description='Achat salon'" 1 ||
@@ -128,13 +147,15 @@ quit
 until_true "$slow" published PORTABLE 1 || fail "B's quit published nothing"
 
 # 3. B's snapshot not delivered yet: A starts with nothing to take and is used apart.
+echo "step 3"
 mv "$shared/Keskaro/PORTABLE" "$work/en-route"
-start "$folder_a" || exit 1
+start "$folder_a" || give_up
 type_operation "$db_a" "Achat salon 2" "-30"
 sql "$db_a" "UPDATE Operations SET Prix=-22 WHERE Description='Achat salon'"
 mv "$work/en-route" "$shared/Keskaro/PORTABLE"
 
 # 4. The delivery comes: the exchange merges, the conflict settled with A's version.
+echo "step 4"
 open_synchronisation
 keys "$window" alt+s
 choices=$(wait_window '^Choix à faire$')
@@ -161,15 +182,13 @@ quit
 until_true "$slow" published PC-SALON 2 || fail "A did not publish the merge"
 
 # 5. A closed: B starts straight (no box saying Keskaro is open elsewhere) and takes the merge.
+echo "step 5"
 rows() { sql "$1" 'SELECT Val, Date, Description, Categorie, Prix, Type FROM Operations ORDER BY Description'; }
 same_rows() { [ "$(rows "$db_a")" = "$(rows "$db_b")" ]; }
-start "$folder_b" || exit 1
+start "$folder_b" || give_up
 until_true "$slow" same_rows || fail "B's rows are not A's: $(rows "$db_b") against $(rows "$db_a")"
 [ -z "$(visible_window '^Gerer ses comptes$')" ] || fail "B showed a message box at start"
 quit
 
-if [ "$failures" -gt 0 ]; then
-    for log in "$work"/*.log; do echo "--- $log"; cat "$log"; done
-    exit 1
-fi
+[ "$failures" -gt 0 ] && give_up
 echo "e2e: A published, B took it, both used apart, merged with one conflict, B took the merge"
