@@ -201,8 +201,8 @@ void SyncWindow::save() {
 }
 
 void SyncWindow::synchronize() {
-    m_session.receive(this);
-    if (m_session.publish(this)) {
+    // Data taken in is published at once; otherwise this computer's is published now.
+    if (m_session.receive(this) || m_session.publish(this)) {
         refresh();
         m_state->setText(m_state->text() + QStringLiteral(" Synchronisation terminée."));
     }
