@@ -3,7 +3,7 @@
 #include "AmountText.h"
 #include "AtomicFile.h"
 #include "EngineError.h"
-#include "Windows1252.h"
+#include "ProfileText.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -14,35 +14,12 @@
 namespace engine {
 
 namespace {
-const QByteArray Utf8Bom("\xEF\xBB\xBF");
-
-QString sectionName(const QString& line) {
-    const QString t = line.trimmed();
-    if (t.startsWith(u'[')) {
-        const qsizetype close = t.indexOf(u']');
-        if (close > 0)
-            return t.mid(1, close - 1).trimmed();
-    }
-    return {};
-}
+using ProfileText::keyOf;
+using ProfileText::sectionName;
+using ProfileText::valueOf;
 
 bool isSectionLine(const QString& line) {
     return !sectionName(line).isNull();
-}
-
-// The key of a "key=value" line, or a null string.
-QString keyOf(const QString& line) {
-    const QString t = line.trimmed();
-    if (t.isEmpty() || t.startsWith(u';') || t.startsWith(u'['))
-        return {};
-    const qsizetype eq = t.indexOf(u'=');
-    if (eq < 0)
-        return {};
-    return t.left(eq).trimmed();
-}
-
-QString valueOf(const QString& line) {
-    return line.mid(line.indexOf(u'=') + 1).trimmed();
 }
 } // namespace
 
@@ -107,24 +84,12 @@ Profile::Lines Profile::load() const {
     QFile file(m_path);
     if (!file.open(QIODevice::ReadOnly))
         return result;
-    QByteArray bytes = file.readAll();
-    QString text;
-    if (bytes.startsWith(Utf8Bom))
-        text = QString::fromUtf8(bytes.mid(Utf8Bom.size()));
-    else
-        text = Windows1252::decode(bytes);
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    text.replace(u'\r', u'\n');
-    result.lines = text.split(u'\n');
-    if (!result.lines.isEmpty() && result.lines.last().isEmpty())
-        result.lines.removeLast();
+    result.lines = ProfileText::decode(file.readAll());
     return result;
 }
 
 void Profile::save(const Lines& lines) const {
-    const QString text = lines.lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
-    writeFileAtomically(m_path, Windows1252::canEncode(text) ? Windows1252::encode(text)
-                                                             : Utf8Bom + text.toUtf8());
+    writeFileAtomically(m_path, ProfileText::encode(lines.lines));
 }
 
 QString Profile::readString(const QString& section, const QString& key,

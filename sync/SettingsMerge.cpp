@@ -2,7 +2,7 @@
 
 #include "AmountText.h"
 #include "Paths.h"
-#include "Windows1252.h"
+#include "ProfileText.h"
 
 #include <QDate>
 #include <QHash>
@@ -17,8 +17,6 @@ namespace {
 
 // A key's value, or none when the file does not have the key.
 using Value = std::optional<QString>;
-
-const QByteArray Utf8Bom("\xEF\xBB\xBF");
 
 // The lists and counters, spelt as the ledger writes them.
 const QString SectionCategorie = QStringLiteral("Categorie");
@@ -68,35 +66,11 @@ std::optional<int> numberAfter(const QString& name, const QString& prefix) {
     return ok ? std::optional<int>(n) : std::nullopt;
 }
 
-// Line reading as core/Profile does it: the two must agree, or a merged file would read
-// otherwise than its sources.
-QString sectionName(const QString& line) {
-    const QString t = line.trimmed();
-    if (t.startsWith(u'[')) {
-        const qsizetype close = t.indexOf(u']');
-        if (close > 0)
-            return t.mid(1, close - 1).trimmed();
-    }
-    return {};
-}
-
-QString keyOf(const QString& line) {
-    const QString t = line.trimmed();
-    if (t.isEmpty() || t.startsWith(u';') || t.startsWith(u'['))
-        return {};
-    const qsizetype eq = t.indexOf(u'=');
-    if (eq < 0)
-        return {};
-    return t.left(eq).trimmed();
-}
-
-QString valueOf(const QString& line) {
-    QString value = line.mid(line.indexOf(u'=') + 1).trimmed();
-    // An empty value is a key that is there: never a null string.
-    if (value.isNull())
-        value = QStringLiteral("");
-    return value;
-}
+// Lines are read as Profile reads them, or a merged file would read otherwise than its
+// sources.
+using ProfileText::keyOf;
+using ProfileText::sectionName;
+using ProfileText::valueOf;
 
 struct Entry {
     QString section;
@@ -107,18 +81,7 @@ struct Entry {
 // A settings file as Profile reads it, indexed once: the merge asks for every key.
 class IniText {
 public:
-    static IniText decode(const QByteArray& bytes) {
-        QString text = bytes.startsWith(Utf8Bom) ? QString::fromUtf8(bytes.mid(Utf8Bom.size()))
-                                                 : Windows1252::decode(bytes);
-        text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-        text.replace(u'\r', u'\n');
-        QStringList lines;
-        if (!text.isEmpty())
-            lines = text.split(u'\n');
-        if (!lines.isEmpty() && lines.last().isEmpty())
-            lines.removeLast();
-        return IniText(std::move(lines));
-    }
+    static IniText decode(const QByteArray& bytes) { return IniText(ProfileText::decode(bytes)); }
 
     explicit IniText(QStringList lines) : m_lines(std::move(lines)) {
         // The keys that Profile reads: the first section of a name, the first line of a key
@@ -147,10 +110,7 @@ public:
         }
     }
 
-    QByteArray encode() const {
-        const QString text = m_lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
-        return Windows1252::canEncode(text) ? Windows1252::encode(text) : Utf8Bom + text.toUtf8();
-    }
+    QByteArray encode() const { return ProfileText::encode(m_lines); }
 
     bool isEmpty() const { return m_lines.isEmpty(); }
     const QStringList& lines() const { return m_lines; }
