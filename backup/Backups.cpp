@@ -252,7 +252,7 @@ std::optional<Backup> makeBackup(const QString& raison, const QStringList& eparg
 namespace {
 const QString PrefixeTravail = QStringLiteral(".travail-");
 // A work folder older than this was left by a process that stopped.
-constexpr qint64 TravailAbandonneSecondes = 24 * 3600;
+constexpr qint64 TravailAbandonneSecondes = qint64(24) * 3600;
 
 qint64 rowsOf(const QString& file) {
     try {
@@ -276,7 +276,7 @@ QString newWorkFolder(bool withData) {
     }
     const QString name = PrefixeTravail + now.toString(QStringLiteral("yyyyMMdd-HHmmsszzz")) +
                          u'-' + QString::number(QCoreApplication::applicationPid());
-    const QString work = under(dossier(), name);
+    QString work = under(dossier(), name);
     if (!withData) {
         makeFolder(work);
         return work;
