@@ -6,7 +6,6 @@
 #include "EngineError.h"
 #include "ExchangeState.h"
 #include "MergeApplier.h"
-#include "OperationIdentities.h"
 #include "Paths.h"
 #include "SharedFolder.h"
 #include "SyncLog.h"
@@ -39,19 +38,6 @@ QString manifestId(const QString& folder) {
                                     .value(QStringLiteral("echange"))
                                     .toObject();
     return echange.value(QStringLiteral("id")).toString();
-}
-
-// The table files of the local data folder, which get their identities before being read.
-QStringList localTables() {
-    QStringList files;
-    const QDir compte(Paths::compteFolder());
-    for (const QString& name : compte.entryList({QStringLiteral("*.DB"), QStringLiteral("*.db")},
-                                                QDir::Files, QDir::Name))
-        files << compte.filePath(name);
-    const QString internal = QDir(Paths::dataFolder()).filePath(DataLayout::InternalTable);
-    if (QFileInfo::exists(internal))
-        files << internal;
-    return files;
 }
 
 void copyFolderFiles(const QString& from, const QString& to) {
@@ -199,8 +185,7 @@ Incoming prepareFrom(const SyncConfig& config, const QString& ordinateur) {
         return in;
     }
 
-    for (const QString& file : localTables())
-        OperationIdentities::ensure(file);
+    SharedFolder::giveIdentities();
 
     // The base: the latest state both computers are known to share.
     QString base;
@@ -220,8 +205,13 @@ Incoming prepareFrom(const SyncConfig& config, const QString& ordinateur) {
         }
     }
 
-    const DataSetState local = readDataSet(Paths::dataFolder());
-    const DataSetState remote = readDataSet(snapshot.dossier);
+    // The three data sets are read side by side, as the merge's benchmark measures them.
+    QStringList folders{Paths::dataFolder(), snapshot.dossier};
+    if (!base.isEmpty())
+        folders << base;
+    const std::vector<DataSetState> read = readDataSets(folders);
+    const DataSetState& local = read[0];
+    const DataSetState& remote = read[1];
     if (base.isEmpty()) {
         in.localEmpty = !holdsOperations(local);
         if (sameOperations(local, remote))
@@ -237,7 +227,7 @@ Incoming prepareFrom(const SyncConfig& config, const QString& ordinateur) {
 
     in.baseFolder = base;
     in.remoteNewer = snapshot.date > newestLocalSettings();
-    in.plan = std::make_shared<MergePlan>(planMerge(readDataSet(base), local, remote));
+    in.plan = std::make_shared<MergePlan>(planMerge(read[2], local, remote));
     bool localChanged = in.plan->localChanged;
     bool remoteChanged = in.plan->remoteChanged;
     for (const SettingsFile which : AllSettings) {

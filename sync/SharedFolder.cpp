@@ -197,6 +197,13 @@ QString presenceFolder(const QString& shared) {
     return QDir(root(shared)).filePath(PresenceName);
 }
 
+void giveIdentities() {
+    for (const Source& source : dataFiles()) {
+        if (source.table)
+            OperationIdentities::ensure(source.fichier);
+    }
+}
+
 Snapshot publish(const SyncConfig& config, const QMap<QString, QString>& incorpore) {
     if (!config.isSet())
         throw EngineError(QStringLiteral("L'échange entre ordinateurs n'est pas réglé : le "
@@ -213,10 +220,7 @@ Snapshot publish(const SyncConfig& config, const QMap<QString, QString>& incorpo
                               .arg(native(config.dossier)),
                           EngineError::Kind::Missing);
 
-    for (const Source& source : dataFiles()) {
-        if (source.table)
-            OperationIdentities::ensure(source.fichier);
-    }
+    giveIdentities();
 
     const QString parent = computerFolder(config.dossier, config.ordinateur);
     makeFolder(root(config.dossier));

@@ -27,6 +27,10 @@ QString root(const QString& shared);                                    // <shar
 QString computerFolder(const QString& shared, const QString& computer); // <shared>/Keskaro/<name>
 QString presenceFolder(const QString& shared);                          // <shared>/Keskaro/presence
 
+// Gives every table file of the data folder the identities of its operations
+// (OperationIdentities::ensure), as an exchange needs them before reading or copying it.
+void giveIdentities();
+
 // Publishes the data folder as a snapshot of config.ordinateur: ensures the identities of
 // every table file (OperationIdentities::ensure), copies the data set into a hidden folder,
 // manifest last, checks it, renames it into place; then keeps a copy of it in
