@@ -23,8 +23,11 @@ namespace {
 
 // The data set as the program folder holds it, without its backups and its lock.
 void copyData(const QString& from, const QString& to) {
-    const QDir source(from);
-    QDirIterator files(from, QDir::Files | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    // Absolute, so that the iterator's paths and the folder's agree (bench.sh gives a
+    // relative folder).
+    const QDir source(QDir(from).absolutePath());
+    QDirIterator files(source.path(), QDir::Files | QDir::NoDotAndDotDot,
+                       QDirIterator::Subdirectories);
     while (files.hasNext()) {
         const QString path = files.next();
         const QString relative = source.relativeFilePath(path);
@@ -59,7 +62,8 @@ private:
 } // namespace
 
 void addPublishMeasurements(Registry& registry, const QString& programFolder) {
-    const QString root = QDir(programFolder).filePath(QStringLiteral("echange"));
+    // Absolute, as a program's own folder always is.
+    const QString root = QDir(programFolder).absoluteFilePath(QStringLiteral("echange"));
     QDir(root).removeRecursively();
     const QString copy = QDir(root).filePath(QStringLiteral("programme"));
     copyData(QDir(programFolder).filePath(QStringLiteral("Data")),

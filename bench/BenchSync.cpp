@@ -24,10 +24,13 @@ namespace {
 constexpr int Changes = 500;
 
 void copyTree(const QString& from, const QString& to) {
-    QDirIterator it(from, QDir::Files, QDirIterator::Subdirectories);
+    // Absolute, so that the iterator's paths and the folder's agree (bench.sh gives a
+    // relative folder).
+    const QDir source(QDir(from).absolutePath());
+    QDirIterator it(source.path(), QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString file = it.next();
-        const QString relative = QDir(from).relativeFilePath(file);
+        const QString relative = source.relativeFilePath(file);
         if (relative.startsWith(engine::DataLayout::Backups))
             continue;
         const QString target = QDir(to).filePath(relative);
@@ -87,7 +90,7 @@ struct Sides {
 };
 
 Sides prepare(const QString& programFolder) {
-    const QString root = QDir(programFolder).filePath(QStringLiteral("Echange-banc"));
+    const QString root = QDir(programFolder).absoluteFilePath(QStringLiteral("Echange-banc"));
     QDir(root).removeRecursively();
     Sides sides{QDir(root).filePath(QStringLiteral("base")),
                 QDir(root).filePath(QStringLiteral("local")),
