@@ -6,6 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/setup.sh
 install_packages "${RUN_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
+french_locale
 werror=OFF
 case "${CI:-false}" in false | 0 | "") ;; *) werror=ON ;; esac
 CMAKE_ARGS="-DKESKARO_WERROR=$werror ${CMAKE_ARGS:-}"

@@ -4,6 +4,8 @@
 #                                 those that only the tests and CI use;
 #   PACKAGE_PACKAGES              those that making and checking the Debian package need;
 #   install_packages PACKAGE...   installs the missing ones with apt-get;
+#   french_locale                 generates fr_FR.UTF-8, under which the suite runs its tests
+#                                 of numbers, dates and files a second time;
 #   build_tree                    configures and builds in $BUILD_DIR (default build/).
 set -euo pipefail
 
@@ -11,10 +13,10 @@ set -euo pipefail
 RUN_PACKAGES=(cmake g++ make pkg-config
               qt6-base-dev qt6-base-dev-tools qt6-translations-l10n
               qt6-charts-dev libqt6opengl6-dev libgl-dev
-              libsqlite3-dev libsqlitecpp-dev libxlsxwriter-dev
+              libsqlite3-dev libsqlitecpp-dev libxlsxwriter-dev zlib1g-dev
               fonts-dejavu-core fonts-liberation)
 # shellcheck disable=SC2034
-TEST_PACKAGES=(sqlite3 poppler-utils unzip xvfb xauth xdotool clang-format clang-tidy
+TEST_PACKAGES=(locales sqlite3 poppler-utils unzip xvfb xauth xdotool clang-format clang-tidy
                shellcheck desktop-file-utils)
 # What making and checking the Debian package needs (scripts/package-check.sh).
 # shellcheck disable=SC2034
@@ -48,6 +50,26 @@ install_packages() {
     "${sudo[@]}" apt-get update -qq
     DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends \
         "${missing[@]}"
+}
+
+# A French desktop writes "1,5" where printf and strtod are asked for "1.5": the tests that
+# read or write numbers, dates and files run under it too (their name ends in _fr), and are
+# skipped where the locale is missing. Generating it takes root; anyone else is told how.
+french_locale() {
+    [ "${KESKARO_SKIP_PACKAGES:-0}" = 1 ] && return 0
+    locale -a 2>/dev/null | grep -qix 'fr_FR\.utf-\?8' && return 0
+    if [ "$(id -u)" -ne 0 ] || ! command -v locale-gen >/dev/null; then
+        echo "La langue fr_FR.UTF-8 n'est pas générée : les tests sur un bureau français seront" \
+             "sautés. Pour la générer, en administrateur : localedef -i fr_FR -f UTF-8 fr_FR.UTF-8" >&2
+        return 0
+    fi
+    echo "Génération de la langue fr_FR.UTF-8"
+    if grep -q '^# *fr_FR.UTF-8 UTF-8' /etc/locale.gen 2>/dev/null; then
+        sed -i 's/^# *\(fr_FR.UTF-8 UTF-8\)/\1/' /etc/locale.gen
+    elif ! grep -q '^fr_FR.UTF-8 UTF-8' /etc/locale.gen 2>/dev/null; then
+        echo 'fr_FR.UTF-8 UTF-8' >>/etc/locale.gen
+    fi
+    locale-gen >/dev/null
 }
 
 BUILD_DIR="${BUILD_DIR:-build}"
