@@ -1,6 +1,7 @@
 #include "CsvExport.h"
 #include "TempProgramFolder.h"
 #include "XlsxExport.h"
+#include "ZipPart.h"
 
 #include "Balances.h"
 #include "CategoryState.h"
@@ -26,6 +27,9 @@ private slots:
     void initTestCase();
     void textesRestentDesTextes();
     void montantsDatesEnteteEtTotal();
+    void montantsAuCentPres_data();
+    void montantsAuCentPres();
+    void archiveIllisible();
     void releveAvecSonCompteEtSesSoldes();
     void compteEntier();
     void etatDuCompte();
@@ -132,6 +136,66 @@ void TestXlsxExport::montantsDatesEnteteEtTotal() {
     const auto vide = lire(engine::searchResultsXlsx({}));
     QCOMPARE(vide.value("C2").valeur, "Total des 0 opérations");
     QCOMPARE(vide.value("E2").valeur, "0");
+}
+
+// Each amount is written as its cents / 100, in the shortest form with a dot, whatever the
+// desktop's locale (this test also runs on a French desktop, where printf writes commas).
+void TestXlsxExport::montantsAuCentPres_data() {
+    QTest::addColumn<double>("euros");
+    QTest::addColumn<QString>("attendu");
+    QTest::newRow("-34,99") << -34.99 << "-34.99";
+    QTest::newRow("-78,4") << -78.4 << "-78.4";
+    QTest::newRow("-78,4 venu d'une somme") << -34.99 + -43.41 << "-78.4";
+    QTest::newRow("96,29") << 96.29 << "96.29";
+    QTest::newRow("9999,97") << 9999.97 << "9999.97";
+    QTest::newRow("0,1 + 0,2") << 0.1 + 0.2 << "0.3";
+    QTest::newRow("un million") << 1e6 << "1000000";
+    QTest::newRow("un centime") << -0.01 << "-0.01";
+    QTest::newRow("moins zéro") << -0.0 << "0";
+}
+
+void TestXlsxExport::montantsAuCentPres() {
+    QFETCH(double, euros);
+    QFETCH(QString, attendu);
+    const auto cells =
+        lire(engine::searchResultsXlsx({operation("Un", euros), operation("Deux", euros)}));
+    QCOMPARE(cells.value("E2").type, "n");
+    QCOMPARE(cells.value("E2").valeur, attendu);
+    QCOMPARE(cells.value("E3").valeur, attendu);
+    // The total's value, in cents too.
+    const qint64 cents = std::llround(euros * 100);
+    QCOMPARE(cells.value("E4").formule, "SUM(E2:E3)");
+    QCOMPARE(cells.value("E4").valeur, QString::number(static_cast<double>(2 * cents) / 100, 'f',
+                                                       QLocale::FloatingPointShortest));
+
+    // The column widths, numbers too.
+    const QString file = m_dir.filePath(QStringLiteral("classeur%1.xlsx").arg(m_files));
+    const QString sheet = QString::fromUtf8(partieZip(file, "xl/worksheets/sheet1.xml"));
+    const QRegularExpression width(QStringLiteral(" width=\"([^\"]*)\""));
+    const QRegularExpression number(QStringLiteral("^[0-9]+(\\.[0-9]+)?$"));
+    int widths = 0;
+    for (const QRegularExpressionMatch& m : width.globalMatch(sheet)) {
+        QVERIFY2(number.match(m.captured(1)).hasMatch(), qPrintable(m.captured(0)));
+        ++widths;
+    }
+    QCOMPARE(widths, 7);
+}
+
+// A file that is not the zip the library writes is refused with a message, never read
+// beyond its end.
+void TestXlsxExport::archiveIllisible() {
+    const QByteArray classeur = engine::searchResultsXlsx({operation("Un", -1.5)});
+    const auto same = [](const QByteArray& bytes) { return bytes; };
+    const QByteArray copie = engine::replaceZipPart(classeur, "xl/worksheets/sheet1.xml", same);
+    QCOMPARE(copie, classeur);
+    const QList<QByteArray> abimes{QByteArray(), QByteArray(22, '\0'), classeur.first(100),
+                                   classeur.first(classeur.size() - 30),
+                                   QByteArray(classeur).replace("PK\x01\x02", "PK\x09\x09")};
+    for (const QByteArray& abime : abimes)
+        QVERIFY_THROWS_EXCEPTION(engine::EngineError,
+                                 engine::replaceZipPart(abime, "xl/worksheets/sheet1.xml", same));
+    QVERIFY_THROWS_EXCEPTION(engine::EngineError,
+                             engine::replaceZipPart(classeur, "xl/absente.xml", same));
 }
 
 void TestXlsxExport::releveAvecSonCompteEtSesSoldes() {
