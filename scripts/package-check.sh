@@ -46,6 +46,9 @@ done
 echo "-- appstreamcli validate"
 appstreamcli validate --no-net "$root"/usr/share/metainfo/*.metainfo.xml || fail "metainfo"
 
+echo "-- help page"
+scripts/check-help-page.sh "$root/usr/share/keskaro/Aide/Aide.htm" || fail "help page"
+
 echo "-- manual pages"
 for page in "$root"/usr/share/man/man1/*.1.gz "$root"/usr/share/man/fr/man1/*.1.gz; do
     warnings="$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l "$page" 2>&1 >/dev/null)"
