@@ -33,8 +33,26 @@ qint64 countOf(SQLite::Database& db, const std::string& sql) {
     return db.execAndGet(sql).getInt64();
 }
 
+// How rows are counted: one by one (operations), or by transfer between categories, whose
+// two rows (the debit "->" and the credit "<-", same day, same kind, opposite amounts) make one.
+enum class Counting { Rows, Transfers };
+
+// The count of the rows "FROM ... WHERE ..." that the clause selects, the alias of their table
+// being `row`.
+qint64 countRows(SQLite::Database& db, const std::string& clause, Counting counting,
+                 const char* row) {
+    if (counting == Counting::Rows)
+        return countOf(db, "SELECT count(*) " + clause);
+    // A lone row still counts as one; two transfers alike on one day count two.
+    const std::string r(row);
+    return countOf(db, "SELECT coalesce(sum((n + 1) / 2), 0) FROM (SELECT count(*) AS n " + clause +
+                           " GROUP BY " + r + ".Date, " + r + ".Type, abs(" + r +
+                           ".Prix), replace(" + r + ".Description, '<-', '->'))");
+}
+
 // The rows of a data table against those of its copy in a backup, by row id.
-RestoreChanges::Rows compareRows(const QString& live, const QString& copy, const QString& columns) {
+RestoreChanges::Rows compareRows(const QString& live, const QString& copy, const QString& columns,
+                                 Counting counting = Counting::Rows) {
     RestoreChanges::Rows rows;
     try {
         SQLite::Database db(live.toStdString(), SQLite::OPEN_READONLY, BusyTimeoutMs);
@@ -43,14 +61,19 @@ RestoreChanges::Rows compareRows(const QString& live, const QString& copy, const
         attach.exec();
         // One read transaction: the two files as they are at one moment.
         SQLite::Transaction read(db, SQLite::TransactionBehavior::DEFERRED);
-        rows.retirees =
-            countOf(db, "SELECT count(*) FROM main.Operations d WHERE NOT EXISTS "
-                        "(SELECT 1 FROM sauvegarde.Operations s WHERE s.rowid = d.rowid)");
-        rows.ajoutees = countOf(db, "SELECT count(*) FROM sauvegarde.Operations s WHERE NOT EXISTS "
-                                    "(SELECT 1 FROM main.Operations d WHERE d.rowid = s.rowid)");
-        rows.modifiees = countOf(db, "SELECT count(*) FROM main.Operations d JOIN "
-                                     "sauvegarde.Operations s ON s.rowid = d.rowid WHERE " +
-                                         differs(columns));
+        rows.retirees = countRows(db,
+                                  "FROM main.Operations d WHERE NOT EXISTS "
+                                  "(SELECT 1 FROM sauvegarde.Operations s WHERE s.rowid = d.rowid)",
+                                  counting, "d");
+        rows.ajoutees = countRows(db,
+                                  "FROM sauvegarde.Operations s WHERE NOT EXISTS "
+                                  "(SELECT 1 FROM main.Operations d WHERE d.rowid = s.rowid)",
+                                  counting, "s");
+        rows.modifiees = countRows(db,
+                                   "FROM main.Operations d JOIN sauvegarde.Operations s ON "
+                                   "s.rowid = d.rowid WHERE " +
+                                       differs(columns),
+                                   counting, "d");
     } catch (const SQLite::Exception& e) {
         qCWarning(lcBackup) << "rows not compared:" << e.what();
         rows = {};
@@ -170,15 +193,24 @@ RestoreChanges RestoreChanges::of(const Backups::Backup& s) {
         if (f.chemin.compare(DataLayout::InternalTable, Qt::CaseInsensitive))
             continue;
         try {
-            changes.virements = compareRows(resolveTableFile(compte, TableVirementsInternes),
-                                            backup.filePath(f.chemin), TransferColumns);
+            changes.virements =
+                compareRows(resolveTableFile(compte, TableVirementsInternes),
+                            backup.filePath(f.chemin), TransferColumns, Counting::Transfers);
         } catch (const EngineError&) {
-            changes.virements.ajoutees = f.operations; // no such table now
+            changes.virements.ajoutees = (f.operations + 1) / 2; // no such table now
         }
     }
 
-    // The log-on check.
+    // The descriptions that the description lists offer: the user's and the remembered ones.
     const QString persoIni = backup.filePath(DataLayout::PersoIni);
+    const QStringList descriptionsNow = Settings::allDescriptionsIn(Paths::persoIni());
+    const QStringList descriptionsThen = Settings::allDescriptionsIn(persoIni);
+    for (const QString& text : descriptionsNow)
+        changes.descriptions.retirees += descriptionsThen.contains(text) ? 0 : 1;
+    for (const QString& text : descriptionsThen)
+        changes.descriptions.ajoutees += descriptionsNow.contains(text) ? 0 : 1;
+
+    // The log-on check.
     changes.verifConfigureeAvant = StartupCheckSettings::configuredIn(Paths::persoIni());
     changes.verifConfigureeApres = StartupCheckSettings::configuredIn(persoIni);
     changes.verifAvant = StartupCheckSettings::readFrom(Paths::persoIni());
@@ -224,6 +256,11 @@ QStringList RestoreChanges::lignes() const {
         lines << QStringLiteral("Virements entre catégories : ") +
                      rowsText(virements, QStringLiteral("virement"), QStringLiteral("virements"),
                               false);
+
+    if (descriptions.any())
+        lines << QStringLiteral("Descriptions mémorisées : ") +
+                     rowsText(descriptions, QStringLiteral("description"),
+                              QStringLiteral("descriptions"), true);
 
     const bool onBefore = verifConfigureeAvant && verifAvant.verif;
     const bool onAfter = verifConfigureeApres && verifApres.verif;

@@ -12,7 +12,8 @@ namespace engine {
 // What restoring a backup would change in the data folder, told to the user before it is
 // done: per account the operations the restore takes away, brings back or changes (rows
 // are matched by their row ids, which backups keep), the accounts that appear or
-// disappear, the categories, the transfers between categories, and the log-on check.
+// disappear, the categories, the transfers between categories, the remembered descriptions
+// and the log-on check.
 struct RestoreChanges {
     struct Rows {
         qint64 retirees = 0;    // in the data, not in the backup: lost by the restore
@@ -31,7 +32,8 @@ struct RestoreChanges {
     QList<Account> comptes; // those that change, by name
     QStringList categoriesRetirees;
     QStringList categoriesAjoutees;
-    Rows virements; // between categories
+    Rows virements;    // between categories, each transfer counted once for its two rows
+    Rows descriptions; // the descriptions the lists offer (the user's and the remembered ones)
     bool verifConfigureeAvant = false;
     bool verifConfigureeApres = false;
     StartupCheckSettings verifAvant;

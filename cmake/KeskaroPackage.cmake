@@ -25,6 +25,17 @@ set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # The libraries the programs link (Qt, SQLite, libxlsxwriter) give the dependencies.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# SQLiteCpp is linked statically: its source package is named in Built-Using, as its licence
+# is in the copyright file.
+execute_process(COMMAND dpkg-query -W "-f=\${source:Package} (= \${source:Version})" libsqlitecpp-dev
+                OUTPUT_VARIABLE CPACK_KESKARO_BUILT_USING RESULT_VARIABLE queried ERROR_QUIET)
+if(queried EQUAL 0 AND CPACK_KESKARO_BUILT_USING MATCHES "^[a-z0-9.+-]+ \\(= [^)]+\\)$")
+    set(CPACK_POST_BUILD_SCRIPTS "${CMAKE_CURRENT_LIST_DIR}/KeskaroBuiltUsing.cmake")
+else()
+    message(WARNING "La version de libsqlitecpp-dev est inconnue : le paquet n'aura pas de "
+                    "champ Built-Using.")
+    set(CPACK_KESKARO_BUILT_USING "")
+endif()
 # The long description, one paragraph in English and one in French; CPack indents it.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
     "Keskaro keeps the bank accounts of one person: operations entered by hand or

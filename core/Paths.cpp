@@ -9,7 +9,10 @@
 #include <QFileInfo>
 #include <QMutex>
 #include <QTemporaryDir>
+#include <cerrno>
 #include <cstdio>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #ifndef KESKARO_SHARED_FROM_PROGRAM
 #error "KESKARO_SHARED_FROM_PROGRAM: the shared folder of a system install, from its program folder"
@@ -91,8 +94,51 @@ QString Paths::dataFolder() {
 }
 
 namespace {
-// Copies a tree, links as links; false at the first thing that cannot be copied.
-bool copyTree(const QString& from, const QString& to) {
+// The kind of a failed write: the system's error when Qt tells it only as a write error.
+EngineError::Kind writeFailure(const QFile& file, int error) {
+    const EngineError::Kind kind = errorKindOf(file);
+    return kind == EngineError::Kind::Other ? errorKindOfErrno(error) : kind;
+}
+
+// Copies a file whole; false with the kind of the failure.
+bool copyFile(const QString& from, const QString& to, EngineError::Kind& kind) {
+    QFile source(from);
+    QFile copy(to);
+    if (!source.open(QIODevice::ReadOnly)) {
+        kind = writeFailure(source, errno);
+        return false;
+    }
+    if (!copy.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+        kind = writeFailure(copy, errno);
+        return false;
+    }
+    while (!source.atEnd()) {
+        const QByteArray block = source.read(1 << 16);
+        if (block.isEmpty() && source.error() != QFileDevice::NoError) {
+            kind = writeFailure(source, errno);
+            return false;
+        }
+        if (copy.write(block) != block.size()) {
+            kind = writeFailure(copy, errno);
+            return false;
+        }
+    }
+    // What the cache held is written now: a full disk may only show here.
+    if (!copy.flush()) {
+        kind = writeFailure(copy, errno);
+        return false;
+    }
+    copy.close();
+    if (copy.error() != QFileDevice::NoError) {
+        kind = writeFailure(copy, errno);
+        return false;
+    }
+    return true;
+}
+
+// Copies a tree, links as links; false at the first thing that cannot be copied, with the
+// kind of the failure.
+bool copyTree(const QString& from, const QString& to, EngineError::Kind& kind) {
     QDirIterator it(from, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
                     QDirIterator::Subdirectories);
     const QDir source(from);
@@ -101,40 +147,74 @@ bool copyTree(const QString& from, const QString& to) {
         const QString path = it.next();
         const QFileInfo info = it.fileInfo();
         const QString copy = target.filePath(source.relativeFilePath(path));
-        if (info.isSymLink() ? !QFile::link(info.symLinkTarget(), copy)
-            : info.isDir()   ? !QDir().mkpath(copy)
-                             : !QFile::copy(path, copy))
+        const QByteArray name = QFile::encodeName(copy);
+        if (info.isSymLink()) {
+            if (::symlink(QFile::encodeName(info.symLinkTarget()).constData(), name.constData()) !=
+                0) {
+                kind = errorKindOfErrno(errno);
+                return false;
+            }
+        } else if (info.isDir()) {
+            if (::mkdir(name.constData(), 0700) != 0) {
+                kind = errorKindOfErrno(errno);
+                return false;
+            }
+        } else if (info.isFile()) {
+            if (!copyFile(path, copy, kind))
+                return false;
+        } else {
+            // A pipe or a socket has no content to copy.
+            kind = EngineError::Kind::Other;
             return false;
+        }
     }
     return true;
+}
+
+// The failure to lay the user's data folder, told as the other writes tell a full disk.
+EngineError cannotLay(const QString& data, EngineError::Kind kind) {
+    const QString folder = QDir::toNativeSeparators(data);
+    if (kind == EngineError::Kind::DiskFull)
+        return EngineError(
+            QStringLiteral("Le disque est plein : le dossier « %1 » n'a pas été créé.").arg(folder),
+            kind);
+    return EngineError(QStringLiteral("Impossible de créer le dossier « %1 ».").arg(folder), kind);
 }
 } // namespace
 
 bool Paths::layUserDataFolder() {
     const QString data = dataFolder();
     const QString starter = starterData(programFolder());
-    if (data == QDir(programFolder()).filePath(DataLayout::Data) || QFileInfo::exists(data) ||
-        !QFileInfo(starter).isDir())
+    if (data == QDir(programFolder()).filePath(DataLayout::Data) || !QFileInfo(starter).isDir())
+        return false;
+    // Without a home folder the data folder would be named from the root of the disk.
+    const QString xdg = qEnvironmentVariable("XDG_DATA_HOME");
+    if ((xdg.isEmpty() || QDir::isRelativePath(xdg)) && qEnvironmentVariable("HOME").isEmpty())
+        throw EngineError(
+            QStringLiteral("Le dossier personnel de l'utilisateur est inconnu (la variable HOME "
+                           "n'est pas définie) : les comptes ne peuvent pas y être créés."),
+            EngineError::Kind::Missing);
+    if (QFileInfo::exists(data))
         return false;
     const QString parent = QFileInfo(data).path();
-    const auto cannot = [&] {
-        return EngineError(QStringLiteral("Impossible de créer le dossier « %1 ».")
-                               .arg(QDir::toNativeSeparators(data)));
-    };
     if (!Privacy::makeFolder(parent))
-        throw cannot();
+        throw cannotLay(data, errorKindOfErrno(errno));
     Privacy::makePrivate(parent);
     // A side folder that a crash left behind keeps its odd name: it is never read.
     QTemporaryDir building(QDir(parent).filePath(QStringLiteral(".Data.en-cours-XXXXXX")));
-    if (!building.isValid() || !copyTree(starter, building.path()))
-        throw cannot();
+    if (!building.isValid())
+        throw cannotLay(data, errorKindOfErrno(errno));
+    EngineError::Kind kind = EngineError::Kind::Other;
+    if (!copyTree(starter, building.path(), kind))
+        throw cannotLay(data, kind);
     Privacy::makeTreePrivate(building.path());
     if (std::rename(QFile::encodeName(building.path()).constData(),
                     QFile::encodeName(data).constData()) != 0) {
+        const int error = errno;
         // Another program of the suite, started at the same moment, laid it first.
         if (QFileInfo(data).isDir())
             return false;
-        throw cannot();
+        throw cannotLay(data, errorKindOfErrno(error));
     }
     building.setAutoRemove(false);
     return true;

@@ -270,10 +270,12 @@ int importer(const Arguments& a, QTextStream& out) {
             << QStringLiteral(" Pour l'importer quand même, ajoutez --melanger-comptes.") << u'\n';
     }
     for (const engine::PlanLine& l : plan.lignes) {
+        // Without an operation to name, the last column says what the window's tooltip says:
+        // a bank's number given again to another operation, a line imported before.
         const QString matched = l.choix >= 0               ? l.propositions[l.choix].texte()
                                 : !l.conflitAvec.isEmpty() ? l.conflitAvec
                                 : l.dejaLa.rowId           ? l.dejaLa.texte()
-                                                           : QString();
+                                                           : l.remarque;
         out << engine::lineStateText(l.etat) << u'\t' << engine::isoDate(l.banque.date) << u'\t'
             << l.banque.centimes << u'\t' << oneLine(l.libelle) << u'\t' << oneLine(matched)
             << u'\n';

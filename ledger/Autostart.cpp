@@ -37,9 +37,12 @@ QString desktopExecValue(const QString& program) {
         quoted += c;
     }
     quoted += u'"';
-    // Then the escapes of every string value.
+    return desktopStringValue(quoted);
+}
+
+QString desktopStringValue(const QString& text) {
     QString value;
-    for (const QChar c : quoted) {
+    for (const QChar c : text) {
         switch (c.unicode()) {
         case u'\\':
             value += QStringLiteral("\\\\");
@@ -88,8 +91,9 @@ void XdgAutostart::createEntry(const QString& target) {
             "Name=Vérification des comptes\n"
             "Comment=Affiche au démarrage les comptes qui sont en dessous du seuil limite\n"
             "Exec=%1\n"
+            "TryExec=%2\n"
             "Terminal=false\n")
-            .arg(desktopExecValue(target));
+            .arg(desktopExecValue(target), desktopStringValue(target));
     writeFileAtomically(entryPath(), text.toUtf8());
 }
 

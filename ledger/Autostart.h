@@ -33,6 +33,8 @@ public:
 // The Exec value that runs program with no argument: the path quoted as a whole,
 // then escaped as every string value of a desktop entry is.
 QString desktopExecValue(const QString& program);
+// A string value of a desktop entry: its backslashes and line breaks escaped.
+QString desktopStringValue(const QString& text);
 
 std::unique_ptr<Autostart> defaultAutostart();
 

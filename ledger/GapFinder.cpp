@@ -433,14 +433,15 @@ QString limitsText(const GapSearch& recherche) {
                     : tailles.mid(0, tailles.size() - 1).join(QStringLiteral(", ")) +
                           QStringLiteral(" ou ") + tailles.back();
             morceaux << (morceaux.isEmpty()
-                             ? QStringLiteral("les ensembles de %1 opérations ont été "
-                                              "cherchés parmi les %2 plus récentes")
+                             ? QStringLiteral("les ensembles de %1 opérations n'ont été "
+                                              "cherchés que parmi les %2 plus récentes")
                              : QStringLiteral("ceux de %1 parmi les %2 plus récentes"))
                             .arg(liste)
                             .arg(limites[k].parmi);
             k = suite;
         }
-        phrases << QStringLiteral("Recherche limitée (%1 opérations %2) : ")
+        phrases << QStringLiteral("Il y a %1 opérations %2, trop pour essayer toutes leurs "
+                                  "combinaisons : ")
                            .arg(limites.front().sur)
                            .arg(validees ? QStringLiteral("pointées")
                                          : QStringLiteral("non pointées")) +

@@ -42,9 +42,26 @@ QString cleCompte(const QString& compte) {
 }
 } // namespace
 
+namespace {
+QStringList userDescriptionsIn(const QString& persoIni) {
+    return Profile(persoIni).readList(SectionDescription, CountDescription, PrefixDescription);
+}
+
+QStringList rememberedDescriptionsIn(const QString& persoIni) {
+    const Profile perso(persoIni);
+    QStringList items;
+    for (int n = 0; n < RingSize; ++n) {
+        const QString text = perso.readString(SectionDescPerso, QStringLiteral("Desc%1").arg(n));
+        if (text.isEmpty())
+            break;
+        items << text;
+    }
+    return items;
+}
+} // namespace
+
 QStringList Settings::userDescriptions() {
-    return Profile(Paths::persoIni())
-        .readList(SectionDescription, CountDescription, PrefixDescription);
+    return userDescriptionsIn(Paths::persoIni());
 }
 
 void Settings::addUserDescription(const QString& text) {
@@ -65,19 +82,15 @@ void Settings::saveUserDescriptions(const QStringList& names) {
 }
 
 QStringList Settings::rememberedDescriptions() {
-    const Profile perso(Paths::persoIni());
-    QStringList items;
-    for (int n = 0; n < RingSize; ++n) {
-        const QString text = perso.readString(SectionDescPerso, QStringLiteral("Desc%1").arg(n));
-        if (text.isEmpty())
-            break;
-        items << text;
-    }
-    return items;
+    return rememberedDescriptionsIn(Paths::persoIni());
 }
 
 QStringList Settings::allDescriptions() {
     return userDescriptions() + rememberedDescriptions();
+}
+
+QStringList Settings::allDescriptionsIn(const QString& persoIni) {
+    return userDescriptionsIn(persoIni) + rememberedDescriptionsIn(persoIni);
 }
 
 bool Settings::rememberDescription(const QString& typed) {

@@ -29,6 +29,8 @@ void saveUserDescriptions(const QStringList& names);
 QStringList rememberedDescriptions();
 // Both lists, the user's first: what the description combo boxes offer.
 QStringList allDescriptions();
+// The same, from another copy of perso.ini (a backup's).
+QStringList allDescriptionsIn(const QString& persoIni);
 // Remembers a description unless it is already known (exact, case-sensitive).
 // Returns true when it was written to the ring.
 bool rememberDescription(const QString& text);

@@ -46,12 +46,22 @@ done
 echo "-- appstreamcli validate"
 appstreamcli validate --no-net "$root"/usr/share/metainfo/*.metainfo.xml || fail "metainfo"
 
+echo "-- help page"
+scripts/check-help-page.sh "$root/usr/share/keskaro/Aide/Aide.htm" || fail "help page"
+
 echo "-- manual pages"
 for page in "$root"/usr/share/man/man1/*.1.gz "$root"/usr/share/man/fr/man1/*.1.gz; do
     warnings="$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l "$page" 2>&1 >/dev/null)"
     [ -z "$warnings" ] || fail "$page: $warnings"
     lexgrog "$page" >/dev/null || fail "$page: no NAME section that whatis can read"
+    zcat "$page" | head -n1 | grep -qF "\"Keskaro $version\"" || fail "$page: not version $version"
 done
+
+echo "-- version"
+zcat "$root/usr/share/doc/keskaro/changelog.gz" | head -n1 | grep -qF "keskaro ($version)" ||
+    fail "the changelog's top entry is not version $version"
+grep -qF "<release version=\"$version\"" "$root"/usr/share/metainfo/*.metainfo.xml ||
+    fail "the metainfo has no release $version"
 
 echo "-- import with the unpacked keskaro-import"
 export HOME="$work/home"

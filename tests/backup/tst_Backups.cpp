@@ -539,6 +539,7 @@ void TestBackups::whatARestoreChanges() {
     Horloge horloge(QDateTime(QDate(2024, 3, 9), QTime(9, 0)));
     fillData(folder);
     Settings::saveCategories({"Alimentation", "Logement", "Salaire"});
+    Settings::rememberDescription("Journal");
     const Backup a = sauvegarder(RaisonDemande);
     QCOMPARE(RestoreChanges::of(a).lignes(), QStringList());
 
@@ -553,6 +554,15 @@ void TestBackups::whatARestoreChanges() {
     folder.addRows("Livret", {{{}, QDate(2003, 3, 1), "Dépôt", "Épargne", 10}});
     folder.createAccount("Projets");
     execOnTable(folder.file("Data/Compte/Categorie/Categorie.DB"), "DELETE FROM Operations");
+    // One transfer between categories: its two rows are one transfer.
+    execOnTable(folder.file("Data/Compte/Categorie/Categorie.DB"),
+                "INSERT INTO Operations (rowid, Description, Prix, Type, Categorie, Date) VALUES "
+                "(10, 'Virement automatique du 05/03/2003 Logement->Loisirs', -20, 'interne', "
+                "'Logement', '2003-03-05'), "
+                "(11, 'Virement automatique du 05/03/2003 Logement<-Loisirs', 20, 'interne', "
+                "'Loisirs', '2003-03-05')");
+    Profile(Paths::persoIni()).writeString("DescPerso", "Desc0", "Boulangerie");
+    Settings::addUserDescription("Pharmacie");
     Settings::saveCategories({"Alimentation", "Transport"});
     Profile(Paths::persoIni()).writeString(StartupCheckKeys::Section, StartupCheckKeys::Verif, "1");
     QCOMPARE(RestoreChanges::of(a).lignes(),
@@ -562,7 +572,8 @@ void TestBackups::whatARestoreChanges() {
                           "Projets : compte supprimé, sans opération",
                           "Catégorie en moins : « Transport »",
                           "Catégories en plus : « Logement », « Salaire »",
-                          "Virements entre catégories : 1 virement en plus",
+                          "Virements entre catégories : 1 virement en moins, 1 en plus",
+                          "Descriptions mémorisées : 2 descriptions en moins, 1 en plus",
                           "Vérification des comptes au démarrage : désactivée"}));
 
     // Both with the check on, its settings told apart.

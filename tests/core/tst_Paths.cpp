@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <cstring>
@@ -44,6 +45,9 @@ private slots:
     void firstStartLaysStarterData();
     void secondStartKeepsUserData();
     void copyCutShortLeavesNoDataFolder();
+    void firstStartWithoutHome();
+    void firstStartOnAFullDisk_data();
+    void firstStartOnAFullDisk();
     void helpPage_data();
     void helpPage();
 
@@ -217,6 +221,63 @@ void TestPaths::copyCutShortLeavesNoDataFolder() {
     QVERIFY(engine::Paths::layUserDataFolder());
     QCOMPARE(readFile(userData() + QStringLiteral("/Compte/Courant.DB")), "table Courant");
     QVERIFY(!QFileInfo::exists(userData() + QStringLiteral("/Compte/x.DB")));
+}
+
+void TestPaths::firstStartWithoutHome() {
+    layStarter();
+    qunsetenv("XDG_DATA_HOME");
+    qunsetenv("HOME");
+    QString message;
+    try {
+        engine::Paths::layUserDataFolder();
+    } catch (const engine::EngineError& e) {
+        message = e.message();
+        QCOMPARE(e.kind(), engine::EngineError::Kind::Missing);
+    }
+    QCOMPARE(message, QStringLiteral("Le dossier personnel de l'utilisateur est inconnu (la "
+                                     "variable HOME n'est pas définie) : les comptes ne peuvent "
+                                     "pas y être créés."));
+    QVERIFY(!QFileInfo::exists(QStringLiteral("/.local/share/Keskaro")));
+
+    // XDG_DATA_HOME is enough.
+    qputenv("XDG_DATA_HOME", m_root->filePath(QStringLiteral("xdg")).toLocal8Bit());
+    QVERIFY(engine::Paths::layUserDataFolder());
+    QCOMPARE(readFile(userData() + QStringLiteral("/Compte/Courant.DB")), "table Courant");
+}
+
+void TestPaths::firstStartOnAFullDisk_data() {
+    QTest::addColumn<QString>("options");
+    // No room for the starter's files; no room for one more folder.
+    QTest::newRow("no room left") << "size=64k";
+    QTest::newRow("no inode left") << "nr_inodes=1";
+}
+
+void TestPaths::firstStartOnAFullDisk() {
+    QFETCH(QString, options);
+    layStarter();
+    writeFile(starter() + QStringLiteral("/Compte/Gros.DB"), QByteArray(256 * 1024, 'x'));
+    const QString xdg = m_root->filePath(QStringLiteral("xdg"));
+    QVERIFY(QDir().mkpath(xdg));
+    if (::geteuid() != 0 ||
+        QProcess::execute(QStringLiteral("mount"),
+                          {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                           options, QStringLiteral("tmpfs"), xdg}) != 0)
+        QSKIP("Cannot mount a small tmpfs here (needs root and mount rights)");
+    const auto unmount = qScopeGuard([&] { QProcess::execute(QStringLiteral("umount"), {xdg}); });
+
+    QString message;
+    try {
+        engine::Paths::layUserDataFolder();
+    } catch (const engine::EngineError& e) {
+        message = e.message();
+        QCOMPARE(e.kind(), engine::EngineError::Kind::DiskFull);
+    }
+    QCOMPARE(message, QStringLiteral("Le disque est plein : le dossier « %1 » n'a pas été créé.")
+                          .arg(userData()));
+    QVERIFY(!QFileInfo::exists(userData()));
+    // The copy cut short is gone.
+    const QDir keskaro(xdg + QStringLiteral("/Keskaro"));
+    QVERIFY(keskaro.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
 }
 
 void TestPaths::helpPage_data() {

@@ -183,6 +183,8 @@ void TestStartupCheckSetupWindow::checkedTwiceLeavesOneEntry() {
         QStringLiteral("\nExec=") +
         engine::desktopExecValue(QDir(folder.path()).filePath(QStringLiteral("Veglinor"))) +
         u'\n'));
+    QVERIFY(entry.contains(QStringLiteral("\nTryExec=") +
+                           QDir(folder.path()).filePath(QStringLiteral("Veglinor")) + u'\n'));
     QVERIFY(QDir::isAbsolutePath(folder.path()));
 }
 
@@ -285,30 +287,42 @@ void TestStartupCheckSetupWindow::francEcho() {
     QCOMPARE(controlOf<QLabel>(form, "LabelMontant")->text(), label);
 }
 
+// Exec quotes the program as one argument; TryExec, by which a desktop skips the entry once
+// the program is gone, is the bare path.
 void TestStartupCheckSetupWindow::execValue_data() {
     QTest::addColumn<QString>("program");
     QTest::addColumn<QString>("exec");
+    QTest::addColumn<QString>("tryExec");
     QTest::newRow("plain") << QStringLiteral("/opt/Keskaro/Veglinor")
-                           << QStringLiteral("\"/opt/Keskaro/Veglinor\"");
+                           << QStringLiteral("\"/opt/Keskaro/Veglinor\"")
+                           << QStringLiteral("/opt/Keskaro/Veglinor");
     QTest::newRow("blanks") << QStringLiteral("/home/a b/Mes comptes/Veglinor")
-                            << QStringLiteral("\"/home/a b/Mes comptes/Veglinor\"");
+                            << QStringLiteral("\"/home/a b/Mes comptes/Veglinor\"")
+                            << QStringLiteral("/home/a b/Mes comptes/Veglinor");
     QTest::newRow("quote, dollar, backquote")
         << QStringLiteral("/x/\"$(rm -rf ~)`id`/Veglinor")
-        << QStringLiteral("\"/x/\\\\\"\\\\$(rm -rf ~)\\\\`id\\\\`/Veglinor\"");
+        << QStringLiteral("\"/x/\\\\\"\\\\$(rm -rf ~)\\\\`id\\\\`/Veglinor\"")
+        << QStringLiteral("/x/\"$(rm -rf ~)`id`/Veglinor");
     QTest::newRow("backslash") << QStringLiteral("/x\\y/Veglinor")
-                               << QStringLiteral("\"/x\\\\\\\\y/Veglinor\"");
+                               << QStringLiteral("\"/x\\\\\\\\y/Veglinor\"")
+                               << QStringLiteral("/x\\\\y/Veglinor");
     QTest::newRow("percent") << QStringLiteral("/100%u/Veglinor")
-                             << QStringLiteral("\"/100%%u/Veglinor\"");
+                             << QStringLiteral("\"/100%%u/Veglinor\"")
+                             << QStringLiteral("/100%u/Veglinor");
     QTest::newRow("line break and semicolon")
-        << QStringLiteral("/a\n;b/Veglinor") << QStringLiteral("\"/a\\n;b/Veglinor\"");
+        << QStringLiteral("/a\n;b/Veglinor") << QStringLiteral("\"/a\\n;b/Veglinor\"")
+        << QStringLiteral("/a\\n;b/Veglinor");
     QTest::newRow("accents") << QStringLiteral("/home/élodie/Veglinor")
-                             << QStringLiteral("\"/home/élodie/Veglinor\"");
+                             << QStringLiteral("\"/home/élodie/Veglinor\"")
+                             << QStringLiteral("/home/élodie/Veglinor");
 }
 
 void TestStartupCheckSetupWindow::execValue() {
     QFETCH(QString, program);
     QFETCH(QString, exec);
+    QFETCH(QString, tryExec);
     QCOMPARE(engine::desktopExecValue(program), exec);
+    QCOMPARE(engine::desktopStringValue(program), tryExec);
 }
 
 void TestStartupCheckSetupWindow::startupFolder_data() {

@@ -191,12 +191,13 @@ void TestGapFinder::boundOnManyCandidates() {
     // Sets of three and four share one window, wide enough for a few months of operations.
     const engine::SearchLimit& first = r.limites.front();
     QVERIFY(first.parmi >= 300);
-    QVERIFY2(text.contains(QString("Recherche limitée (10000 opérations non pointées) : les "
-                                   "ensembles de 3 ou 4 opérations ont été cherchés parmi les %1 "
-                                   "plus récentes, ceux de 5 parmi les ")
+    QVERIFY2(text.contains(QString("Il y a 10000 opérations non pointées, trop pour essayer "
+                                   "toutes leurs combinaisons : les ensembles de 3 ou 4 "
+                                   "opérations n'ont été cherchés que parmi les %1 plus "
+                                   "récentes, ceux de 5 parmi les ")
                                .arg(first.parmi)),
              qPrintable(text));
-    QVERIFY2(text.contains("(10000 opérations pointées)"), qPrintable(text));
+    QVERIFY2(text.contains("Il y a 10000 opérations pointées, trop pour"), qPrintable(text));
     QVERIFY2(text.contains("Les ensembles de plus de 6 opérations n'ont pas été cherchés."),
              qPrintable(text));
 

@@ -18,6 +18,7 @@ private slots:
     void appliquerReimporterAnnuler();
     void colonnesDonnees();
     void conflitsLaissesDeCote();
+    void numeroRedonneParLaBanque();
     void carteADebitDiffere();
     void deuxComptesBancaires();
     void choixDuReleve();
@@ -166,6 +167,30 @@ void TestKeskaroImport::conflitsLaissesDeCote() {
     QCOMPARE(accepte.code, 0);
     QCOMPARE(m_folder->rowCount("Courant"), 6);
     QCOMPARE(run({second, "--compte", "Courant"}).code, 0);
+}
+
+// The bank gives a number it gave a month before to another operation: the line is new, and
+// its last column says why it is not the one already imported.
+void TestKeskaroImport::numeroRedonneParLaBanque() {
+    QCOMPARE(
+        run({fichiers::releve("ofx1_windows1252.ofx"), "--compte", "Courant", "--appliquer"}).code,
+        0);
+    QByteArray autre = fichiers::contenu("ofx1_windows1252.ofx");
+    autre.replace("<DTPOSTED>20240311", "<DTPOSTED>20240415");
+    autre.replace("<TRNAMT>-23.90", "<TRNAMT>-12.00");
+    const Run r = run({ecrire("avril.ofx", autre), "--compte", "Courant"});
+    QCOMPARE(r.code, 0);
+    QString line;
+    for (const QString& l : r.out)
+        if (l.startsWith(QStringLiteral("nouvelle\t2024-04-15\t-1200\t")))
+            line = l;
+    QVERIFY2(!line.isEmpty(), qPrintable(r.out.join(u'\n')));
+    QVERIFY2(line.section(u'\t', 4).startsWith(
+                 QStringLiteral("La banque a réutilisé le numéro 24071000004, déjà donné à la "
+                                "ligne « ")),
+             qPrintable(line));
+    QVERIFY2(line.contains(QStringLiteral(" du 11/03/2024, de ")), qPrintable(line));
+    QCOMPARE(line.count(u'\t'), 4);
 }
 
 void TestKeskaroImport::carteADebitDiffere() {
