@@ -605,17 +605,19 @@ QString ImportPlan::mixText() const {
         .arg(compte, others, identifiantBanque);
 }
 
-bool looksLikeDeferredCard(const AccountStatement& releve) {
-    if (releve.lignes.size() < 3)
-        return false;
+qsizetype cardPurchases(const AccountStatement& releve) {
     static const QRegularExpression card(QStringLiteral("\\b(CB|CARTE)\\b"));
     const bool cardAccount = releve.typeCompte == QStringLiteral("CREDITCARD");
-    const auto purchases =
-        std::count_if(releve.lignes.cbegin(), releve.lignes.cend(), [&](const BankLine& l) {
-            return l.centimes > 0 && (cardAccount || l.type == QStringLiteral("POS") ||
-                                      card.match(normalizeLabel(l.libelle())).hasMatch());
-        });
-    return purchases * 10 >= static_cast<qsizetype>(releve.lignes.size()) * 9;
+    return std::count_if(releve.lignes.cbegin(), releve.lignes.cend(), [&](const BankLine& l) {
+        return l.centimes > 0 && (cardAccount || l.type == QStringLiteral("POS") ||
+                                  card.match(normalizeLabel(l.libelle())).hasMatch());
+    });
+}
+
+bool looksLikeDeferredCard(const AccountStatement& releve) {
+    if (static_cast<qsizetype>(releve.lignes.size()) < DeferredCardMinLines)
+        return false;
+    return cardPurchases(releve) * 10 >= static_cast<qsizetype>(releve.lignes.size()) * 9;
 }
 
 ImportPlan planImport(const StatementFile& fichier, std::size_t index, const QString& compte,
