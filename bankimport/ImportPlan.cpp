@@ -674,6 +674,7 @@ ImportPlan planImport(const StatementFile& fichier, std::size_t index, const QSt
 
     QSet<const ImportIdentity*> claimed; // each identity stands for one line of the file
     QHash<QString, int> occurrences;
+    QHash<QString, int> occurrencesAsWritten;
     QHash<QString, std::pair<int, QList<qint64>>> inFile; // FITID: first line, amounts
     std::vector<std::pair<int, const ImportIdentity*>>
         clashes; // line, the identity it clashes with
@@ -726,6 +727,15 @@ ImportPlan planImport(const StatementFile& fichier, std::size_t index, const QSt
             }
         }
         const ImportIdentity* sameKey = byCle.value(l.cle);
+        // Imported while the label did not carry the cheque's number yet: its key was made
+        // of the label as the bank writes it.
+        if (const QString written = b.labelAsWritten(); written != l.libelle) {
+            const QString old = isoDate(b.date) + u'|' + QString::number(b.centimes) + u'|' +
+                                normalizeLabel(written);
+            const QString oldKey = old + u'|' + QString::number(++occurrencesAsWritten[old]);
+            if (!sameKey)
+                sameKey = byCle.value(oldKey);
+        }
         if (same) {
             l.etat = LineState::DejaImportee;
             l.remarque = QStringLiteral("Déjà importée le %1.").arg(localDay(same->moment));
