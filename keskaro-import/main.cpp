@@ -192,10 +192,11 @@ QString accountNamed(const QString& name, const QStringList& accounts) {
                                   .arg(name, accounts.join(QStringLiteral(", "))));
 }
 
-// The statement to import: the one asked for, the only one, the only one that holds lines
-// (said on out), or the one whose bank account was imported into this account before.
+// The statement to import: the one asked for, the only one, or the only one that holds
+// lines (said on out). Between several with lines the user chooses: the list says into
+// which account each bank account was imported before.
 std::size_t chooseStatement(const engine::StatementFile& fichier, const Arguments& a,
-                            const QString& compte, QTextStream& out) {
+                            const QStringList& accounts, QTextStream& out) {
     const std::size_t count = fichier.releves.size();
     if (a.releve) {
         if (std::size_t(*a.releve) > count)
@@ -224,14 +225,15 @@ std::size_t chooseStatement(const engine::StatementFile& fichier, const Argument
             << u'\n';
         return *withLines;
     }
-    for (std::size_t i = 0; i < count; ++i) {
-        const QString id = fichier.releves[i].identifiant();
-        if (!id.isEmpty() && engine::ImportJournal::accountOfStatement(id, {compte}) == compte)
-            return i;
-    }
     QString list;
-    for (std::size_t i = 0; i < count; ++i)
+    for (std::size_t i = 0; i < count; ++i) {
         list += QStringLiteral("\n  %1 : %2").arg(i + 1).arg(fichier.releves[i].description());
+        const QString id = fichier.releves[i].identifiant();
+        const QString before =
+            id.isEmpty() ? QString() : engine::ImportJournal::accountOfStatement(id, accounts);
+        if (!before.isEmpty())
+            list += QStringLiteral(" (déjà importé dans le compte « %1 »)").arg(before);
+    }
     throw engine::EngineError(
         QStringLiteral("Le fichier contient %1 relevés : choisissez-en un avec --releve N.%2")
             .arg(count)
@@ -291,7 +293,7 @@ int importer(const Arguments& a, QTextStream& out) {
                            "--colonnes (par exemple date=1,libelle=2,"
                            "montant=5).")
                 .arg(QFileInfo(a.fichier).fileName(), fichier.csv.erreurColonnes));
-    const std::size_t releve = chooseStatement(fichier, a, compte, out);
+    const std::size_t releve = chooseStatement(fichier, a, accounts, out);
     const bool looksLikeCard = engine::looksLikeDeferredCard(fichier.releves[releve]);
     if (a.carteDifferee && !looksLikeCard && !a.forcerCarte)
         throw engine::EngineError(notACardText(fichier.releves[releve]));

@@ -280,7 +280,7 @@ void TestKeskaroImport::deuxComptesBancaires() {
 }
 
 // Several statements: the one asked for; the only one with lines, said; else a list to
-// choose from.
+// choose from, even when one of them was imported before.
 void TestKeskaroImport::choixDuReleve() {
     const QString ofx =
         ecrire("deux.ofx",
@@ -316,6 +316,16 @@ void TestKeskaroImport::choixDuReleve() {
     QCOMPARE(livret.code, 0);
     QCOMPARE(dumpTable(m_folder->file("Data/Compte/Courant.DB"), "Description, Prix"),
              (QStringList{"VIR INTERNE DEPUIS COMPTE|300.0", "INTERETS|4.1"}));
+    // One of them imported before: still a choice, the list saying where it went.
+    const Run encore = run({csv, "--compte", "Courant", "--appliquer"});
+    QCOMPARE(encore.code, 1);
+    QVERIFY2(encore.err.contains(QStringLiteral("choisissez-en un avec --releve N.\n  1 : compte "
+                                                "FR76 0001 1111, 4 opérations\n  2 : compte "
+                                                "FR76 0002 2222, 2 opérations (déjà importé dans "
+                                                "le compte « Courant »)\n")),
+             qPrintable(encore.err));
+    QCOMPARE(encore.out, QStringList());
+    QCOMPARE(m_folder->rowCount("Courant"), 2);
 }
 
 void TestKeskaroImport::erreurs_data() {
