@@ -45,28 +45,40 @@ QString labelOfType(const QString& type, const QString& number) {
     return label;
 }
 
-// A cheque whose number the bank gives apart (OFX CHECKNUM, QIF N) under a label that
-// carries another number, a reference of the bank's: the label names the cheque.
-QString namingCheque(const QString& label, const QString& type, const QString& number) {
+// A cheque whose number the bank gives apart (OFX CHECKNUM, QIF N) keeps it in its label:
+// the same cheque read later from another format, where only the label carries it, is then
+// known. A label that only says "cheque" becomes "Chèque n° 7001234"; one that carries
+// another number, a reference of the bank's, or other words keeps them after it. A deposit
+// carries the number of its slip, which names no cheque.
+QString namingCheque(const QString& label, const QString& type, const QString& number,
+                     bool credit) {
     static const QRegularExpression digitRuns(QStringLiteral("\\d+"));
     const auto significant = [](QString digits) {
         while (digits.size() > 1 && digits.startsWith(u'0'))
             digits.remove(0, 1);
         return digits;
     };
-    if (number.isEmpty() ||
-        !std::all_of(number.cbegin(), number.cend(), [](QChar c) { return c.isDigit(); }))
+    const auto allDigits = [](const QString& w) {
+        return std::all_of(w.cbegin(), w.cend(), [](QChar c) { return c.isDigit(); });
+    };
+    if (number.isEmpty() || !allDigits(number) || significant(number) == QStringLiteral("0") ||
+        credit)
         return label;
     static const QStringList chequeWords = {QStringLiteral("CHEQUE"), QStringLiteral("CHEQUES"),
                                             QStringLiteral("CHQ"), QStringLiteral("CHEQ"),
                                             QStringLiteral("CHECK")};
     static const QStringList numberWords = {QStringLiteral("N"), QStringLiteral("NO"),
                                             QStringLiteral("NUM"), QStringLiteral("NUMERO")};
+    static const QStringList depositWords = {QStringLiteral("REM"), QStringLiteral("REMISE"),
+                                             QStringLiteral("DEPOT")};
     const QStringList words = BankText::normalizeLabel(label).split(u' ', Qt::SkipEmptyParts);
-    const bool cheque = type.compare(QStringLiteral("CHECK"), Qt::CaseInsensitive) == 0 ||
-                        std::any_of(words.cbegin(), words.cend(),
-                                    [](const QString& w) { return chequeWords.contains(w); });
-    if (!cheque)
+    const auto any = [&words](const QStringList& among) {
+        return std::any_of(words.cbegin(), words.cend(),
+                           [&among](const QString& w) { return among.contains(w); });
+    };
+    if (any(depositWords))
+        return label;
+    if (type.compare(QStringLiteral("CHECK"), Qt::CaseInsensitive) != 0 && !any(chequeWords))
         return label;
     const QString wanted = significant(number);
     bool otherNumber = false;
@@ -75,14 +87,24 @@ QString namingCheque(const QString& label, const QString& type, const QString& n
             return label; // the label names it already
         otherNumber = true;
     }
-    if (!otherNumber)
-        return label;
-    const bool nothingElse = std::all_of(words.cbegin(), words.cend(), [](const QString& w) {
-        return chequeWords.contains(w) || numberWords.contains(w) ||
-               std::all_of(w.cbegin(), w.cend(), [](QChar c) { return c.isDigit(); });
-    });
+    const auto saysCheque = [&](const QString& w) {
+        return chequeWords.contains(w) || numberWords.contains(w) || allDigits(w);
+    };
     const QString named = QStringLiteral("Chèque n° ") + number;
-    return nothingElse ? named : named + u' ' + label;
+    if (std::all_of(words.cbegin(), words.cend(), saysCheque))
+        return named;
+    if (otherNumber)
+        return named + u' ' + label;
+    // The words that lead the label and say "cheque" are said by the new start.
+    QStringList tokens = label.split(u' ', Qt::SkipEmptyParts);
+    while (!tokens.isEmpty()) {
+        const QStringList said =
+            BankText::normalizeLabel(tokens.first()).split(u' ', Qt::SkipEmptyParts);
+        if (!std::all_of(said.cbegin(), said.cend(), saysCheque))
+            break;
+        tokens.removeFirst();
+    }
+    return named + u' ' + tokens.join(u' ');
 }
 
 bool hasBinary(const QByteArray& bytes) {
@@ -136,22 +158,24 @@ StatementFormat detectFormat(const QString& text) {
 
 } // namespace
 
-QString BankLine::libelle() const {
+QString BankLine::labelAsWritten() const {
     const QString n = simplified(nom);
     const QString m = simplified(memo);
     if (n.isEmpty() && m.isEmpty())
         return labelOfType(type, numero);
-    QString label;
-    if (m.isEmpty()) {
-        label = n;
-    } else if (n.isEmpty()) {
-        label = m;
-    } else {
-        const QString nn = BankText::normalizeLabel(n);
-        const QString nm = BankText::normalizeLabel(m);
-        label = nm.contains(nn) ? m : nn.contains(nm) ? n : n + u' ' + m;
-    }
-    return namingCheque(label, type, numero.trimmed());
+    if (m.isEmpty())
+        return n;
+    if (n.isEmpty())
+        return m;
+    const QString nn = BankText::normalizeLabel(n);
+    const QString nm = BankText::normalizeLabel(m);
+    return nm.contains(nn) ? m : nn.contains(nm) ? n : n + u' ' + m;
+}
+
+QString BankLine::libelle() const {
+    if (simplified(nom).isEmpty() && simplified(memo).isEmpty())
+        return labelOfType(type, numero);
+    return namingCheque(labelAsWritten(), type, numero.trimmed(), centimes > 0);
 }
 
 void AccountStatement::setPeriodFromLines() {

@@ -27,8 +27,11 @@ struct BankLine {
     QDate dateUtilisateur; // OFX DTUSER: the day of the purchase, when given
     int ligne = 0;         // line of the file where it starts (from 1)
 
-    // The whole label: the name, then the memo when it says more.
+    // The whole label: the name, then the memo when it says more; a cheque's number
+    // leads it when the bank gives the number apart.
     QString libelle() const;
+    // The name and the memo alone, as the bank writes them.
+    QString labelAsWritten() const;
 };
 
 // The lines of one bank account in a file (an OFX file may hold several).

@@ -605,17 +605,19 @@ QString ImportPlan::mixText() const {
         .arg(compte, others, identifiantBanque);
 }
 
-bool looksLikeDeferredCard(const AccountStatement& releve) {
-    if (releve.lignes.size() < 3)
-        return false;
+qsizetype cardPurchases(const AccountStatement& releve) {
     static const QRegularExpression card(QStringLiteral("\\b(CB|CARTE)\\b"));
     const bool cardAccount = releve.typeCompte == QStringLiteral("CREDITCARD");
-    const auto purchases =
-        std::count_if(releve.lignes.cbegin(), releve.lignes.cend(), [&](const BankLine& l) {
-            return l.centimes > 0 && (cardAccount || l.type == QStringLiteral("POS") ||
-                                      card.match(normalizeLabel(l.libelle())).hasMatch());
-        });
-    return purchases * 10 >= static_cast<qsizetype>(releve.lignes.size()) * 9;
+    return std::count_if(releve.lignes.cbegin(), releve.lignes.cend(), [&](const BankLine& l) {
+        return l.centimes > 0 && (cardAccount || l.type == QStringLiteral("POS") ||
+                                  card.match(normalizeLabel(l.libelle())).hasMatch());
+    });
+}
+
+bool looksLikeDeferredCard(const AccountStatement& releve) {
+    if (static_cast<qsizetype>(releve.lignes.size()) < DeferredCardMinLines)
+        return false;
+    return cardPurchases(releve) * 10 >= static_cast<qsizetype>(releve.lignes.size()) * 9;
 }
 
 ImportPlan planImport(const StatementFile& fichier, std::size_t index, const QString& compte,
@@ -672,6 +674,7 @@ ImportPlan planImport(const StatementFile& fichier, std::size_t index, const QSt
 
     QSet<const ImportIdentity*> claimed; // each identity stands for one line of the file
     QHash<QString, int> occurrences;
+    QHash<QString, int> occurrencesAsWritten;
     QHash<QString, std::pair<int, QList<qint64>>> inFile; // FITID: first line, amounts
     std::vector<std::pair<int, const ImportIdentity*>>
         clashes; // line, the identity it clashes with
@@ -724,6 +727,15 @@ ImportPlan planImport(const StatementFile& fichier, std::size_t index, const QSt
             }
         }
         const ImportIdentity* sameKey = byCle.value(l.cle);
+        // Imported while the label did not carry the cheque's number yet: its key was made
+        // of the label as the bank writes it.
+        if (const QString written = b.labelAsWritten(); written != l.libelle) {
+            const QString old = isoDate(b.date) + u'|' + QString::number(b.centimes) + u'|' +
+                                normalizeLabel(written);
+            const QString oldKey = old + u'|' + QString::number(++occurrencesAsWritten[old]);
+            if (!sameKey)
+                sameKey = byCle.value(oldKey);
+        }
         if (same) {
             l.etat = LineState::DejaImportee;
             l.remarque = QStringLiteral("Déjà importée le %1.").arg(localDay(same->moment));

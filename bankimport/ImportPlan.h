@@ -139,9 +139,13 @@ struct ImportOptions {
     bool carteDifferee = false;
 };
 
+// The lines a statement needs before it may look like a card's.
+inline constexpr qsizetype DeferredCardMinLines = 3;
 // Nearly every line of the statement (three at least) is a card purchase of a positive
 // amount: the card's own statement, as some banks export it.
 bool looksLikeDeferredCard(const AccountStatement& releve);
+// The lines of the statement that count as card purchases of a positive amount.
+qsizetype cardPurchases(const AccountStatement& releve);
 
 // What a plan knows of the account it is made for.
 struct ImportSources {

@@ -2,7 +2,8 @@
 // folder it is installed in, prints the plan as tab-separated lines and a summary, and
 // applies it with --appliquer. Messages are French, on standard error; any failure ends
 // with a non-zero exit code and leaves the files as they were. Lines left out as conflicts
-// end the run with the code 3, the rest being imported.
+// end the run with the code 3, the rest being imported; so does a choice left to the user
+// (is this the statement of a deferred-debit card?), nothing being imported.
 
 #include "Accounts.h"
 #include "AmountText.h"
@@ -29,7 +30,8 @@ namespace {
 
 const char* const Usage =
     "Usage : keskaro-import FICHIER --compte NOM [--releve N] [--colonnes LISTE] [--appliquer]\n"
-    "                       [--carte-differee] [--accepter-conflits] [--melanger-comptes]\n"
+    "                       [--carte-differee | --pas-carte-differee | --forcer-carte-differee]\n"
+    "                       [--accepter-conflits] [--melanger-comptes]\n"
     "        keskaro-import --annuler-dernier\n"
     "\n"
     "Compare le relevé bancaire FICHIER (OFX, QIF ou CSV) au compte NOM et affiche une ligne\n"
@@ -41,7 +43,15 @@ const char* const Usage =
     "                     date=1,libelle=2,montant=5 ou date=1,libelle=2,debit=3,credit=4\n"
     "                     (et compte=N pour la colonne du numéro de compte)\n"
     "  --carte-differee   le relevé d'une carte à débit différé dont la banque écrit les\n"
-    "                     achats en positif : ils deviennent des débits « différé fin mois »\n"
+    "                     achats en positif : ils deviennent des débits « différé fin mois » ;\n"
+    "                     refusé si presque toutes ses lignes ne sont pas des achats par carte\n"
+    "  --pas-carte-differee  ce n'est pas le relevé d'une carte à débit différé : ses montants\n"
+    "                     sont importés tels quels\n"
+    "                     (l'un des deux est demandé quand le relevé ressemble à celui d'une\n"
+    "                     carte : sans lui, --appliquer n'importe rien et le code de sortie\n"
+    "                     est 3)\n"
+    "  --forcer-carte-differee  comme --carte-differee, même pour un relevé qui ne ressemble\n"
+    "                     pas à celui d'une carte\n"
     "  --accepter-conflits  importe aussi les lignes en conflit (numéro de la banque déjà\n"
     "                     donné à une autre opération) ; sans cette option elles sont\n"
     "                     laissées de côté et le code de sortie est 3\n"
@@ -64,11 +74,14 @@ struct Arguments {
     bool appliquer = false;
     bool annuler = false;
     bool carteDifferee = false;
+    bool forcerCarte = false; // --carte-differee even on a statement unlike a card's
+    bool pasCarte = false;    // --pas-carte-differee
     bool accepterConflits = false;
     bool melangerComptes = false;
 };
 
-// Lines of the plan left out as conflicts: the exit code of a run that leaves some.
+// Lines of the plan left out as conflicts, or a choice left to the user: the exit code of
+// a run that leaves some.
 constexpr int CodeConflits = 3;
 
 engine::CsvColumns readColumns(const QString& text) {
@@ -121,6 +134,11 @@ Arguments readArguments(const QStringList& args) {
             a.appliquer = true;
         } else if (arg == QStringLiteral("--carte-differee")) {
             a.carteDifferee = true;
+        } else if (arg == QStringLiteral("--forcer-carte-differee")) {
+            a.carteDifferee = true;
+            a.forcerCarte = true;
+        } else if (arg == QStringLiteral("--pas-carte-differee")) {
+            a.pasCarte = true;
         } else if (arg == QStringLiteral("--accepter-conflits")) {
             a.accepterConflits = true;
         } else if (arg == QStringLiteral("--melanger-comptes")) {
@@ -143,6 +161,11 @@ Arguments readArguments(const QStringList& args) {
             throw UsageError(QStringLiteral("--annuler-dernier s'emploie seul."));
         return a;
     }
+    if (a.carteDifferee && a.pasCarte)
+        throw UsageError(QStringLiteral("%1 et --pas-carte-differee se contredisent : "
+                                        "choisissez l'un des deux.")
+                             .arg(a.forcerCarte ? QStringLiteral("--forcer-carte-differee")
+                                                : QStringLiteral("--carte-differee")));
     if (a.fichier.isEmpty())
         throw UsageError(QStringLiteral("indiquez le fichier du relevé."));
     if (a.compte.isEmpty())
@@ -169,10 +192,11 @@ QString accountNamed(const QString& name, const QStringList& accounts) {
                                   .arg(name, accounts.join(QStringLiteral(", "))));
 }
 
-// The statement to import: the one asked for, the only one, the only one that holds lines
-// (said on out), or the one whose bank account was imported into this account before.
+// The statement to import: the one asked for, the only one, or the only one that holds
+// lines (said on out). Between several with lines the user chooses: the list says into
+// which account each bank account was imported before.
 std::size_t chooseStatement(const engine::StatementFile& fichier, const Arguments& a,
-                            const QString& compte, QTextStream& out) {
+                            const QStringList& accounts, QTextStream& out) {
     const std::size_t count = fichier.releves.size();
     if (a.releve) {
         if (std::size_t(*a.releve) > count)
@@ -201,18 +225,46 @@ std::size_t chooseStatement(const engine::StatementFile& fichier, const Argument
             << u'\n';
         return *withLines;
     }
-    for (std::size_t i = 0; i < count; ++i) {
-        const QString id = fichier.releves[i].identifiant();
-        if (!id.isEmpty() && engine::ImportJournal::accountOfStatement(id, {compte}) == compte)
-            return i;
-    }
     QString list;
-    for (std::size_t i = 0; i < count; ++i)
+    for (std::size_t i = 0; i < count; ++i) {
         list += QStringLiteral("\n  %1 : %2").arg(i + 1).arg(fichier.releves[i].description());
+        const QString id = fichier.releves[i].identifiant();
+        const QString before =
+            id.isEmpty() ? QString() : engine::ImportJournal::accountOfStatement(id, accounts);
+        if (!before.isEmpty())
+            list += QStringLiteral(" (déjà importé dans le compte « %1 »)").arg(before);
+    }
     throw engine::EngineError(
         QStringLiteral("Le fichier contient %1 relevés : choisissez-en un avec --releve N.%2")
             .arg(count)
             .arg(list));
+}
+
+// Why --carte-differee is refused on a statement that does not look like a card's.
+QString notACardText(const engine::AccountStatement& releve) {
+    const auto lines = qsizetype(releve.lignes.size());
+    const qsizetype purchases = engine::cardPurchases(releve);
+    QString why;
+    if (lines < engine::DeferredCardMinLines)
+        why = QStringLiteral("il n'a que %1.")
+                  .arg(nombre(lines, QStringLiteral("ligne"), QStringLiteral("lignes")));
+    else if (purchases == 0)
+        why = QStringLiteral("aucune de ses %1 lignes n'est un achat par carte d'un montant "
+                             "positif.")
+                  .arg(lines);
+    else
+        why = QStringLiteral("%1 de ses %2 lignes %3, il en faudrait au moins 9 sur 10.")
+                  .arg(purchases == 1 ? QStringLiteral("une seule")
+                                      : QStringLiteral("seules %1").arg(purchases))
+                  .arg(lines)
+                  .arg(purchases == 1
+                           ? QStringLiteral("est un achat par carte d'un montant positif")
+                           : QStringLiteral("sont des achats par carte d'un montant positif"));
+    return QStringLiteral("Ce relevé ne ressemble pas à celui d'une carte à débit différé : %1 "
+                          "Avec --carte-differee, chacun de ses montants changerait de signe (ses "
+                          "crédits deviendraient des débits). Si c'est bien le relevé d'une "
+                          "carte, relancez avec --forcer-carte-differee. Rien n'a été importé.")
+        .arg(why);
 }
 
 QString summary(const engine::ImportPlan& plan) {
@@ -241,7 +293,10 @@ int importer(const Arguments& a, QTextStream& out) {
                            "--colonnes (par exemple date=1,libelle=2,"
                            "montant=5).")
                 .arg(QFileInfo(a.fichier).fileName(), fichier.csv.erreurColonnes));
-    const std::size_t releve = chooseStatement(fichier, a, compte, out);
+    const std::size_t releve = chooseStatement(fichier, a, accounts, out);
+    const bool looksLikeCard = engine::looksLikeDeferredCard(fichier.releves[releve]);
+    if (a.carteDifferee && !looksLikeCard && !a.forcerCarte)
+        throw engine::EngineError(notACardText(fichier.releves[releve]));
     engine::ImportOptions optionsImport;
     optionsImport.carteDifferee = a.carteDifferee;
     engine::ImportPlan plan = engine::prepareImport(fichier, releve, compte, optionsImport);
@@ -255,11 +310,15 @@ int importer(const Arguments& a, QTextStream& out) {
 
     for (const QString& warning : plan.avertissements)
         out << QStringLiteral("Attention : ") << oneLine(warning) << u'\n';
-    if (!a.carteDifferee && engine::looksLikeDeferredCard(fichier.releves[releve]))
+    // Read as the bank writes it, a card's statement would bring its purchases as credits:
+    // the user says which it is before anything is written.
+    const bool cardLeftOpen = looksLikeCard && !a.carteDifferee && !a.pasCarte;
+    if (cardLeftOpen)
         out << QStringLiteral("Attention : presque toutes les lignes de ce relevé sont des achats "
                               "par carte d'un montant positif. Si c'est le relevé d'une carte à "
                               "débit différé, relancez avec --carte-differee : ses achats "
-                              "deviendront des débits « différé fin mois ».")
+                              "deviendront des débits « différé fin mois ». Sinon, relancez avec "
+                              "--pas-carte-differee pour les importer tels quels.")
             << u'\n';
     if (plan.melangeComptesBanque() && !a.melangerComptes) {
         if (a.appliquer)
@@ -299,9 +358,15 @@ int importer(const Arguments& a, QTextStream& out) {
             << QStringLiteral(" : vérifiez-les, puis relancez avec --accepter-conflits pour les "
                               "importer.")
             << u'\n';
-    const int code = conflits > 0 ? CodeConflits : 0;
+    const int code = conflits > 0 || cardLeftOpen ? CodeConflits : 0;
     if (!a.appliquer)
         return code;
+    if (cardLeftOpen) {
+        out << QStringLiteral("Rien n'a été importé : dites si c'est le relevé d'une carte à "
+                              "débit différé (--carte-differee) ou non (--pas-carte-differee).")
+            << u'\n';
+        return code;
+    }
     const engine::ImportResult done =
         engine::ImportJournal::appliquer(plan, engine::Backups::beforeWrite());
     if (done.import == 0)

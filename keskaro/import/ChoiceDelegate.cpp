@@ -1,23 +1,38 @@
 #include "ChoiceDelegate.h"
 
+#include "ChoiceEditor.h"
 #include "ImportPlanModel.h"
 
-#include <QComboBox>
 #include <algorithm>
 
 QWidget* ChoiceDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                                       const QModelIndex& index) const {
     const QStringList choices = index.data(ImportPlanModel::ChoixRole).toStringList();
+    ++m_open;
     if (choices.isEmpty())
         return QStyledItemDelegate::createEditor(parent, option, index);
-    auto* combo = new QComboBox(parent);
+    auto* combo = new ChoiceEditor(parent);
     combo->addItems(choices);
+    combo->typeWhenOpen(std::exchange(m_pending, QString()));
+    auto* self = const_cast<ChoiceDelegate*>(this);
     // The choice is written as soon as it is made.
-    connect(combo, &QComboBox::activated, this, [this, combo]() {
-        emit const_cast<ChoiceDelegate*>(this)->commitData(combo);
-        emit const_cast<ChoiceDelegate*>(this)->closeEditor(combo);
+    connect(combo, &QComboBox::activated, self, [self, combo]() {
+        emit self->commitData(combo);
+        emit self->closeEditor(combo);
+    });
+    connect(combo, &ChoiceEditor::cancelled, self, [self, combo]() {
+        emit self->closeEditor(combo, QAbstractItemDelegate::RevertModelCache);
     });
     return combo;
+}
+
+void ChoiceDelegate::destroyEditor(QWidget* editor, const QModelIndex& index) const {
+    m_open = std::max(0, m_open - 1);
+    QStyledItemDelegate::destroyEditor(editor, index);
+}
+
+bool ChoiceDelegate::offers(const QModelIndex& index) {
+    return !index.data(ImportPlanModel::ChoixRole).toStringList().isEmpty();
 }
 
 void ChoiceDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const {

@@ -31,6 +31,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -159,7 +160,9 @@ void ImportWindow::buildControls() {
 
     GrilleLignes = named(new QTableView(this), "GrilleLignes");
     GrilleLignes->setModel(m_model);
-    GrilleLignes->setItemDelegate(new ChoiceDelegate(GrilleLignes));
+    m_choices = new ChoiceDelegate(GrilleLignes);
+    GrilleLignes->setItemDelegate(m_choices);
+    GrilleLignes->installEventFilter(this);
     GrilleLignes->setSelectionBehavior(QAbstractItemView::SelectRows);
     GrilleLignes->setSelectionMode(QAbstractItemView::SingleSelection);
     GrilleLignes->setAlternatingRowColors(true);
@@ -287,6 +290,21 @@ bool ImportWindow::eventFilter(QObject* watched, QEvent* event) {
             return true;
         }
     }
+    // A letter typed on a cell that offers a list opens the list with it.
+    if (watched == GrilleLignes && event->type() == QEvent::KeyPress &&
+        !m_choices->editing()) { // not a key that an editor passed on
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const QModelIndex cell = GrilleLignes->currentIndex();
+        const QString text = key->text();
+        if (cell.isValid() && (cell.flags() & Qt::ItemIsEditable) && ChoiceDelegate::offers(cell) &&
+            !text.trimmed().isEmpty() && text.at(0).isPrint() &&
+            !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
+            m_choices->typeInNextEditor(text);
+            GrilleLignes->edit(cell);
+            m_choices->typeInNextEditor(QString());
+            return true;
+        }
+    }
     return QDialog::eventFilter(watched, event);
 }
 
@@ -373,19 +391,25 @@ void ImportWindow::showColumns() {
     m_filling = false;
 }
 
-// The account into which this bank account was imported before, if any.
+// The account into which this bank account was imported before, if any: it alone may
+// receive the statement. When it replaces the account on show, the window says why.
 void ImportWindow::proposeAccount() {
+    m_accountNote.clear();
     const int index = ComboReleve->currentIndex();
     if (!m_fichier || index < 0)
         return;
     const QString id = m_fichier->releves[index].identifiant();
     const QString known = engine::ImportJournal::accountOfStatement(id, m_main.accounts());
     const int found = ComboCompte->findText(known);
-    if (!known.isEmpty() && found >= 0) {
-        m_filling = true;
-        ComboCompte->setCurrentIndex(found);
-        m_filling = false;
-    }
+    if (known.isEmpty() || found < 0 || found == ComboCompte->currentIndex())
+        return;
+    m_accountNote = QStringLiteral("Le compte « %1 » a été choisi à la place de « %2 » : les "
+                                   "relevés du compte bancaire %3 ont déjà été importés dans "
+                                   "« %1 », et ne vont que dans ce compte.")
+                        .arg(known, ComboCompte->currentText(), id);
+    m_filling = true;
+    ComboCompte->setCurrentIndex(found);
+    m_filling = false;
 }
 
 // Checked when nearly every line is a card purchase of a positive amount; the user may
@@ -425,13 +449,61 @@ void ImportWindow::preparePlan() {
         clearPlan(e.message());
         throw;
     }
+    sizeColumns();
+    showTotals();
+    // The first new line that waits for its category, in view with its cell.
+    const engine::ImportPlan& plan = *m_model->plan();
+    const auto waiting =
+        std::find_if(plan.lignes.cbegin(), plan.lignes.cend(),
+                     [](const engine::PlanLine& l) { return l.ajoute() && l.categorie.isEmpty(); });
+    if (waiting != plan.lignes.cend())
+        GrilleLignes->scrollTo(
+            m_model->index(int(waiting - plan.lignes.cbegin()), ImportPlanModel::Categorie));
+}
+
+// Widths from the contents, the long texts held to a few words; then, when the grid is
+// too narrow for all, the long texts give way so that the fields the user completes
+// (category, debit kind) stay in view.
+void ImportWindow::sizeColumns() {
     GrilleLignes->resizeColumnsToContents();
-    for (const auto& [column, most] :
-         {std::pair{ImportPlanModel::Libelle, 250}, std::pair{ImportPlanModel::Operation, 190},
-          std::pair{ImportPlanModel::Description, 170}})
+    const std::array<std::pair<int, int>, 3> longTexts = {{{ImportPlanModel::Libelle, 250},
+                                                           {ImportPlanModel::Operation, 190},
+                                                           {ImportPlanModel::Description, 170}}};
+    for (const auto& [column, most] : longTexts)
         GrilleLignes->setColumnWidth(
             column, std::min(GrilleLignes->columnWidth(column), Geometry::px(most)));
-    showTotals();
+    QHeaderView* header = GrilleLignes->horizontalHeader();
+    const int last = header->count() - 1;
+    // The last column is stretched: its own width is the room left, its need its texts'.
+    int lastNeeds = header->sectionSizeHint(last);
+    const QFontMetrics metrics(GrilleLignes->font());
+    for (int row = 0; row < std::min(m_model->rowCount(), 100); ++row)
+        lastNeeds = std::max(
+            lastNeeds, metrics.horizontalAdvance(m_model->index(row, last).data().toString()) +
+                           Geometry::px(12));
+    int needed = lastNeeds;
+    for (int c = 0; c < last; ++c)
+        needed += header->sectionSize(c);
+    const int excess = needed - GrilleLignes->viewport()->width();
+    const int least = Geometry::px(90);
+    int room = 0;
+    for (const auto& [column, most] : longTexts)
+        room += std::max(0, GrilleLignes->columnWidth(column) - least);
+    if (excess <= 0 || room <= 0)
+        return;
+    const double share = std::min(1.0, double(excess) / double(room));
+    for (const auto& [column, most] : longTexts) {
+        const int width = GrilleLignes->columnWidth(column);
+        if (width > least)
+            GrilleLignes->setColumnWidth(column,
+                                         width - int(std::ceil(double(width - least) * share)));
+    }
+}
+
+void ImportWindow::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    if (m_model->plan())
+        sizeColumns();
 }
 
 void ImportWindow::clearPlan(const QString& why) {
@@ -481,6 +553,8 @@ void ImportWindow::showTotals() {
         LabelSolde->clear();
     }
     QStringList warnings = plan->avertissements;
+    if (!m_accountNote.isEmpty())
+        warnings.prepend(m_accountNote);
     if (plan->carteDifferee)
         warnings << QStringLiteral("Relevé d'une carte à débit différé : ses achats sont importés "
                                    "comme des débits « différé fin mois ». Décochez la case si ce "
@@ -523,6 +597,7 @@ void ImportWindow::CaseCarteDiffereeClick() {
 }
 
 void ImportWindow::ComboCompteChange() {
+    m_accountNote.clear();
     preparePlan();
 }
 

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 
+class ChoiceDelegate;
 class Dialogs;
 class MainContext;
 class ImportPlanModel;
@@ -49,6 +50,7 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void buildControls();
@@ -58,6 +60,7 @@ private:
     void proposeAccount();
     void proposeCard();
     void preparePlan();
+    void sizeColumns();
     void clearPlan(const QString& why);
     void showTotals();
     QString dossierDesReleves() const;
@@ -68,7 +71,9 @@ private:
     std::optional<engine::StatementFile> m_fichier;
     QString m_fichierLu;      // the path m_fichier was read from
     ImportPlanModel* m_model; // the grid's model, a child (see TableModel.h), keeps the plan
-    bool m_filling = false;   // combo boxes being filled: their signals are not the user's
+    ChoiceDelegate* m_choices = nullptr; // the grid's editor of the cells with a list
+    bool m_filling = false; // combo boxes being filled: their signals are not the user's
+    QString m_accountNote;  // why the account on show is not the one the user left there
 
     QLineEdit* EditFichier = nullptr;
     QPushButton* BtnParcourir = nullptr;

@@ -549,47 +549,69 @@ void TestBankStatement::libelleDuCheque_data() {
     QTest::addColumn<QString>("nom");
     QTest::addColumn<QString>("memo");
     QTest::addColumn<QString>("numero");
+    QTest::addColumn<qint64>("centimes");
     QTest::addColumn<QString>("libelle");
+    const qint64 debit = -12000;
     QTest::newRow("mémo d'un autre numéro") << "CHECK"
                                             << "CHEQUE"
                                             << "8123456"
-                                            << "0004228"
-                                            << "Chèque n° 0004228";
+                                            << "0004228" << debit << "Chèque n° 0004228";
     QTest::newRow("type DEBIT, libellé de chèque") << "DEBIT"
                                                    << "CHQ. 8123456"
                                                    << ""
-                                                   << "0004228"
-                                                   << "Chèque n° 0004228";
-    QTest::newRow("autre texte gardé") << "CHECK"
-                                       << "CHEQUE 8123456"
-                                       << "LOYER AVRIL"
-                                       << "4228"
-                                       << "Chèque n° 4228 CHEQUE 8123456 LOYER AVRIL";
+                                                   << "0004228" << debit << "Chèque n° 0004228";
+    QTest::newRow("autre texte gardé")
+        << "CHECK"
+        << "CHEQUE 8123456"
+        << "LOYER AVRIL"
+        << "4228" << debit << "Chèque n° 4228 CHEQUE 8123456 LOYER AVRIL";
     QTest::newRow("le libellé le nomme déjà") << "CHECK"
                                               << "CHEQUE 0004228"
                                               << ""
-                                              << "4228"
-                                              << "CHEQUE 0004228";
-    QTest::newRow("pas d'autre numéro") << "CHECK"
-                                        << "Chèque/"
-                                        << "DCN"
-                                        << "9"
-                                        << "Chèque/ DCN";
+                                              << "4228" << debit << "CHEQUE 0004228";
+    QTest::newRow("seulement « CHEQUE »") << "CHECK"
+                                          << "CHEQUE"
+                                          << ""
+                                          << "7001234" << debit << "Chèque n° 7001234";
+    QTest::newRow("seulement « Chèque n° », type DEBIT")
+        << "DEBIT"
+        << "Chèque n°"
+        << ""
+        << "7001234" << debit << "Chèque n° 7001234";
+    QTest::newRow("« Chèque/ » et un mot de la banque") << "CHECK"
+                                                        << "Chèque/"
+                                                        << "DCN"
+                                                        << "9" << debit << "Chèque n° 9 DCN";
+    QTest::newRow("type CHECK, un nom") << "CHECK"
+                                        << "M. DUPONT"
+                                        << ""
+                                        << "12" << debit << "Chèque n° 12 M. DUPONT";
     QTest::newRow("pas un chèque") << "DEBIT"
                                    << "130722 CB****6516"
                                    << "AUCHAN"
-                                   << "7"
-                                   << "130722 CB****6516 AUCHAN";
+                                   << "7" << debit << "130722 CB****6516 AUCHAN";
     QTest::newRow("référence qui n'est pas un numéro") << "CHECK"
                                                        << "CHEQUE"
                                                        << "8123456"
-                                                       << "90TE1TI"
-                                                       << "CHEQUE 8123456";
+                                                       << "90TE1TI" << debit << "CHEQUE 8123456";
     QTest::newRow("ni nom ni mémo") << "CHECK"
                                     << ""
                                     << ""
-                                    << "0004228"
-                                    << "Chèque n° 0004228";
+                                    << "0004228" << debit << "Chèque n° 0004228";
+    // The number of a deposit slip names no cheque.
+    QTest::newRow("remise de chèques") << "CHECK"
+                                       << "REM CHQ DE 2 CHEQUE(S)"
+                                       << ""
+                                       << "1234567" << qint64(35000) << "REM CHQ DE 2 CHEQUE(S)";
+    QTest::newRow("remise, type DEP") << "DEP"
+                                      << "REMISE CHEQUES"
+                                      << ""
+                                      << "1234567" << qint64(35000) << "REMISE CHEQUES";
+    QTest::newRow("remise écrite en débit")
+        << "DEBIT"
+        << "REM CHQ DE 2 CHEQUE(S)"
+        << ""
+        << "1234567" << qint64(-35000) << "REM CHQ DE 2 CHEQUE(S)";
 }
 
 void TestBankStatement::libelleDuCheque() {
@@ -597,11 +619,13 @@ void TestBankStatement::libelleDuCheque() {
     QFETCH(QString, nom);
     QFETCH(QString, memo);
     QFETCH(QString, numero);
+    QFETCH(qint64, centimes);
     BankLine ligne;
     ligne.type = type;
     ligne.nom = nom;
     ligne.memo = memo;
     ligne.numero = numero;
+    ligne.centimes = centimes;
     QTEST(ligne.libelle(), "libelle");
 }
 
@@ -748,7 +772,7 @@ void TestBankStatement::fichiersReels_data() {
                                           << "* OP DEBIT BANQUE";
     QTest::newRow("Desjardins, en-tête OFX 2 sur SGML")
         << "moneyguru/desjardins.qfx" << ofx << 3 << 17 << qint64(0) << "CAD"
-        << "Chèque/ DCN";
+        << "Chèque n° 7 DCN";
     QTest::newRow("ING, 1252 sur une ligne")
         << "moneyguru/ing.qfx" << ofx << 1 << 1 << qint64(10000) << "CAD"
         << "Dépôt 81530219 3893476";

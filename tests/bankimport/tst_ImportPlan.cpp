@@ -372,6 +372,22 @@ void TestImportPlan::memeChequeDeuxFormats_data() {
         << releveOfx << qif("14/03/2024", "364963") << Nouvelle;
     QTest::newRow("même numéro, autre montant")
         << releveOfx << QByteArray("!Type:Bank\nD04/03/2024\nT-12.00\nN364963\n^\n") << Nouvelle;
+
+    // The bank names the cheque only "cheque" and gives its number apart.
+    const QByteArray ofxCheque = ofx({{"20240304", "-120.00", "A7", "CHEQUE", "364963"}});
+    const QByteArray ofxDcn = ofx({{"20240304", "-120.00", "A7", "Chèque/ DCN", "364963"}});
+    const QByteArray qifCheque("!Type:Bank\nD03/03/2024\nT-120.00\nN364963\nPCHEQUE\n^\n");
+    const QByteArray csvChq = releveCsv("05/03/2024", "CHQ. 364963");
+    QTest::newRow("OFX « CHEQUE » puis CSV") << ofxCheque << csvChq << Deja;
+    QTest::newRow("CSV puis OFX « CHEQUE »") << csvChq << ofxCheque << Deja;
+    QTest::newRow("OFX « CHEQUE » puis QIF") << ofxCheque << qif("05/03/2024", "364963") << Deja;
+    QTest::newRow("QIF « CHEQUE » puis OFX « CHEQUE »") << qifCheque << ofxCheque << Deja;
+    QTest::newRow("QIF « CHEQUE » puis CSV") << qifCheque << csvChq << Deja;
+    QTest::newRow("CSV puis QIF « CHEQUE »") << csvChq << qifCheque << Deja;
+    QTest::newRow("OFX « Chèque/ DCN » puis CSV") << ofxDcn << csvChq << Deja;
+    QTest::newRow("CSV puis OFX « Chèque/ DCN »") << csvChq << ofxDcn << Deja;
+    QTest::newRow("OFX « CHEQUE », autre chèque du même montant")
+        << ofxCheque << releveCsv("05/03/2024", "CHQ. 364964") << Nouvelle;
 }
 
 void TestImportPlan::memeChequeDeuxFormats() {
@@ -608,6 +624,15 @@ void TestImportPlan::journalDUneVersionPrecedente() {
     QCOMPARE(appliquer(carte).ajoutees, 10);
     QCOMPARE(compter(courant(), "SELECT count(*) FROM Imports WHERE CarteDifferee = 1"), 1);
     QCOMPARE(etats(preparer(path)), QList<LineState>(4, Deja));
+
+    // A cheque imported while its label did not carry the number the bank gave apart.
+    const QString cheque =
+        ecrire("cheque.qif", "!Type:Bank\nD03/03/2024\nT-120.00\nN364963\nPCHEQUE\n^\n");
+    appliquer(preparer(cheque));
+    execOnTable(courant(), "UPDATE ImportLignes SET Cle = '2024-03-03|-12000|CHEQUE|1', "
+                           "Libelle = 'CHEQUE' WHERE Libelle = 'Chèque n° 364963'");
+    QCOMPARE(compter(courant(), "SELECT count(*) FROM ImportLignes WHERE Libelle = 'CHEQUE'"), 1);
+    QCOMPARE(etats(preparer(cheque)), QList<LineState>{Deja});
 }
 
 void TestImportPlan::choisirUneAutreOperation() {

@@ -28,8 +28,10 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTableView>
@@ -77,6 +79,10 @@ private slots:
     void entreeLitLeFichierSansImporter();
     void entreeDansLaGrilleNImportePas_data();
     void entreeDansLaGrilleNImportePas();
+    void categorieAuClavier_data();
+    void categorieAuClavier();
+    void compteChoisiPuisFichier();
+    void colonnesACompleterEnVue();
     void plusieursComptesPuisFichierRefuse();
     void pointeeSurUnAutreMontant();
     void parcourirOuvreLesTelechargements();
@@ -523,6 +529,138 @@ void TestImportWindow::entreeDansLaGrilleNImportePas() {
     });
     QCOMPARE(m_dialogs.texts("information").size(), 1);
     QVERIFY(m_folder->rowCount("Courant") > 1);
+}
+
+// A category chosen by typing: the list opens with the first letter and stays open, the
+// whole word finds its item, Enter takes it and Escape gives up.
+void TestImportWindow::categorieAuClavier_data() {
+    QTest::addColumn<bool>("f2");         // the editor opened by F2, not by the first letter
+    QTest::addColumn<QString>("touches"); // typed in the open list: "<" Backspace, "v" Down
+    QTest::addColumn<int>("fin");
+    QTest::addColumn<QString>("categorie"); // null: the cell as it was
+    const int entree = Qt::Key_Return;
+    const int echap = Qt::Key_Escape;
+    QTest::newRow("Loi") << false << "Loi" << entree << "Loisirs";
+    QTest::newRow("Lo") << false << "Lo" << entree << "Logement";
+    QTest::newRow("sans accents ni majuscules") << false << "sante" << entree << "Santé";
+    QTest::newRow("É tapé e") << false << "epar" << entree << "Épargne";
+    QTest::newRow("lettre de trop") << false << "Loiz" << entree << "Loisirs";
+    QTest::newRow("retour arrière") << false << "Loi<<<Tr" << entree << "Transport";
+    QTest::newRow("le premier de deux") << false << "Sa" << entree << "Santé";
+    QTest::newRow("flèche après les lettres") << false << "Sanv" << entree << "Loisirs";
+    QTest::newRow("ouverte par F2") << true << "Sal" << entree << "Salaire";
+    QTest::newRow("Échap") << false << "Loi" << echap << QString();
+    QTest::newRow("Échap, ouverte par F2") << true << "Vet" << echap << QString();
+}
+
+void TestImportWindow::categorieAuClavier() {
+    QFETCH(bool, f2);
+    QFETCH(QString, touches);
+    QFETCH(int, fin);
+    QFETCH(QString, categorie);
+    ouvrir([&]() {
+        m_window->show();
+        choisirFichier(fichiers::releve("ofx1_windows1252.ofx"));
+        auto* grid = ctl<QTableView>("GrilleLignes");
+        const QModelIndex cell = grid->model()->index(1, ImportPlanModel::Categorie);
+        const QString avant = cell.data(Qt::EditRole).toString();
+        grid->setFocus();
+        grid->setCurrentIndex(cell);
+        qsizetype next = 0;
+        if (f2)
+            QTest::keyClick(grid, Qt::Key_F2);
+        else
+            QTest::keyClicks(grid, touches.left(++next));
+        QCoreApplication::processEvents(); // the list opens once its editor stands
+        QPointer<QComboBox> list = grid->viewport()->findChild<QComboBox*>();
+        QVERIFY(list);
+        QVERIFY(list->view()->isVisible());
+        for (; next < touches.size(); ++next) {
+            const QChar c = touches.at(next);
+            if (c == u'<')
+                QTest::keyClick(list->view(), Qt::Key_Backspace);
+            else if (c == u'v')
+                QTest::keyClick(list->view(), Qt::Key_Down);
+            else
+                QTest::keyClicks(list->view(), QString(c));
+            QVERIFY2(list->view()->isVisible(), "la liste se ferme pendant la frappe");
+            QCOMPARE(cell.data(Qt::EditRole).toString(), avant);
+        }
+        QTest::keyClick(list->view(), Qt::Key(fin));
+        QCoreApplication::processEvents();    // the view closes its editor later
+        QVERIFY(!list || !list->isVisible()); // the editor closed
+        QCOMPARE(cell.data(Qt::EditRole).toString(), categorie.isNull() ? avant : categorie);
+        QVERIFY(m_window->isVisible());
+    });
+    QCOMPARE(m_folder->rowCount("Courant"), 0);
+}
+
+// The account chosen before the file gives way to the one that receives this bank account's
+// statements, and the window says why.
+void TestImportWindow::compteChoisiPuisFichier() {
+    m_folder->createAccount("Livret");
+    engine::AccountListModel::reloadAll();
+    const QString path = fichiers::releve("ofx1_windows1252.ofx");
+    ouvrir([&]() {
+        ctl<QComboBox>("ComboCompte")->setCurrentText("Livret");
+        choisirFichier(path);
+        m_dialogs.answers.push_back(Dialogs::Answer::Yes);
+        ctl<QPushButton>("BtnImporter")->click();
+    });
+    QCOMPARE(m_folder->rowCount("Livret"), 4);
+    ouvrir([&]() {
+        ctl<QComboBox>("ComboCompte")->setCurrentText("Courant");
+        QCOMPARE(ctl<QLabel>("LabelAvertissement")->text(), QString());
+        choisirFichier(path);
+        QCOMPARE(ctl<QComboBox>("ComboCompte")->currentText(), QStringLiteral("Livret"));
+        QCOMPARE(ctl<QLabel>("LabelAvertissement")->text().section(u'\n', 0, 0),
+                 QStringLiteral("Le compte « Livret » a été choisi à la place de « Courant » : les "
+                                "relevés du compte bancaire 12345678901 (CHECKING) ont déjà été "
+                                "importés dans « Livret », et ne vont que dans ce compte."));
+        // The user's own choice afterwards: the note goes.
+        m_dialogs.clear();
+        ctl<QComboBox>("ComboCompte")->setCurrentText("Courant");
+        QVERIFY(!ctl<QLabel>("LabelAvertissement")->text().contains(QStringLiteral("à la place")));
+    });
+    QCOMPARE(m_folder->rowCount("Courant"), 0);
+}
+
+// Long bank labels: the grid's columns share its width, the category and the debit kind
+// that the red line asks for stay in view.
+void TestImportWindow::colonnesACompleterEnVue() {
+    QString lignes;
+    for (int i = 0; i < 12; ++i)
+        lignes += QStringLiteral("<STMTTRN><TRNTYPE>DEBIT<DTPOSTED>202403%1<TRNAMT>-%2.50"
+                                 "<FITID>L%2<NAME>PRLV SEPA COMPAGNIE GENERALE DES EAUX ET DE "
+                                 "L'ASSAINISSEMENT %2<MEMO>ECHEANCE MENSUELLE CONTRAT 00012345678 "
+                                 "REFERENCE MANDAT FR12ZZZ123456</STMTTRN>\n")
+                      .arg(10 + i)
+                      .arg(i + 1);
+    const QString path =
+        ecrire("longs.ofx", ("OFXHEADER:100\n\n<OFX><BANKMSGSRSV1><STMTTRNRS><STMTRS><CURDEF>EUR"
+                             "<BANKACCTFROM><ACCTID>777<ACCTTYPE>CHECKING</BANKACCTFROM>"
+                             "<BANKTRANLIST>\n" +
+                             lignes + "</BANKTRANLIST></STMTRS></STMTTRNRS></BANKMSGSRSV1></OFX>\n")
+                                .toUtf8());
+    ouvrir([&]() {
+        m_window->show();
+        choisirFichier(path);
+        QVERIFY(ctl<QLabel>("LabelAvertissement")->text().contains(QStringLiteral("Catégorie")));
+        auto* grid = ctl<QTableView>("GrilleLignes");
+        for (const int column : {int(ImportPlanModel::Categorie), int(ImportPlanModel::Debit)}) {
+            const int left = grid->columnViewportPosition(column);
+            QVERIFY2(left >= 0 && left + grid->horizontalHeader()->sectionSizeHint(column) <=
+                                      grid->viewport()->width(),
+                     qPrintable(QStringLiteral("colonne %1 : %2 + %3 > %4")
+                                    .arg(column)
+                                    .arg(left)
+                                    .arg(grid->horizontalHeader()->sectionSizeHint(column))
+                                    .arg(grid->viewport()->width())));
+        }
+        // The text columns are still readable.
+        QVERIFY(grid->columnWidth(ImportPlanModel::Libelle) >=
+                grid->horizontalHeader()->sectionSizeHint(ImportPlanModel::Libelle) / 2);
+    });
 }
 
 // A CSV of two bank accounts offers each as a statement; a file refused afterwards leaves

@@ -20,6 +20,8 @@ private slots:
     void conflitsLaissesDeCote();
     void numeroRedonneParLaBanque();
     void carteADebitDiffere();
+    void choixCarteADebitDiffere_data();
+    void choixCarteADebitDiffere();
     void deuxComptesBancaires();
     void choixDuReleve();
     void erreurs_data();
@@ -196,7 +198,7 @@ void TestKeskaroImport::numeroRedonneParLaBanque() {
 void TestKeskaroImport::carteADebitDiffere() {
     const QString carte = fichiers::releve("carte_debit_differe.ofx");
     const Run lu = run({carte, "--compte", "Courant"});
-    QCOMPARE(lu.code, 0);
+    QCOMPARE(lu.code, 3); // a choice is left: --appliquer would import nothing
     QVERIFY2(lu.out.value(0).startsWith(QStringLiteral("Attention : presque toutes les lignes de "
                                                        "ce relevé sont des achats par carte")),
              qPrintable(lu.out.value(0)));
@@ -209,6 +211,75 @@ void TestKeskaroImport::carteADebitDiffere() {
              qPrintable(fait.out.value(0)));
     QCOMPARE(dumpTable(m_folder->file("Data/Compte/Courant.DB"), "Type"),
              QStringList(10, QStringLiteral("différé fin mois")));
+}
+
+// --carte-differee turns every sign: only on what looks like a card's statement, unless
+// forced; a statement that looks like one is imported only once the user has said.
+void TestKeskaroImport::choixCarteADebitDiffere_data() {
+    QTest::addColumn<QString>("fichier");
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("message"); // on either output
+    QTest::addColumn<QStringList>("lignes");
+    const QString carte = fichiers::releve("carte_debit_differe.ofx");
+    const QString courant = fichiers::releve("ofx1_windows1252.ofx");
+    const QStringList aucune;
+    QTest::newRow("carte, sans choix")
+        << carte << QStringList{} << 3
+        << "Rien n'a été importé : dites si c'est le relevé d'une carte à débit différé "
+           "(--carte-differee) ou non (--pas-carte-differee)."
+        << aucune;
+    QTest::newRow("carte, conflits acceptés, sans choix")
+        << carte << QStringList{"--accepter-conflits"} << 3 << "Rien n'a été importé" << aucune;
+    QTest::newRow("carte, pas une carte")
+        << carte << QStringList{"--pas-carte-differee"} << 0
+        << "Import appliqué au compte « Courant » : 10 opérations ajoutées"
+        << QStringList{"immédiat|40.0"};
+    QTest::newRow("compte courant OFX")
+        << courant << QStringList{"--carte-differee"} << 1
+        << "keskaro-import : Ce relevé ne ressemble pas à celui d'une carte à débit différé : "
+           "aucune de ses 4 lignes n'est un achat par carte d'un montant positif. Avec "
+           "--carte-differee, chacun de ses montants changerait de signe (ses crédits "
+           "deviendraient des débits). Si c'est bien le relevé d'une carte, relancez avec "
+           "--forcer-carte-differee. Rien n'a été importé."
+        << aucune;
+    QTest::newRow("compte courant OFX, forcé")
+        << courant << QStringList{"--forcer-carte-differee"} << 0 << "4 opérations ajoutées"
+        << QStringList{"différé fin mois|45.2"};
+    QTest::newRow("compte courant OFX, pas une carte")
+        << courant << QStringList{"--pas-carte-differee"} << 0 << "4 opérations ajoutées"
+        << QStringList{"immédiat|-45.2"};
+    QTest::newRow("CSV") << fichiers::releve("boursorama.csv") << QStringList{"--carte-differee"}
+                         << 1 << "aucune de ses 4 lignes" << aucune;
+    QTest::newRow("QIF") << fichiers::releve("qif_annees_deux_chiffres.qif")
+                         << QStringList{"--carte-differee"} << 1 << "aucune de ses 3 lignes"
+                         << aucune;
+    // Written by the test: a file name alone.
+    QTest::newRow("deux achats par carte")
+        << "deux.qif" << QStringList{"--carte-differee"} << 1
+        << "Ce relevé ne ressemble pas à celui d'une carte à débit différé : il n'a que 2 "
+           "lignes."
+        << aucune;
+    QTest::newRow("les deux choix")
+        << carte << QStringList{"--carte-differee", "--pas-carte-differee"} << 2
+        << "--carte-differee et --pas-carte-differee se contredisent" << aucune;
+}
+
+void TestKeskaroImport::choixCarteADebitDiffere() {
+    QFETCH(QString, fichier);
+    QFETCH(QStringList, options);
+    QFETCH(int, code);
+    QFETCH(QString, message);
+    QFETCH(QStringList, lignes);
+    if (QFileInfo(fichier).isRelative())
+        fichier = ecrire(fichier, "!Type:Bank\nD02/03/2024\nT40.00\nPCB FNAC\n^\n"
+                                  "D03/03/2024\nT12.00\nPCB CAFE\n^\n");
+    const Run r = run(QStringList{fichier, "--compte", "Courant", "--appliquer"} + options);
+    QCOMPARE(r.code, code);
+    QVERIFY2((r.out.join(u'\n') + r.err).contains(message),
+             qPrintable(r.out.join(u'\n') + u'\n' + r.err));
+    // The first operation written, or none.
+    QCOMPARE(dumpTable(m_folder->file("Data/Compte/Courant.DB"), "Type, Prix").mid(0, 1), lignes);
 }
 
 void TestKeskaroImport::deuxComptesBancaires() {
@@ -234,7 +305,7 @@ void TestKeskaroImport::deuxComptesBancaires() {
 }
 
 // Several statements: the one asked for; the only one with lines, said; else a list to
-// choose from.
+// choose from, even when one of them was imported before.
 void TestKeskaroImport::choixDuReleve() {
     const QString ofx =
         ecrire("deux.ofx",
@@ -270,6 +341,16 @@ void TestKeskaroImport::choixDuReleve() {
     QCOMPARE(livret.code, 0);
     QCOMPARE(dumpTable(m_folder->file("Data/Compte/Courant.DB"), "Description, Prix"),
              (QStringList{"VIR INTERNE DEPUIS COMPTE|300.0", "INTERETS|4.1"}));
+    // One of them imported before: still a choice, the list saying where it went.
+    const Run encore = run({csv, "--compte", "Courant", "--appliquer"});
+    QCOMPARE(encore.code, 1);
+    QVERIFY2(encore.err.contains(QStringLiteral("choisissez-en un avec --releve N.\n  1 : compte "
+                                                "FR76 0001 1111, 4 opérations\n  2 : compte "
+                                                "FR76 0002 2222, 2 opérations (déjà importé dans "
+                                                "le compte « Courant »)\n")),
+             qPrintable(encore.err));
+    QCOMPARE(encore.out, QStringList());
+    QCOMPARE(m_folder->rowCount("Courant"), 2);
 }
 
 void TestKeskaroImport::erreurs_data() {
