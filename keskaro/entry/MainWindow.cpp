@@ -125,8 +125,7 @@ void MainWindow::buildControls() {
         auto* enter = new QShortcut(QKeySequence(key), this);
         connect(enter, &QShortcut::activated, BitBtn1, &QPushButton::click);
     }
-    connectGuarded(EditMontant, &AmountField::keyReleased, this, m_dialogs,
-                   [this] { EditMontantKeyUp(); });
+    EditMontant->setEcho(m_dialogs, this, [this] { EditMontantKeyUp(); });
 }
 
 void MainWindow::buildMenus() {
