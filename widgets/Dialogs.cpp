@@ -57,6 +57,17 @@ Dialogs::Answer QtDialogs::confirm(QWidget* parent, const QString& text) {
                : Answer::Cancel;
 }
 
+Dialogs::Answer Dialogs::saveQuestion(QWidget* parent, const QString& text) {
+    return question(parent, text);
+}
+
+Dialogs::Answer QtDialogs::saveQuestion(QWidget* parent, const QString& text) {
+    return QMessageBox::question(parent, boxTitle(parent), text, QMessageBox::Yes | QMessageBox::No,
+                                 QMessageBox::Yes) == QMessageBox::Yes
+               ? Answer::Yes
+               : Answer::No;
+}
+
 QString QtDialogs::input(QWidget* parent, const QString& title, const QString& prompt,
                          const QString& initial, bool* ok) {
     return QInputDialog::getText(parent, title, prompt, QLineEdit::Normal, initial, ok);

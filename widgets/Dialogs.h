@@ -21,6 +21,9 @@ public:
     virtual Answer question(QWidget* parent, const QString& text) = 0;
     // A confirmation with the buttons OK and Cancel.
     virtual Answer confirm(QWidget* parent, const QString& text) = 0;
+    // Whether to save changes before a window closes: Yes and No, Yes the default, so that
+    // Enter keeps the work. A seam without such a box asks its plain question.
+    virtual Answer saveQuestion(QWidget* parent, const QString& text);
     // An input box; ok is false when the user cancelled.
     virtual QString input(QWidget* parent, const QString& title, const QString& prompt,
                           const QString& initial, bool* ok) = 0;
@@ -57,6 +60,7 @@ public:
     void error(QWidget* parent, const QString& text) override;
     Answer question(QWidget* parent, const QString& text) override;
     Answer confirm(QWidget* parent, const QString& text) override;
+    Answer saveQuestion(QWidget* parent, const QString& text) override;
     QString input(QWidget* parent, const QString& title, const QString& prompt,
                   const QString& initial, bool* ok) override;
     int exec(QDialog& dialog) override;

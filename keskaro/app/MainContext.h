@@ -21,7 +21,8 @@ public:
     virtual bool francDisplay() const = 0;      // the check of AfficherdescorrespondancesenFrancs1
     virtual bool alwaysOnTop() const = 0;       // the check of Toujoursaupremierplan1
 
-    // Remembers a description and reloads the description combo box.
+    // Remembers a description and reloads the description combo box's items; the text in
+    // the box stays what the user left there.
     virtual void SauvDescPerso(const QString& text) = 0;
     virtual void RefreshComboDes() = 0;
     // Lists the account files again.

@@ -81,7 +81,7 @@ StartupCheckSetupWindow::StartupCheckSetupWindow(MainContext& main, Dialogs& dia
     QWidget::setTabOrder(CheckBox1, CheckBox2);
     QWidget::setTabOrder(CheckBox2, Edit1);
 
-    connectGuarded(Edit1, &AmountField::keyReleased, this, m_dialogs, [this] { Edit1KeyUp(); });
+    Edit1->setEcho(m_dialogs, this, [this] { Edit1KeyUp(); });
     connect(BitBtn1, &QPushButton::clicked, this, [this]() {
         if (BitBtn1Click())
             accept();

@@ -125,8 +125,7 @@ void MainWindow::buildControls() {
         auto* enter = new QShortcut(QKeySequence(key), this);
         connect(enter, &QShortcut::activated, BitBtn1, &QPushButton::click);
     }
-    connectGuarded(EditMontant, &AmountField::keyReleased, this, m_dialogs,
-                   [this] { EditMontantKeyUp(); });
+    EditMontant->setEcho(m_dialogs, this, [this] { EditMontantKeyUp(); });
 }
 
 void MainWindow::buildMenus() {
@@ -314,13 +313,17 @@ void MainWindow::setCategories(const QStringList& names) {
 }
 
 void MainWindow::donneesRemplacees() {
+    reloadAccounts();
+    setCategories(engine::Settings::categories());
+    reloadDescriptionsKeepingText();
+}
+
+void MainWindow::reloadDescriptionsKeepingText() {
     const QString typed = ComboDescription->currentText();
     const auto keepTyped = qScopeGuard([this, typed] {
         ComboDescription->setCurrentIndex(-1);
         ComboDescription->setEditText(typed);
     });
-    reloadAccounts();
-    setCategories(engine::Settings::categories());
     RefreshComboDes();
 }
 
@@ -337,9 +340,11 @@ void MainWindow::RefreshComboDes() {
         ComboDescription->setCurrentIndex(0);
 }
 
+// The operation editor remembers its description here too: the entry field offers it from
+// now on, but keeps what the user left in it.
 void MainWindow::SauvDescPerso(const QString& text) {
     if (engine::Settings::rememberDescription(text))
-        RefreshComboDes();
+        reloadDescriptionsKeepingText();
 }
 
 void MainWindow::BitBtn1Click() {

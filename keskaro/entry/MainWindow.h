@@ -122,6 +122,8 @@ private:
     void buildControls();
     void buildMenus();
     void setTabOrder();
+    // RefreshComboDes, the description field keeping its text.
+    void reloadDescriptionsKeepingText();
     void connectOptions();
     Dialogs& m_dialogs;
     Options m_options;

@@ -109,8 +109,7 @@ void OperationEditor::buildControls() {
     QWidget::setTabOrder(ComboCategorie, BitBtn1);
 
     connectGuarded(BitBtn1, &QPushButton::clicked, this, m_dialogs, [this] { BitBtn1Click(); });
-    connectGuarded(EditMontant, &AmountField::keyReleased, this, m_dialogs,
-                   [this] { EditMontantKeyUp(); });
+    EditMontant->setEcho(m_dialogs, this, [this] { EditMontantKeyUp(); });
 }
 
 int OperationEditor::ShowModalOn(const QString& compte, qint64 rowId) {

@@ -236,7 +236,8 @@ void CategoryListEditor::SauvCategories() {
 bool CategoryListEditor::FormCloseQuery() {
     if (!m_modified)
         return true;
-    if (m_dialogs.question(this, QStringLiteral("Voulez vous sauvegarder les modifications?")) !=
+    if (m_dialogs.saveQuestion(this,
+                               QStringLiteral("Voulez vous sauvegarder les modifications?")) !=
         Dialogs::Answer::Yes)
         return true;
     // A rename or a deletion rewrites the operations of every account: the data is backed

@@ -31,8 +31,10 @@ BankReconciliation::BankReconciliation(Dialogs& dialogs, QWidget* parent)
     : QWidget(parent), m_dialogs(dialogs) {
     setBoxTitle(this, QStringLiteral("Trouver l'écart"));
     LabelSoldeBanque =
-        named(new QLabel(QStringLiteral("Solde du relevé bancaire:"), this), "LabelSoldeBanque");
+        named(new QLabel(QStringLiteral("&Solde du relevé bancaire:"), this), "LabelSoldeBanque");
     EditSoldeBanque = named(new AmountField(this), "EditSoldeBanque");
+    // Alt+S reaches the field from the grid, whose keys are its own.
+    LabelSoldeBanque->setBuddy(EditSoldeBanque);
     EditSoldeBanque->setAlignment(Qt::AlignRight);
     LabelDateBanque = named(new QLabel(QStringLiteral("au"), this), "LabelDateBanque");
     DateSoldeBanque = named(new DatePicker(this), "DateSoldeBanque");

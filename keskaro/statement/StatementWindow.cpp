@@ -174,7 +174,8 @@ void StatementWindow::buildControls() {
     DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
     DBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
     DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    DBGrid1->setTabKeyNavigation(true);
+    // Tab and Shift+Tab go on to the other controls; the arrows move between the cells.
+    DBGrid1->setTabKeyNavigation(false);
     DBGrid1->setShowGrid(true);
     DBGrid1->setWordWrap(false);
     DBGrid1->setContextMenuPolicy(Qt::CustomContextMenu);

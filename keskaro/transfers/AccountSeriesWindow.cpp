@@ -120,7 +120,7 @@ AccountSeriesWindow::AccountSeriesWindow(MainContext& main, Dialogs& dialogs, QW
 
     connect(CreditBox, &QRadioButton::clicked, this, &AccountSeriesWindow::CreditBoxClick);
     connect(RadioButton2, &QRadioButton::clicked, this, &AccountSeriesWindow::RadioButton2Click);
-    connectGuarded(EditVal, &AmountField::keyReleased, this, m_dialogs, [this] { EditValKeyUp(); });
+    EditVal->setEcho(m_dialogs, this, [this] { EditValKeyUp(); });
     connectGuarded(BtnValider, &QPushButton::clicked, this, m_dialogs,
                    [this] { BtnValiderClick(); });
     FormCreate();

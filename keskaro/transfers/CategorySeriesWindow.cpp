@@ -100,7 +100,7 @@ CategorySeriesWindow::CategorySeriesWindow(MainContext& main, Dialogs& dialogs, 
     QWidget::setTabOrder(SpinEdit1, BitBtn1);
     QWidget::setTabOrder(BitBtn1, BtnValider);
 
-    connectGuarded(EditVal, &AmountField::keyReleased, this, m_dialogs, [this] { EditValKeyUp(); });
+    EditVal->setEcho(m_dialogs, this, [this] { EditValKeyUp(); });
     connectGuarded(BtnValider, &QPushButton::clicked, this, m_dialogs,
                    [this] { BtnValiderClick(); });
     connectGuarded(BitBtn1, &QPushButton::clicked, this, m_dialogs, [this] { BitBtn1Click(); });

@@ -67,7 +67,7 @@ CategoryTransferWindow::CategoryTransferWindow(MainContext& main, Dialogs& dialo
     QWidget::setTabOrder(EditVal, BtnValider);
     QWidget::setTabOrder(BtnValider, BitBtn1);
 
-    connectGuarded(EditVal, &AmountField::keyReleased, this, m_dialogs, [this] { EditValKeyUp(); });
+    EditVal->setEcho(m_dialogs, this, [this] { EditValKeyUp(); });
     connectGuarded(BtnValider, &QPushButton::clicked, this, m_dialogs,
                    [this] { BtnValiderClick(); });
     connectGuarded(BitBtn1, &QPushButton::clicked, this, m_dialogs, [this] { BitBtn1Click(); });

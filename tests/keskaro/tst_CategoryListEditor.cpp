@@ -124,6 +124,14 @@ struct Setup {
         return form->FormCloseQuery();
     }
 };
+// The button that Enter presses in the question of that text.
+Dialogs::Answer questionDefault(const ScriptedDialogs& dialogs, const QString& text) {
+    for (const ScriptedDialogs::Box& box : dialogs.boxes) {
+        if (box.kind == "question" && box.text == text)
+            return box.byDefault;
+    }
+    return Dialogs::Answer::Cancel;
+}
 } // namespace
 
 class TestCategoryListEditor : public QObject {
@@ -135,6 +143,9 @@ private slots:
         QVERIFY(s.closeWith(Dialogs::Answer::Yes));
         QCOMPARE(s.dialogs.texts("question"),
                  QStringList{"Voulez vous sauvegarder les modifications?"});
+        // Escape closes the window and Enter then keeps the work.
+        QCOMPARE(questionDefault(s.dialogs, "Voulez vous sauvegarder les modifications?"),
+                 Dialogs::Answer::Yes);
         QCOMPARE(iniValue("Cat2"), QString("Banque"));
         QCOMPARE(iniValue("NbCat"), QString("4"));
         const QStringList expected{"A", "Banque", "C", "D"};
@@ -152,6 +163,8 @@ private slots:
         s.remove("B", "D");
         QCOMPARE(s.dialogs.texts("question").value(0),
                  QString("Voulez vous vraiment supprimer la categorie\n\r'B' ?"));
+        QCOMPARE(questionDefault(s.dialogs, s.dialogs.texts("question").value(0)),
+                 Dialogs::Answer::No);
         // The choice window offered every other category, the first one selected.
         QCOMPARE(controlOf<QComboBox>(s.choix, "ComboChoix")->count(), 3);
         QCOMPARE(controlOf<QComboBox>(s.choix, "ComboChoix")->findText("B"), -1);

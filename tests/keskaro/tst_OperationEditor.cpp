@@ -109,6 +109,8 @@ private slots:
     void failingTargetKeepsTheOperation();
     void failedDescriptionWriteChangesNothing_data();
     void failedDescriptionWriteChangesNothing();
+    void mainDescriptionKeepsItsText_data();
+    void mainDescriptionKeepsItsText();
 };
 
 void TestOperationEditor::activationShowsTheRow_data() {
@@ -349,6 +351,30 @@ void TestOperationEditor::failedDescriptionWriteChangesNothing() {
         QCOMPARE(e.editor->result(), 0);
         QCOMPARE(e.statement->compteAff().fieldText("Description"), QString("Loyer"));
     }
+}
+
+void TestOperationEditor::mainDescriptionKeepsItsText_data() {
+    QTest::addColumn<QString>("inMain");
+    QTest::newRow("empty after an entry") << "";
+    QTest::newRow("being typed") << "0612345678";
+}
+
+// The editor remembers a new description: the main window offers it, and its own field
+// keeps what it held instead of showing the first remembered description.
+void TestOperationEditor::mainDescriptionKeepsItsText() {
+    QFETCH(QString, inMain);
+    Editing e(sample());
+    e.main->SauvDescPerso("Auchan");
+    auto* mainDescription = controlOf<QComboBox>(e.main, "ComboDescription");
+    mainDescription->setCurrentIndex(-1);
+    mainDescription->setEditText(inMain);
+    e.open("Loyer");
+    controlOf<QComboBox>(e.editor, "ComboDescription")->setEditText("Boulangerie");
+    e.editor->BitBtn1Click();
+    QCOMPARE(e.editor->result(), int(QDialog::Accepted));
+    QVERIFY(mainDescription->findText("Boulangerie") >= 0);
+    QCOMPARE(mainDescription->currentText(), inMain);
+    QCOMPARE(mainDescription->currentIndex(), -1);
 }
 
 QTEST_MAIN(TestOperationEditor)

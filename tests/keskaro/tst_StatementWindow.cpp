@@ -130,6 +130,7 @@ private slots:
     void datesKeptWhileKeskaroIsOpen();
     void editOpensTheEditorAndRecounts();
     void escapeCloses();
+    void keyboardLeavesTheGrid();
     void fitsASmallScreen();
     void printing();
     void printingManyPages();
@@ -628,6 +629,53 @@ void TestStatementWindow::escapeCloses() {
     QTest::keyClick(controlOf<QTableView>(s.form, "DBGrid1"), Qt::Key_Escape);
     QVERIFY(!s.form->isVisible());
     QVERIFY(!s.form->compteAff().isOpen());
+}
+
+// Tab and Shift+Tab leave the grid while the arrows move between its cells, and the
+// bank's balance has a shortcut of its own in the window; Space and Backspace stay the
+// grid's (spaceTogglesTheMark, backspaceAsksBeforeDeleting).
+void TestStatementWindow::keyboardLeavesTheGrid() {
+    Statement s(sample());
+    s.form->FormActivate();
+    s.form->show();
+    QVERIFY(QTest::qWaitForWindowActive(s.form.get()));
+    auto* grid = controlOf<QTableView>(s.form, "DBGrid1");
+    const auto inGrid = [grid] {
+        QWidget* focus = QApplication::focusWidget();
+        return focus == grid || grid->isAncestorOf(focus);
+    };
+    grid->setFocus();
+    grid->setCurrentIndex(grid->model()->index(0, 1));
+    QTest::keyClick(grid, Qt::Key_Right);
+    QTest::keyClick(grid, Qt::Key_Down);
+    QCOMPARE(grid->currentIndex(), grid->model()->index(1, 2));
+    QVERIFY(inGrid());
+
+    QTest::keyClick(grid, Qt::Key_Tab);
+    QVERIFY(!inGrid());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ShiftModifier);
+    QVERIFY(inGrid());
+    QTest::keyClick(grid, Qt::Key_Tab, Qt::ShiftModifier);
+    QVERIFY(!inGrid());
+    QCOMPARE(grid->currentIndex(), grid->model()->index(1, 2));
+
+    grid->setFocus();
+    QTest::keyClick(grid, Qt::Key_S, Qt::AltModifier);
+    QCOMPARE(QApplication::focusWidget(), controlOf<QWidget>(s.form, "EditSoldeBanque"));
+
+    // The shortcut is the window's only one on its letter.
+    QStringList letters;
+    for (const QWidget* w : s.form->findChildren<QWidget*>()) {
+        QString text;
+        if (const auto* button = qobject_cast<const QAbstractButton*>(w))
+            text = button->text();
+        else if (const auto* label = qobject_cast<const QLabel*>(w); label && label->buddy())
+            text = label->text();
+        const qsizetype amp = text.remove(QStringLiteral("&&")).indexOf(u'&');
+        if (amp >= 0 && amp + 1 < text.size())
+            letters << text.at(amp + 1).toLower();
+    }
+    QCOMPARE(letters.count(QStringLiteral("s")), 1);
 }
 
 // On a 1366 by 768 screen every control stays inside the window, the grid taking the

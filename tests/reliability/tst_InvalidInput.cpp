@@ -39,6 +39,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableView>
+#include <QTimer>
 #include <QtTest>
 
 using namespace engine;
@@ -55,6 +56,8 @@ private slots:
     void amountFields();
     void amountsMissingASide_data();
     void amountsMissingASide();
+    void amountBoxOncePerText_data();
+    void amountBoxOncePerText();
     void nameFields_data();
     void nameFields();
     void refusalsAreInputErrors_data();
@@ -291,6 +294,117 @@ void TestInvalidInput::amountsMissingASide() {
     QCOMPARE(controlOf<QLabel>(w.zorvane, "Label1")->text(),
              francToEuro(formatGeneral(value, separator), separator) + QStringLiteral(" €"));
     QCOMPARE(w.dialogs.boxes.size(), 0);
+}
+
+namespace {
+// The amount field of one window, the window opened as the user finds it, and its command.
+struct AmountWindow {
+    std::function<AmountField*(Windows&)> open;
+    std::function<void(Windows&)> save;
+};
+} // namespace
+Q_DECLARE_METATYPE(AmountWindow)
+
+void TestInvalidInput::amountBoxOncePerText_data() {
+    QTest::addColumn<AmountWindow>("window");
+    const auto field = [](QWidget& window, const char* name) {
+        window.show();
+        auto* amount = controlOf<AmountField>(window, name);
+        amount->setFocus();
+        return amount;
+    };
+    QTest::newRow("main window") << AmountWindow{
+        [=](Windows& w) {
+            controlOf<QComboBox>(w.main, "ComboDescription")->setEditText("Courses");
+            return field(*w.main, "EditMontant");
+        },
+        [](Windows& w) { controlOf<QPushButton>(w.main, "BitBtn1")->click(); }};
+    QTest::newRow("operation editor")
+        << AmountWindow{[=](Windows& w) {
+                            w.statement->FormActivate();
+                            auto* grid = controlOf<QTableView>(w.statement, "DBGrid1");
+                            grid->setCurrentIndex(grid->model()->index(0, 0));
+                            w.statement->Editer1Click();
+                            w.dialogs.clear();
+                            auto* amount = field(*w.editor, "EditMontant");
+                            amount->clear();
+                            return amount;
+                        },
+                        [](Windows& w) { controlOf<QPushButton>(w.editor, "BitBtn1")->click(); }};
+    QTest::newRow("transfer between categories")
+        << AmountWindow{[=](Windows& w) {
+                            w.form2->FormActivate();
+                            return field(*w.form2, "EditVal");
+                        },
+                        [](Windows& w) { controlOf<QPushButton>(w.form2, "BtnValider")->click(); }};
+    QTest::newRow("automatic transfers between categories") << AmountWindow{
+        [=](Windows& w) {
+            w.form3->FormActivate();
+            controlOf<DatePicker>(w.form3, "DateTimeFin")->setDate(QDate(2005, 1, 1));
+            return field(*w.form3, "EditVal");
+        },
+        [](Windows& w) { controlOf<QPushButton>(w.form3, "BtnValider")->click(); }};
+    QTest::newRow("automatic transfer on an account") << AmountWindow{
+        [=](Windows& w) {
+            w.form4->FormActivate();
+            controlOf<DatePicker>(w.form4, "DateTimeFin")->setDate(QDate(2005, 1, 1));
+            return field(*w.form4, "EditVal");
+        },
+        [](Windows& w) { controlOf<QPushButton>(w.form4, "BtnValider")->click(); }};
+    QTest::newRow("start-up check set-up")
+        << AmountWindow{[=](Windows& w) {
+                            w.form17->FormActivate();
+                            auto* amount = field(*w.form17, "Edit1");
+                            amount->clear();
+                            return amount;
+                        },
+                        [](Windows& w) { controlOf<QPushButton>(w.form17, "BitBtn1")->click(); }};
+}
+
+// "1.234,56" typed on a French desktop: the box waits for the typing to pause, so every
+// character reaches the field, and says the wrong text once. The key that closed it, and
+// the keys that leave the text as it is, do not bring it back; a new wrong text does,
+// and the command still refuses the amount.
+void TestInvalidInput::amountBoxOncePerText() {
+    QFETCH(AmountWindow, window);
+    ScopedConventions sep(u',');
+    Windows w;
+    controlOf<QAction>(w.main, "AfficherdescorrespondancesenFrancs1")->setChecked(true);
+    AmountField* amount = window.open(w);
+    controlOf<QTimer>(amount, "BoxDelay")->setInterval(0);
+    const auto pause = [] { QCoreApplication::processEvents(); };
+
+    QTest::keyClicks(amount, "1.234,56");
+    QCOMPARE(amount->text(), QStringLiteral("1,234,56"));
+    QCOMPARE(w.dialogs.boxes.size(), 0);
+    pause();
+    QCOMPARE(w.dialogs.texts("error"), QStringList{notANumberMessage("1,234,56")});
+
+    // Enter or Space closed the box, Escape or Tab act on the window: their release
+    // reaches the field.
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Space, Qt::Key_Escape, Qt::Key_Tab}) {
+        QTest::keyRelease(amount, key);
+        pause();
+    }
+    for (const Qt::Key key :
+         {Qt::Key_Left, Qt::Key_Right, Qt::Key_Up, Qt::Key_Down, Qt::Key_Home, Qt::Key_End}) {
+        QTest::keyClick(amount, key);
+        pause();
+    }
+    QCOMPARE(w.dialogs.boxes.size(), 1);
+    QCOMPARE(amount->text(), QStringLiteral("1,234,56"));
+
+    QTest::keyClick(amount, Qt::Key_Backspace);
+    pause();
+    QCOMPARE(w.dialogs.texts("error").value(1), notANumberMessage("1,234,5"));
+
+    w.dialogs.clear();
+    window.save(w);
+    QCOMPARE(w.dialogs.boxes.size(), 1);
+    QVERIFY2(isAmountMessage(w.dialogs.boxes.first().text, "1,234,5"),
+             qPrintable(w.dialogs.boxes.first().text));
+    pause();
+    QCOMPARE(w.dialogs.boxes.size(), 1);
 }
 
 void TestInvalidInput::nameFields_data() {
