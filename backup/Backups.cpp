@@ -7,6 +7,7 @@
 #include "EngineError.h"
 #include "Manifest.h"
 #include "Paths.h"
+#include "TableSharing.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -174,6 +175,7 @@ Backup detail::describe(const QString& folder) {
     s.date = m->date;
     s.raison = m->raison;
     s.version = m->version;
+    s.parEchange = m->parEchange;
     s.fichiers = m->fichiers;
     s.defaut = checkLayout(folder, s.fichiers);
     return s;
@@ -225,7 +227,7 @@ QList<Backup> liste() {
 namespace {
 // Makes a backup; when `pareille` is given and the copies are the same files with the same
 // checksums, they are thrown away and nothing is made.
-std::optional<Backup> makeBackup(const QString& raison, const QStringList& epargner,
+std::optional<Backup> makeBackup(const QString& raison, const QStringList& epargner, Origin origin,
                                  const Backup* pareille) {
     removeLeftovers(dossier());
     const QDateTime now = Clock::now();
@@ -234,6 +236,8 @@ std::optional<Backup> makeBackup(const QString& raison, const QStringList& eparg
     request.parent = dossier();
     request.name = name;
     request.manifest = Manifest{now, raison, programVersion(), {}, std::nullopt};
+    request.manifest.parEchange = origin == Origin::Exchange;
+    request.shareWith = liste();
     request.checkFailed = QStringLiteral("La sauvegarde n'a pas passé sa vérification (%1).");
     request.cannotWrite =
         QStringLiteral("Impossible d'écrire dans le dossier des sauvegardes « %1 ».");
@@ -290,9 +294,10 @@ QString newWorkFolder(bool withData) {
     return work;
 }
 
-Backup adopt(const QString& workFolder, const QString& raison) {
+Backup adopt(const QString& workFolder, const QString& raison, Origin origin) {
     try {
         Manifest manifest{Clock::now(), raison, programVersion(), {}, std::nullopt};
+        manifest.parEchange = origin == Origin::Exchange;
         QDirIterator files(workFolder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
         const QDir root(workFolder);
         while (files.hasNext()) {
@@ -327,6 +332,7 @@ Backup adopt(const QString& workFolder, const QString& raison) {
             throw EngineError(
                 QStringLiteral("Les données préparées n'ont pas passé leur vérification (%1).")
                     .arg(defaut));
+        shareWithEarlier(workFolder, manifest.fichiers, liste());
         const QString name = nextName(manifest.date);
         renameFile(workFolder, under(dossier(), name));
         syncFolder(dossier());
@@ -337,22 +343,22 @@ Backup adopt(const QString& workFolder, const QString& raison) {
     }
 }
 
-Backup sauvegarder(const QString& raison, const QStringList& epargner) {
-    return *makeBackup(raison, epargner, nullptr);
+Backup sauvegarder(const QString& raison, const QStringList& epargner, Origin origin) {
+    return *makeBackup(raison, epargner, origin, nullptr);
 }
 
-BackupResult backUpIfChanged(const QString& raison, const QStringList& epargner) {
+BackupResult backUpIfChanged(const QString& raison, const QStringList& epargner, Origin origin) {
     const QList<Backup> all = liste();
     if (!all.isEmpty()) {
         const Backup& newest = all.first();
         if (newest.saine() && (!protectedReason(raison) || protectedReason(newest.raison)) &&
             checkChecksums(newest).isEmpty()) {
-            if (std::optional<Backup> made = makeBackup(raison, epargner, &newest))
+            if (std::optional<Backup> made = makeBackup(raison, epargner, origin, &newest))
                 return {*made, true};
             return {newest, false};
         }
     }
-    return {sauvegarder(raison, epargner), true};
+    return {sauvegarder(raison, epargner, origin), true};
 }
 
 std::function<void(const QString& raison)> beforeWrite() {
@@ -424,10 +430,18 @@ QStringList aSupprimer(const QList<Backup>& sauvegardes, const QDateTime& mainte
     QSet<QString> kept(epargner.cbegin(), epargner.cend());
     QSet<QDate> monthsSeen;
     int counted = 0;
+    // An exchange makes one backup of the data taken in and one "avant restauration".
+    int exchangesTaken = 0;
+    int exchangesBefore = 0;
     for (qsizetype i = 0; i < sound.size(); ++i) {
         const QDate date = sound[i].date.date();
         const QDate itsMonth(date.year(), date.month(), 1);
-        if (protectedReason(sound[i].raison) && sound[i].date >= protectedSince)
+        if (sound[i].parEchange) {
+            int& seen =
+                sound[i].raison == RaisonAvantRestauration ? exchangesBefore : exchangesTaken;
+            if (seen++ < GardeesEchanges)
+                kept.insert(sound[i].nom);
+        } else if (protectedReason(sound[i].raison) && sound[i].date >= protectedSince)
             kept.insert(sound[i].nom);
         else if (counted++ < GardeesDernieres)
             kept.insert(sound[i].nom);
