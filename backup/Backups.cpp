@@ -82,23 +82,6 @@ QString programVersion() {
     return QStringLiteral(KESKARO_VERSION);
 }
 
-void prune(const QDateTime& now, const QStringList& epargner) {
-    QList<Backup> all = liste();
-    // A backup whose bytes changed is no backup to count on: it keeps no other one out.
-    for (Backup& s : all) {
-        if (s.saine())
-            s.defaut = checkChecksums(s);
-    }
-    for (const QString& name : aSupprimer(all, now, epargner)) {
-        try {
-            removeOwnFolder(under(dossier(), name));
-        } catch (const EngineError& e) {
-            // Kept for now: the next backup tries again; keeping more is never a loss.
-            qCWarning(lcBackup).noquote() << "old backup kept:" << e.message();
-        }
-    }
-}
-
 // The checks of checkChecksums() already made, by folder, with what its files were:
 // a file that is written again gets another change time.
 struct FileStamp {
@@ -106,8 +89,11 @@ struct FileStamp {
     quint64 inode = 0;
     qint64 modified = 0; // ns
     qint64 changed = 0;  // ns
+    quint64 device = 0;
     bool operator==(const FileStamp&) const = default;
 };
+// The checksums of the files read in one pass over the backups, by device and inode.
+using FilesRead = QHash<std::pair<quint64, quint64>, std::pair<FileStamp, QString>>;
 struct KnownCheck {
     QList<FileStamp> stamps;
     QString defaut;
@@ -119,7 +105,31 @@ std::optional<FileStamp> stampOf(const QString& path) {
         return std::nullopt;
     return FileStamp{qint64(st.st_size), quint64(st.st_ino),
                      qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
-                     qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec};
+                     qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec,
+                     quint64(st.st_dev)};
+}
+
+// The checksum of a file that backups share, read once in one pass over the backups.
+QString checkChecksumOnce(const QString& folder, const BackupFile& f, FilesRead& pass) {
+    const QString path = under(folder, f.chemin);
+    const std::optional<FileStamp> stamp = stampOf(path);
+    if (!stamp)
+        return checkChecksum(folder, f);
+    const auto key = std::pair(stamp->device, stamp->inode);
+    if (const auto known = pass.constFind(key); known != pass.cend() && known->first == *stamp)
+        return known->second == f.empreinte
+                   ? QString()
+                   : QStringLiteral("contenu modifié « %1 »").arg(native(f.chemin));
+    QString hash;
+    try {
+        hash = hashFile(path);
+    } catch (const EngineError&) {
+        return QStringLiteral("fichier illisible « %1 »").arg(native(f.chemin));
+    }
+    if (stampOf(path) == stamp)
+        pass.insert(key, {*stamp, hash});
+    return hash == f.empreinte ? QString()
+                               : QStringLiteral("contenu modifié « %1 »").arg(native(f.chemin));
 }
 
 // The stamps of a backup's manifest and files, or nothing when one is missing.
@@ -159,6 +169,27 @@ std::optional<Backup> newestSound() {
             return s;
     }
     return std::nullopt;
+}
+
+QString checkChecksumsIn(const Backup& s, FilesRead* pass);
+
+void prune(const QDateTime& now, const QStringList& epargner) {
+    QList<Backup> all = liste();
+    // A backup whose bytes changed is no backup to count on: it keeps no other one out. A
+    // file that backups share is read once in the pass.
+    FilesRead pass;
+    for (Backup& s : all) {
+        if (s.saine())
+            s.defaut = checkChecksumsIn(s, &pass);
+    }
+    for (const QString& name : aSupprimer(all, now, epargner)) {
+        try {
+            removeOwnFolder(under(dossier(), name));
+        } catch (const EngineError& e) {
+            // Kept for now: the next backup tries again; keeping more is never a loss.
+            qCWarning(lcBackup).noquote() << "old backup kept:" << e.message();
+        }
+    }
 }
 
 } // namespace
@@ -379,6 +410,11 @@ bool protectedReason(const QString& raison) {
 }
 
 QString checkChecksums(const Backup& s) {
+    return checkChecksumsIn(s, nullptr);
+}
+
+namespace {
+QString checkChecksumsIn(const Backup& s, FilesRead* pass) {
     if (!s.saine())
         return s.defaut;
     const std::optional<QList<FileStamp>> before = stampsOf(s);
@@ -392,7 +428,7 @@ QString checkChecksums(const Backup& s) {
     QString defaut = checkLayout(s.dossier, s.fichiers);
     for (const BackupFile& f : s.fichiers) {
         if (defaut.isEmpty())
-            defaut = checkChecksum(s.dossier, f);
+            defaut = pass ? checkChecksumOnce(s.dossier, f, *pass) : checkChecksum(s.dossier, f);
     }
     // Remembered only when no file was written in the last moments before the check: a
     // change made in the same tick of the file system's clock would not show in its times.
@@ -408,6 +444,7 @@ QString checkChecksums(const Backup& s) {
         knownChecks().remove(s.dossier);
     return defaut;
 }
+} // namespace
 
 QString verifier(const QString& nom) {
     const Backup s = describe(under(dossier(), nom));
