@@ -7,6 +7,7 @@
 #include "EngineError.h"
 #include "Manifest.h"
 #include "Paths.h"
+#include "TableSharing.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -81,23 +82,6 @@ QString programVersion() {
     return QStringLiteral(KESKARO_VERSION);
 }
 
-void prune(const QDateTime& now, const QStringList& epargner) {
-    QList<Backup> all = liste();
-    // A backup whose bytes changed is no backup to count on: it keeps no other one out.
-    for (Backup& s : all) {
-        if (s.saine())
-            s.defaut = checkChecksums(s);
-    }
-    for (const QString& name : aSupprimer(all, now, epargner)) {
-        try {
-            removeOwnFolder(under(dossier(), name));
-        } catch (const EngineError& e) {
-            // Kept for now: the next backup tries again; keeping more is never a loss.
-            qCWarning(lcBackup).noquote() << "old backup kept:" << e.message();
-        }
-    }
-}
-
 // The checks of checkChecksums() already made, by folder, with what its files were:
 // a file that is written again gets another change time.
 struct FileStamp {
@@ -105,8 +89,11 @@ struct FileStamp {
     quint64 inode = 0;
     qint64 modified = 0; // ns
     qint64 changed = 0;  // ns
+    quint64 device = 0;
     bool operator==(const FileStamp&) const = default;
 };
+// The checksums of the files read in one pass over the backups, by device and inode.
+using FilesRead = QHash<std::pair<quint64, quint64>, std::pair<FileStamp, QString>>;
 struct KnownCheck {
     QList<FileStamp> stamps;
     QString defaut;
@@ -118,7 +105,31 @@ std::optional<FileStamp> stampOf(const QString& path) {
         return std::nullopt;
     return FileStamp{qint64(st.st_size), quint64(st.st_ino),
                      qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
-                     qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec};
+                     qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec,
+                     quint64(st.st_dev)};
+}
+
+// The checksum of a file that backups share, read once in one pass over the backups.
+QString checkChecksumOnce(const QString& folder, const BackupFile& f, FilesRead& pass) {
+    const QString path = under(folder, f.chemin);
+    const std::optional<FileStamp> stamp = stampOf(path);
+    if (!stamp)
+        return checkChecksum(folder, f);
+    const auto key = std::pair(stamp->device, stamp->inode);
+    if (const auto known = pass.constFind(key); known != pass.cend() && known->first == *stamp)
+        return known->second == f.empreinte
+                   ? QString()
+                   : QStringLiteral("contenu modifié « %1 »").arg(native(f.chemin));
+    QString hash;
+    try {
+        hash = hashFile(path);
+    } catch (const EngineError&) {
+        return QStringLiteral("fichier illisible « %1 »").arg(native(f.chemin));
+    }
+    if (stampOf(path) == stamp)
+        pass.insert(key, {*stamp, hash});
+    return hash == f.empreinte ? QString()
+                               : QStringLiteral("contenu modifié « %1 »").arg(native(f.chemin));
 }
 
 // The stamps of a backup's manifest and files, or nothing when one is missing.
@@ -160,6 +171,27 @@ std::optional<Backup> newestSound() {
     return std::nullopt;
 }
 
+QString checkChecksumsIn(const Backup& s, FilesRead* pass);
+
+void prune(const QDateTime& now, const QStringList& epargner) {
+    QList<Backup> all = liste();
+    // A backup whose bytes changed is no backup to count on: it keeps no other one out. A
+    // file that backups share is read once in the pass.
+    FilesRead pass;
+    for (Backup& s : all) {
+        if (s.saine())
+            s.defaut = checkChecksumsIn(s, &pass);
+    }
+    for (const QString& name : aSupprimer(all, now, epargner)) {
+        try {
+            removeOwnFolder(under(dossier(), name));
+        } catch (const EngineError& e) {
+            // Kept for now: the next backup tries again; keeping more is never a loss.
+            qCWarning(lcBackup).noquote() << "old backup kept:" << e.message();
+        }
+    }
+}
+
 } // namespace
 
 Backup detail::describe(const QString& folder) {
@@ -174,6 +206,7 @@ Backup detail::describe(const QString& folder) {
     s.date = m->date;
     s.raison = m->raison;
     s.version = m->version;
+    s.parEchange = m->parEchange;
     s.fichiers = m->fichiers;
     s.defaut = checkLayout(folder, s.fichiers);
     return s;
@@ -225,7 +258,7 @@ QList<Backup> liste() {
 namespace {
 // Makes a backup; when `pareille` is given and the copies are the same files with the same
 // checksums, they are thrown away and nothing is made.
-std::optional<Backup> makeBackup(const QString& raison, const QStringList& epargner,
+std::optional<Backup> makeBackup(const QString& raison, const QStringList& epargner, Origin origin,
                                  const Backup* pareille) {
     removeLeftovers(dossier());
     const QDateTime now = Clock::now();
@@ -234,6 +267,8 @@ std::optional<Backup> makeBackup(const QString& raison, const QStringList& eparg
     request.parent = dossier();
     request.name = name;
     request.manifest = Manifest{now, raison, programVersion(), {}, std::nullopt};
+    request.manifest.parEchange = origin == Origin::Exchange;
+    request.shareWith = liste();
     request.checkFailed = QStringLiteral("La sauvegarde n'a pas passé sa vérification (%1).");
     request.cannotWrite =
         QStringLiteral("Impossible d'écrire dans le dossier des sauvegardes « %1 ».");
@@ -290,9 +325,10 @@ QString newWorkFolder(bool withData) {
     return work;
 }
 
-Backup adopt(const QString& workFolder, const QString& raison) {
+Backup adopt(const QString& workFolder, const QString& raison, Origin origin) {
     try {
         Manifest manifest{Clock::now(), raison, programVersion(), {}, std::nullopt};
+        manifest.parEchange = origin == Origin::Exchange;
         QDirIterator files(workFolder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
         const QDir root(workFolder);
         while (files.hasNext()) {
@@ -327,6 +363,7 @@ Backup adopt(const QString& workFolder, const QString& raison) {
             throw EngineError(
                 QStringLiteral("Les données préparées n'ont pas passé leur vérification (%1).")
                     .arg(defaut));
+        shareWithEarlier(workFolder, manifest.fichiers, liste());
         const QString name = nextName(manifest.date);
         renameFile(workFolder, under(dossier(), name));
         syncFolder(dossier());
@@ -337,22 +374,22 @@ Backup adopt(const QString& workFolder, const QString& raison) {
     }
 }
 
-Backup sauvegarder(const QString& raison, const QStringList& epargner) {
-    return *makeBackup(raison, epargner, nullptr);
+Backup sauvegarder(const QString& raison, const QStringList& epargner, Origin origin) {
+    return *makeBackup(raison, epargner, origin, nullptr);
 }
 
-BackupResult backUpIfChanged(const QString& raison, const QStringList& epargner) {
+BackupResult backUpIfChanged(const QString& raison, const QStringList& epargner, Origin origin) {
     const QList<Backup> all = liste();
     if (!all.isEmpty()) {
         const Backup& newest = all.first();
         if (newest.saine() && (!protectedReason(raison) || protectedReason(newest.raison)) &&
             checkChecksums(newest).isEmpty()) {
-            if (std::optional<Backup> made = makeBackup(raison, epargner, &newest))
+            if (std::optional<Backup> made = makeBackup(raison, epargner, origin, &newest))
                 return {*made, true};
             return {newest, false};
         }
     }
-    return {sauvegarder(raison, epargner), true};
+    return {sauvegarder(raison, epargner, origin), true};
 }
 
 std::function<void(const QString& raison)> beforeWrite() {
@@ -373,6 +410,11 @@ bool protectedReason(const QString& raison) {
 }
 
 QString checkChecksums(const Backup& s) {
+    return checkChecksumsIn(s, nullptr);
+}
+
+namespace {
+QString checkChecksumsIn(const Backup& s, FilesRead* pass) {
     if (!s.saine())
         return s.defaut;
     const std::optional<QList<FileStamp>> before = stampsOf(s);
@@ -386,7 +428,7 @@ QString checkChecksums(const Backup& s) {
     QString defaut = checkLayout(s.dossier, s.fichiers);
     for (const BackupFile& f : s.fichiers) {
         if (defaut.isEmpty())
-            defaut = checkChecksum(s.dossier, f);
+            defaut = pass ? checkChecksumOnce(s.dossier, f, *pass) : checkChecksum(s.dossier, f);
     }
     // Remembered only when no file was written in the last moments before the check: a
     // change made in the same tick of the file system's clock would not show in its times.
@@ -402,6 +444,7 @@ QString checkChecksums(const Backup& s) {
         knownChecks().remove(s.dossier);
     return defaut;
 }
+} // namespace
 
 QString verifier(const QString& nom) {
     const Backup s = describe(under(dossier(), nom));
@@ -424,10 +467,18 @@ QStringList aSupprimer(const QList<Backup>& sauvegardes, const QDateTime& mainte
     QSet<QString> kept(epargner.cbegin(), epargner.cend());
     QSet<QDate> monthsSeen;
     int counted = 0;
+    // An exchange makes one backup of the data taken in and one "avant restauration".
+    int exchangesTaken = 0;
+    int exchangesBefore = 0;
     for (qsizetype i = 0; i < sound.size(); ++i) {
         const QDate date = sound[i].date.date();
         const QDate itsMonth(date.year(), date.month(), 1);
-        if (protectedReason(sound[i].raison) && sound[i].date >= protectedSince)
+        if (sound[i].parEchange) {
+            int& seen =
+                sound[i].raison == RaisonAvantRestauration ? exchangesBefore : exchangesTaken;
+            if (seen++ < GardeesEchanges)
+                kept.insert(sound[i].nom);
+        } else if (protectedReason(sound[i].raison) && sound[i].date >= protectedSince)
             kept.insert(sound[i].nom);
         else if (counted++ < GardeesDernieres)
             kept.insert(sound[i].nom);

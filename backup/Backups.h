@@ -14,6 +14,8 @@ namespace engine {
 // Vide/CompteModel.DB) copied through SQLite's online backup, so that the copy is
 // consistent and keeps its row ids, the settings files copied as bytes, and a manifest
 // (manifeste.json) that names each file with its size, its row count and its checksum.
+// A table file whose bytes are those of the same file in an earlier backup is a hard link
+// to it (a copy where the disk cannot link), so that a backup costs the tables that changed.
 // A backup is checked before it is trusted, old ones are removed by a retention rule
 // that only ever touches folders whose manifest Keskaro wrote, and a restore replaces
 // the data all or nothing, finished or undone at the next start if it was interrupted.
@@ -30,10 +32,17 @@ inline const QString RaisonAvantImport = QStringLiteral("avant l'import");
 inline const QString RaisonAvantAnnulationImport = QStringLiteral("avant l'annulation d'un import");
 
 // The retention rule: the last backups, plus the newest of each of the last months, plus
-// every backup of the last days that holds what a restore or an import replaced.
+// every backup of the last days that holds what a restore or an import replaced, plus the
+// backups of the last exchanges between computers.
 inline constexpr int GardeesDernieres = 10;
 inline constexpr int GardeesMois = 12;
 inline constexpr int JoursProtegees = 30;
+inline constexpr int GardeesEchanges = 5;
+
+// Who makes a backup. The exchange between computers makes two at each take-in (the data
+// taken in, and the data before it, "avant restauration"): they are kept for the last
+// GardeesEchanges exchanges, outside the count of the last ones and the JoursProtegees days.
+enum class Origin { Ordinary, Exchange };
 
 // Whether a backup of this reason holds what a restore or an import replaced: kept for
 // JoursProtegees days outside the count of the last ones.
@@ -58,7 +67,8 @@ struct Backup {
     QString dossier; // its absolute path
     QDateTime date;  // when it was made (from the name when the manifest is unreadable)
     QString raison;
-    QString version; // of the program that made it
+    QString version;         // of the program that made it
+    bool parEchange = false; // made by the exchange between computers (Origin::Exchange)
     QList<BackupFile> fichiers;
     // Why it is damaged, in French; empty when the folder is sound. Listing checks the
     // manifest and that the folder holds exactly its files with their sizes; verifier()
@@ -84,7 +94,8 @@ QList<Backup> liste();
 // removes the older backups that the retention rule lets go, never one of `epargner`.
 // A backup that fails its check is removed and the older ones stay. Raises EngineError
 // with a French message when the backup cannot be made; the data is never changed.
-Backup sauvegarder(const QString& raison, const QStringList& epargner = {});
+Backup sauvegarder(const QString& raison, const QStringList& epargner = {},
+                   Origin origin = Origin::Ordinary);
 
 // What backUpIfChanged() gave: the backup made, or, when the data was that of the
 // newest backup, that backup (nothing was made).
@@ -97,7 +108,8 @@ struct BackupResult {
 // checksums checked: the same files with the same checksums. A backup that keeps what a
 // restore or an import replaces is made all the same when the newest one is not of such a
 // reason, so that the retention rule keeps it.
-BackupResult backUpIfChanged(const QString& raison, const QStringList& epargner = {});
+BackupResult backUpIfChanged(const QString& raison, const QStringList& epargner = {},
+                             Origin origin = Origin::Ordinary);
 
 // A hook for a command that is about to write (an import, its undo): it makes the backup
 // for that reason when the data changed since the last one, and raises EngineError
@@ -114,8 +126,10 @@ QString newWorkFolder(bool withData);
 // Makes the data set laid in a work folder a backup of that reason: its manifest written
 // for the files it holds (a file that a backup may not hold is refused), checked as a new
 // backup is, then renamed to a backup's name; the retention rule is left for the next
-// backup. Raises EngineError; the work folder is then removed.
-Backup adopt(const QString& workFolder, const QString& raison);
+// backup. Raises EngineError; the work folder is then removed. Its table files are shared
+// with earlier backups as a new backup's are, once it is checked: nothing may be written in
+// the backup's files afterwards (a restore copies them).
+Backup adopt(const QString& workFolder, const QString& raison, Origin origin = Origin::Ordinary);
 
 // The full check of a backup: the listing's checks, then every file's checksum, the
 // quick check of its tables and their row counts. The reason it fails, or empty.
@@ -131,7 +145,10 @@ QString checkChecksums(const Backup& sauvegarde);
 // listed and the present moment: all but the GardeesDernieres newest and the newest of
 // each of the GardeesMois last months (the present one included), never a damaged one
 // or one of `epargner`. The backups of a protected reason (protectedReason) of the last
-// JoursProtegees days are kept and do not count among the newest.
+// JoursProtegees days are kept and do not count among the newest. The backups of the
+// exchange (parEchange) are kept for the GardeesEchanges newest exchanges (that many of
+// "avant restauration", that many of the others) and do not count among the newest either;
+// the newest of a month is kept whatever made it.
 QStringList aSupprimer(const QList<Backup>& sauvegardes, const QDateTime& maintenant,
                        const QStringList& epargner = {});
 
@@ -152,9 +169,11 @@ std::optional<Backup> closingBackup();
 // its place, and the table and settings files that the backup does not hold are taken
 // away. A journal written before the switch lets resumeRestore() finish it after
 // a crash; an error during the switch puts the old files back. Returns false when the
-// caller chose not to go on. Raises EngineError; the data is then as it was.
+// caller chose not to go on. Raises EngineError; the data is then as it was. `origin` is
+// that of the "avant restauration" backup (the exchange's take-in is a restore).
 bool restaurer(const QString& nom,
-               const std::function<bool(const QString&)>& continuerSansSauvegarde);
+               const std::function<bool(const QString&)>& continuerSansSauvegarde,
+               Origin origin = Origin::Ordinary);
 
 // What Keskaro's start found of a restore that an ended process left under way.
 struct RestoreRecovery {

@@ -5,6 +5,7 @@
 #include "Database.h"
 #include "EngineError.h"
 #include "Privacy.h"
+#include "TableSharing.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -307,6 +308,8 @@ std::optional<Manifest> writeDataSetCopy(const CopyRequest& request) {
             }
             return std::nullopt;
         }
+        if (!request.shareWith.isEmpty())
+            shareWithEarlier(building, manifest.fichiers, request.shareWith);
         renameFile(building, under(request.parent, request.name));
         syncFolder(request.parent);
     } catch (const EngineError& e) {

@@ -30,6 +30,9 @@ struct CopyRequest {
     // Asked once the copy is checked, before it is renamed into place: false throws the
     // copy away (nothing is made). Unset: always kept.
     std::function<bool(const Manifest& written)> keep;
+    // Earlier backups whose unchanged table files the copy shares (shareWithEarlier()),
+    // once checked and kept. Only for a backup: nothing may be written into its files.
+    QList<Backup> shareWith;
 };
 
 // Copies the data set of the data folder into parent/.en-cours-<name>: the manifest first

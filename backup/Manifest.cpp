@@ -108,6 +108,8 @@ QByteArray Manifest::toJson() const {
     };
     if (echange)
         root.insert(QStringLiteral("echange"), exchangeToJson(*echange));
+    if (parEchange)
+        root.insert(QStringLiteral("parEchange"), true);
     return QJsonDocument(root).toJson(QJsonDocument::Indented);
 }
 
@@ -126,6 +128,7 @@ std::optional<Manifest> Manifest::fromJson(const QByteArray& bytes) {
         QDateTime::fromString(root.value(QStringLiteral("date")).toString(), Qt::ISODateWithMs);
     m.raison = root.value(QStringLiteral("raison")).toString();
     m.version = root.value(QStringLiteral("programme")).toString();
+    m.parEchange = root.value(QStringLiteral("parEchange")).toBool();
     QSet<QString> seen;
     for (const auto& value : root.value(QStringLiteral("fichiers")).toArray()) {
         const QJsonObject o = value.toObject();

@@ -37,6 +37,9 @@ struct Manifest {
     QList<BackupFile> fichiers;
     // Written only when set; a backup has none. Older readers ignore it.
     std::optional<ManifestExchange> echange;
+    // A backup made by the exchange between computers ("parEchange"): written only when set,
+    // ignored by older readers.
+    bool parEchange = false;
 
     QByteArray toJson() const;
     // Nothing when the bytes are not a manifest that this version reads: another format,

@@ -144,7 +144,7 @@ RestoreRecovery resumeRestore() {
 }
 
 bool restaurer(const QString& nom,
-               const std::function<bool(const QString&)>& continuerSansSauvegarde) {
+               const std::function<bool(const QString&)>& continuerSansSauvegarde, Origin origin) {
     resumeRestore();
     const Backup s = describe(under(dossier(), nom));
     // A name is one folder of the backup folder, never a path leading out of it.
@@ -176,7 +176,7 @@ bool restaurer(const QString& nom,
         syncTree(restoreFolder());
 
         try {
-            backUpIfChanged(RaisonAvantRestauration, {nom});
+            backUpIfChanged(RaisonAvantRestauration, {nom}, origin);
         } catch (const EngineError& e) {
             if (!continuerSansSauvegarde || !continuerSansSauvegarde(e.message())) {
                 removeRestoreFolder();

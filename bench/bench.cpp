@@ -10,6 +10,7 @@
 #include "Registry.h"
 #include "generate.h"
 
+#include "BenchBackups.h"
 #include "BenchImport.h"
 #include "BenchPublish.h"
 #include "BenchSync.h"
@@ -748,7 +749,8 @@ int usage() {
     QTextStream(stderr)
         << "usage: keskaro-bench generate <folder> <N> <seed>\n"
            "       keskaro-bench run <folder> [--runs R] [--tsv file] [--only key,key]\n"
-           "       keskaro-bench scaling <results.tsv>...\n";
+           "       keskaro-bench scaling <results.tsv>...\n"
+           "       keskaro-bench exchanges <folder> [count]\n";
     return 2;
 }
 
@@ -794,6 +796,8 @@ int main(int argc, char* argv[]) {
             return runStart(args[0]);
         if (mode == QStringLiteral("memory") && args.size() == 1)
             return runMemory(args[0]);
+        if (mode == QStringLiteral("exchanges") && (args.size() == 1 || args.size() == 2))
+            return bench::runExchangeBackups(args[0], args.size() == 2 ? args[1].toInt() : 100);
         if (mode == QStringLiteral("scaling") && !args.isEmpty()) {
             QTextStream out(stdout);
             bench::printScaling(out, args);

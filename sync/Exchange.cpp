@@ -134,8 +134,8 @@ QString reasonFor(const QString& ordinateur) {
 
 void switchIn(const QString& work, const QString& raison,
               const std::function<bool(const QString&)>& continuerSansSauvegarde) {
-    const Backups::Backup adopted = Backups::adopt(work, raison);
-    if (!Backups::restaurer(adopted.nom, continuerSansSauvegarde))
+    const Backups::Backup adopted = Backups::adopt(work, raison, Backups::Origin::Exchange);
+    if (!Backups::restaurer(adopted.nom, continuerSansSauvegarde, Backups::Origin::Exchange))
         throw EngineError(QStringLiteral("Rien n'a été pris : les données sont restées telles "
                                          "qu'elles étaient."));
 }

@@ -72,8 +72,9 @@ TakeResult takeIn(const SyncConfig& config, const Incoming& incoming,
                   FirstChoice first = FirstChoice::KeepLocal);
 
 // Puts the data set laid in a backup work folder (Backups::newWorkFolder) in place of the
-// data, as a restore does: made a backup of that reason, the data backed up first, then
-// switched all or nothing. Raises EngineError; the data is then as it was.
+// data, as a restore does: made a backup of that reason, the data backed up first (both
+// backups kept by the exchanges' retention rule), then switched all or nothing. Raises EngineError;
+// the data is then as it was.
 void switchIn(const QString& work, const QString& raison,
               const std::function<bool(const QString&)>& continuerSansSauvegarde);
 

@@ -59,8 +59,9 @@ BackupWindow::BackupWindow(Dialogs& dialogs, QWidget* parent,
                                   "(une fois par jour), à la fermeture et avant chaque "
                                   "modification importante. Chaque sauvegarde est vérifiée avant "
                                   "d'être gardée ; les 10 dernières, la plus récente de chacun des "
-                                  "12 derniers mois et celles faites avant une restauration ou un "
-                                  "import depuis moins de 30 jours sont conservées."),
+                                  "12 derniers mois, celles faites avant une restauration ou un "
+                                  "import depuis moins de 30 jours et celles des 5 derniers "
+                                  "échanges entre ordinateurs sont conservées."),
                    this),
         "LabelExplication");
     m_explication->setWordWrap(true);

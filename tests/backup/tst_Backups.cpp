@@ -16,6 +16,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QtTest>
+#include <sys/stat.h>
 
 using namespace engine;
 using namespace engine::Backups;
@@ -43,6 +44,11 @@ private slots:
     void journalLeadingOutOfTheDataIsRefused_data();
     void journalLeadingOutOfTheDataIsRefused();
     void whenBackupsAreMade();
+    void unchangedTablesAreShared();
+    void damageInASharedFileShowsInEveryBackup();
+    void removingABackupLeavesTheOthersWhole();
+    void restoringASharedBackupWritesNoBackup();
+    void exchangeBackupsAreKeptForTheLastExchanges();
 };
 
 namespace {
@@ -120,13 +126,17 @@ QStringList names(const QList<Backup>& list) {
 }
 
 // Listed backups, made from compact dates: "2025-06-10 10:00" (sound) or "! ..." (damaged),
-// followed by "~ <reason>" when the reason matters.
+// "x ..." (made by the exchange), followed by "~ <reason>" when the reason matters.
 QList<Backup> listed(const QStringList& dates) {
     QList<Backup> list;
     for (QString date : dates) {
         Backup s;
         if (date.startsWith(u'!')) {
             s.defaut = QStringLiteral("fichier manquant");
+            date = date.mid(2);
+        }
+        if (date.startsWith(u'x')) {
+            s.parEchange = true;
             date = date.mid(2);
         }
         if (const qsizetype tilde = date.indexOf(u'~'); tilde > 0) {
@@ -145,6 +155,36 @@ QStringList hourly(const QString& day, int count) {
     for (int i = 0; i < count; ++i)
         dates << QStringLiteral("%1 %2:00").arg(day).arg(8 + i, 2, 10, QChar(u'0'));
     return dates;
+}
+
+// The backups of `count` exchanges, one an hour from 08:00 on that day: the data taken in,
+// then the data before it a minute later.
+QStringList exchanges(const QString& day, int count) {
+    QStringList dates;
+    for (int i = 0; i < count; ++i) {
+        const QString hour = QStringLiteral("%1").arg(8 + i, 2, 10, QChar(u'0'));
+        dates << QStringLiteral("x %1 %2:00 ~ échange avec « PORTABLE »").arg(day, hour)
+              << QStringLiteral("x %1 %2:01 ~ avant restauration").arg(day, hour);
+    }
+    return dates;
+}
+
+// The file's inode: two backups share a file when theirs are the same.
+quint64 inodeOf(const QString& path) {
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? quint64(st.st_ino) : 0;
+}
+
+// Flips one byte of a file where it lies, as a failing disk or a program writing into it
+// would: every name of the file sees it.
+void damageInPlace(const QString& path) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QVERIFY(file.seek(file.size() - 100));
+    char byte = 0;
+    QVERIFY(file.getChar(&byte));
+    QVERIFY(file.seek(file.size() - 100));
+    QVERIFY(file.putChar(char(byte ^ 0x20)));
 }
 } // namespace
 
@@ -334,6 +374,19 @@ void TestBackups::retention_data() {
     QTest::newRow("older than 30 days: counted as any other")
         << (QStringList{"2025-05-01 07:00 ~ avant restauration"} + hourly("2025-06-10", 11))
         << "2025-06-10 20:00" << QStringList() << QStringList{"2025-06-10_080000"};
+    QTest::newRow("the exchanges' backups: the last five exchanges, out of the count")
+        << (exchanges("2025-06-09", 7) + hourly("2025-06-10", 10)) << "2025-06-10 20:00"
+        << QStringList()
+        << QStringList{"2025-06-09_080000", "2025-06-09_080100", "2025-06-09_090000",
+                       "2025-06-09_090100"};
+    QTest::newRow("an exchange's backup may be the newest of its month")
+        << (exchanges("2025-05-20", 7) + exchanges("2025-06-09", 5) + hourly("2025-06-10", 10))
+        << "2025-06-10 20:00" << QStringList()
+        << QStringList{"2025-05-20_080000", "2025-05-20_080100", "2025-05-20_090000",
+                       "2025-05-20_090100", "2025-05-20_100000", "2025-05-20_100100",
+                       "2025-05-20_110000", "2025-05-20_110100", "2025-05-20_120000",
+                       "2025-05-20_120100", "2025-05-20_130000", "2025-05-20_130100",
+                       "2025-05-20_140000"}; // 14:01, the newest of May
     QTest::newRow("a spared one stays")
         << hourly("2025-06-10", 12) << "2025-06-10 20:00" << QStringList{"2025-06-10_080000"}
         << QStringList{"2025-06-10_090000"};
@@ -777,6 +830,187 @@ void TestBackups::whenBackupsAreMade() {
     folder.createAccount("Livret"); // a new file is a change
     QVERIFY(changedSinceLast());
     QCOMPARE(liste().size(), 3);
+}
+
+// Two backups with one table changed between them: the tables that did not change are one
+// file on the disk, the changed one is a file of its own, and each backup is whole and
+// checked on its own, its manifest as the previous version reads it.
+void TestBackups::unchangedTablesAreShared() {
+    TempProgramFolder folder;
+    Horloge horloge(QDateTime(QDate(2024, 3, 9), QTime(9, 0)));
+    fillData(folder);
+    const Backup a = sauvegarder(RaisonDemande);
+    horloge.advance(60);
+    folder.addRows("Courant", {{{}, QDate(2003, 3, 1), "Essence", "Transport", -50}});
+    const Backup b = sauvegarder(RaisonDemande);
+
+    const auto shared = [&](const char* chemin) {
+        return inodeOf(a.dossier + u'/' + QLatin1String(chemin)) ==
+               inodeOf(b.dossier + u'/' + QLatin1String(chemin));
+    };
+    QVERIFY(shared("Compte/Epargne.DB"));
+    QVERIFY(shared("Compte/Categorie/Categorie.DB"));
+    QVERIFY(shared("Compte/Vide/CompteModel.DB"));
+    QVERIFY(!shared("Compte/Courant.DB"));
+    QVERIFY(!shared("perso.ini")); // settings files are small: always copied
+    QCOMPARE(verifier(a.nom), QString());
+    QCOMPARE(verifier(b.nom), QString());
+    QCOMPARE(checkChecksums(backupNamed(b.nom)), QString());
+    // The manifest is that of a backup of its own: every file, no new key but for the exchange.
+    const QJsonObject manifest =
+        QJsonDocument::fromJson(reliability::readAll(b.dossier + "/manifeste.json")).object();
+    QCOMPARE(manifest.value("versionFormat").toInt(), 1);
+    QCOMPARE(manifest.value("fichiers").toArray().size(), a.fichiers.size());
+    QVERIFY(!manifest.contains("parEchange"));
+    QCOMPARE(b.operations(), a.operations() + 1);
+
+    // A restore of the older one brings back its data, and the backup then made of the
+    // present shares what it can with both.
+    horloge.advance(60);
+    QVERIFY(restaurer(a.nom, {}));
+    const Backup before = liste().first();
+    QCOMPARE(before.raison, RaisonAvantRestauration);
+    QCOMPARE(inodeOf(before.dossier + "/Compte/Courant.DB"),
+             inodeOf(b.dossier + "/Compte/Courant.DB"));
+    QCOMPARE(verifier(before.nom), QString());
+}
+
+// A byte changed in a file that three backups share is seen by the check of each, and a
+// backup made afterwards of the same data does not take the damaged file on.
+void TestBackups::damageInASharedFileShowsInEveryBackup() {
+    TempProgramFolder folder;
+    Horloge horloge(QDateTime(QDate(2024, 3, 9), QTime(9, 0)));
+    fillData(folder);
+    QStringList made;
+    for (int i = 0; i < 3; ++i) {
+        horloge.advance(60);
+        folder.addRows("Courant", {{{}, QDate(2003, 3, 1), "Essence", "Transport", -50}});
+        made << sauvegarder(RaisonDemande).nom;
+    }
+    const QString epargne = QDir(dossier()).filePath(made[0] + "/Compte/Epargne.DB");
+    QCOMPARE(inodeOf(QDir(dossier()).filePath(made[2] + "/Compte/Epargne.DB")), inodeOf(epargne));
+    for (const QString& nom : std::as_const(made))
+        QCOMPARE(checkChecksums(backupNamed(nom)), QString()); // remembered as sound
+    damageInPlace(epargne);
+    const QString damaged = QStringLiteral("contenu modifié « Compte/Epargne.DB »");
+    for (const QString& nom : std::as_const(made)) {
+        QCOMPARE(verifier(nom), damaged);
+        QCOMPARE(checkChecksums(backupNamed(nom)), damaged);
+    }
+
+    horloge.advance(60);
+    const BackupResult after = backUpIfChanged(RaisonDemande);
+    QVERIFY(after.faite); // the newest is damaged: no reason to leave a backup out
+    QVERIFY(inodeOf(after.sauvegarde.dossier + "/Compte/Epargne.DB") != inodeOf(epargne));
+    QCOMPARE(inodeOf(after.sauvegarde.dossier + "/Compte/Courant.DB"),
+             inodeOf(QDir(dossier()).filePath(made[2] + "/Compte/Courant.DB")));
+    QCOMPARE(verifier(after.sauvegarde.nom), QString());
+    // Restoring a damaged one is refused, the data untouched.
+    const QMap<QString, QStringList> state = dataState();
+    QVERIFY_THROWS_EXCEPTION(EngineError, restaurer(made[1], {}));
+    QCOMPARE(dataState(), state);
+}
+
+// Removing backups, by the retention rule or by hand, takes nothing from those that shared
+// their files.
+void TestBackups::removingABackupLeavesTheOthersWhole() {
+    TempProgramFolder folder;
+    Horloge horloge(QDateTime(QDate(2024, 3, 9), QTime(9, 0)));
+    fillData(folder);
+    const Backup first = sauvegarder(RaisonDemande);
+    for (int i = 0; i < GardeesDernieres; ++i) {
+        horloge.advance(60);
+        folder.addRows("Courant", {{{}, QDate(2003, 3, 1), "Essence", "Transport", -50}});
+        sauvegarder(RaisonDemande);
+    }
+    QVERIFY(!QFileInfo::exists(first.dossier)); // the eleventh: removed
+    const QList<Backup> kept = liste();
+    QCOMPARE(kept.size(), GardeesDernieres);
+    QVERIFY(QDir(kept.last().dossier).removeRecursively());  // the oldest, by hand
+    QVERIFY(QDir(kept.first().dossier).removeRecursively()); // the newest, by hand
+    for (const Backup& s : liste())
+        QCOMPARE(verifier(s.nom), QString());
+    QCOMPARE(liste().size(), GardeesDernieres - 2);
+}
+
+// A restore from a backup whose files others share copies them: what is written in the data
+// afterwards, or in a work folder of the exchange, never reaches a backup.
+void TestBackups::restoringASharedBackupWritesNoBackup() {
+    TempProgramFolder folder;
+    Horloge horloge(QDateTime(QDate(2024, 3, 9), QTime(9, 0)));
+    fillData(folder);
+    const QMap<QString, QStringList> stateA = dataState();
+    const Backup a = sauvegarder(RaisonDemande);
+    horloge.advance(60);
+    folder.addRows("Courant", {{{}, QDate(2003, 3, 1), "Essence", "Transport", -50}});
+    const Backup b = sauvegarder(RaisonDemande);
+    QCOMPARE(inodeOf(b.dossier + "/Compte/Epargne.DB"), inodeOf(a.dossier + "/Compte/Epargne.DB"));
+
+    horloge.advance(60);
+    QVERIFY(restaurer(b.nom, {}));
+    QVERIFY(inodeOf(dataFile("Compte/Epargne.DB")) != inodeOf(b.dossier + "/Compte/Epargne.DB"));
+    folder.addRows("Epargne", {{{}, QDate(2003, 4, 1), "Dépôt", "Épargne", 10}});
+    execOnTable(folder.file("Data/Compte/Categorie/Categorie.DB"), "DELETE FROM Operations");
+    // A work folder of the exchange, written in place by a merge.
+    const QString work = newWorkFolder(true);
+    execOnTable(work + "/Compte/Epargne.DB", "DELETE FROM Operations");
+    execOnTable(work + "/Compte/Vide/CompteModel.DB",
+                "INSERT INTO Operations (Description) VALUES ('x')");
+    QVERIFY(QDir(work).removeRecursively());
+    for (const Backup& s : liste())
+        QCOMPARE(verifier(s.nom), QString());
+
+    horloge.advance(60);
+    QVERIFY(restaurer(a.nom, {}));
+    QCOMPARE(dataState(), stateA);
+    for (const Backup& s : liste())
+        QCOMPARE(verifier(s.nom), QString());
+}
+
+// Exchange after exchange, each with one change: the two backups of each share the tables
+// that did not change, and only those of the last exchanges are kept, the others' backups
+// and the count of the last ones untouched.
+void TestBackups::exchangeBackupsAreKeptForTheLastExchanges() {
+    TempProgramFolder folder;
+    Horloge horloge(QDateTime(QDate(2024, 3, 9), QTime(9, 0)));
+    fillData(folder);
+    const Backup ordinary = sauvegarder(RaisonDemande);
+    const int exchangesMade = GardeesEchanges + 3;
+    for (int i = 0; i < exchangesMade; ++i) {
+        horloge.advance(600);
+        const QString work = newWorkFolder(true);
+        execOnTable(work + "/Compte/Courant.DB",
+                    "INSERT INTO Operations (Date, Description, Prix) VALUES "
+                    "('2003-05-01', 'Reçu de l''autre ordinateur', -1)");
+        const Backup taken =
+            adopt(work, QStringLiteral("échange avec « PORTABLE »"), Origin::Exchange);
+        QVERIFY(taken.parEchange);
+        QVERIFY(restaurer(taken.nom, {}, Origin::Exchange));
+        const Backup before = liste().first();
+        QCOMPARE(before.raison, RaisonAvantRestauration);
+        QVERIFY(before.parEchange);
+        // What the exchange did not change is one file for both, and for the one before.
+        QCOMPARE(inodeOf(taken.dossier + "/Compte/Epargne.DB"),
+                 inodeOf(before.dossier + "/Compte/Epargne.DB"));
+        QCOMPARE(inodeOf(before.dossier + "/Compte/Epargne.DB"),
+                 inodeOf(ordinary.dossier + "/Compte/Epargne.DB"));
+        QVERIFY(inodeOf(taken.dossier + "/Compte/Courant.DB") !=
+                inodeOf(before.dossier + "/Compte/Courant.DB"));
+        QCOMPARE(verifier(taken.nom), QString());
+    }
+    horloge.advance(600);
+    folder.addRows("Epargne", {{{}, QDate(2003, 4, 1), "Dépôt", "Épargne", 10}});
+    QVERIFY(backUpIfChanged(RaisonFermeture).faite);
+
+    int ofExchanges = 0;
+    for (const Backup& s : liste()) {
+        ofExchanges += s.parEchange;
+        QCOMPARE(verifier(s.nom), QString());
+    }
+    QCOMPARE(ofExchanges, 2 * GardeesEchanges);
+    QVERIFY(QFileInfo::exists(ordinary.dossier));
+    QCOMPARE(liste().size(), 2 * GardeesEchanges + 2);
+    QCOMPARE(liste().first().operations(), ordinary.operations() + exchangesMade + 1);
 }
 
 QTEST_GUILESS_MAIN(TestBackups)

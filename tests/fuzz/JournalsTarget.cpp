@@ -14,7 +14,7 @@ using engine::Backups::detail::RestoreJournal;
 
 bool sameFiles(const Manifest& a, const Manifest& b) {
     if (a.fichiers.size() != b.fichiers.size() || a.date != b.date || a.raison != b.raison ||
-        a.echange != b.echange)
+        a.echange != b.echange || a.parEchange != b.parEchange)
         return false;
     for (qsizetype i = 0; i < a.fichiers.size(); ++i) {
         const engine::Backups::BackupFile& x = a.fichiers[i];
