@@ -70,6 +70,54 @@ double parseAmount(const QString& text, QChar decimalSeparator) {
     return v;
 }
 
+QString fractionOfCentMessage(const QString& text) {
+    return QStringLiteral("'%1' n'est pas un montant correct : deux décimales au plus.").arg(text);
+}
+
+bool hasFractionOfCent(const QString& text, QChar decimalSeparator) {
+    const QString t = text.trimmed();
+    const qsizetype n = t.size();
+    qsizetype i = 0;
+    const auto digit = [&](qsizetype at) { return at < n && t[at] >= u'0' && t[at] <= u'9'; };
+    if (i < n && (t[i] == u'-' || t[i] == u'+'))
+        ++i;
+    // The digits without their trailing zeros, and the places after the separator.
+    qsizetype lastNonZero = -1; // counted in digits
+    qsizetype count = 0;
+    qsizetype decimals = 0;
+    for (; digit(i); ++i, ++count)
+        if (t[i] != u'0')
+            lastNonZero = count;
+    if (i < n && t[i] == decimalSeparator) {
+        ++i;
+        for (; digit(i); ++i, ++count, ++decimals)
+            if (t[i] != u'0')
+                lastNonZero = count;
+    }
+    if (lastNonZero < 0)
+        return false; // zero
+    qsizetype exponent = 0;
+    if (i < n && (t[i] == u'e' || t[i] == u'E')) {
+        ++i;
+        const bool negative = i < n && t[i] == u'-';
+        if (i < n && (t[i] == u'-' || t[i] == u'+'))
+            ++i;
+        for (; digit(i); ++i)
+            exponent = std::min<qsizetype>(exponent * 10 + (t[i].unicode() - u'0'), 100000);
+        if (negative)
+            exponent = -exponent;
+    }
+    const qsizetype trailingZeros = count - 1 - lastNonZero;
+    return decimals - trailingZeros - exponent > 2;
+}
+
+double parseMoney(const QString& text, QChar decimalSeparator) {
+    const double value = parseAmount(text, decimalSeparator);
+    if (hasFractionOfCent(text, decimalSeparator))
+        throw EngineError(fractionOfCentMessage(text), EngineError::Kind::RefusedInput);
+    return value;
+}
+
 namespace {
 
 // Rounds the 18-significant-digit decimal form of value to `decimals` places,

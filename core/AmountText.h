@@ -21,6 +21,16 @@ bool tryParseAmount(const QString& text, QChar decimalSeparator, double* value);
 // Same, but raises EngineError with notANumberMessage().
 double parseAmount(const QString& text, QChar decimalSeparator);
 
+// The message of an amount typed with more than two decimals.
+QString fractionOfCentMessage(const QString& text);
+// Whether an amount text that tryParseAmount reads holds a fraction of a cent: more than
+// two decimals once its trailing zeros are dropped and its exponent applied ("-45,005",
+// "1e-3"; not "-45,000" nor "1,5e-1").
+bool hasFractionOfCent(const QString& text, QChar decimalSeparator);
+// Reads an amount that goes into the accounts: as parseAmount, and refuses a fraction of a
+// cent with fractionOfCentMessage(). Amounts already stored are not read through it.
+double parseMoney(const QString& text, QChar decimalSeparator);
+
 // "0.00": two decimals, half away from zero on the 18-digit decimal form, no grouping.
 QString formatConversion(double value, QChar decimalSeparator);
 // Fixed notation with two decimals (balances).

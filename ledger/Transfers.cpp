@@ -73,6 +73,8 @@ TransferCheck checkTransferEntry(const TransferEntry& entry) {
         return refuse(QStringLiteral("Vous n'avez pas indiqué de montant."));
     if (!tryParseAmount(entry.montant, entry.decimalSeparator, &check.montant))
         return refuse(notANumberMessage(entry.montant));
+    if (hasFractionOfCent(entry.montant, entry.decimalSeparator))
+        return refuse(fractionOfCentMessage(entry.montant));
     if (const QString refusal = periodRefusal(entry.mois); !refusal.isEmpty())
         return refuse(refusal);
     return check;

@@ -376,7 +376,7 @@ void MainWindow::AjouterOperation(const QString& compte, const QString& descript
                                   const QString& categorie, const QDate& date) {
     engine::addOperation(engine::accountTable(compte),
                          {description,
-                          engine::parseAmount(montant, engine::conventions().decimalSeparator),
+                          engine::parseMoney(montant, engine::conventions().decimalSeparator),
                           debit, categorie, date});
 }
 

@@ -181,9 +181,13 @@ void OperationEditor::BitBtn1Click() {
                                 ComboCategorie->currentText()))
         return;
     const engine::Operation operation = operationActuelle();
-    // The amount is read before anything is written, so a refused text changes nothing.
-    const double prix =
-        engine::parseAmount(EditMontant->text(), engine::conventions().decimalSeparator);
+    // The amount is read before anything is written, so a refused text changes nothing. An
+    // amount left as it was shown keeps its stored value, even one typed with a fraction of
+    // a cent before such amounts were refused.
+    const QChar sep = engine::conventions().decimalSeparator;
+    const double prix = EditMontant->text() == engine::formatGeneral(operation.values.prix, sep)
+                            ? operation.values.prix
+                            : engine::parseMoney(EditMontant->text(), sep);
     // Remembered first: nothing is written when the description cannot be.
     m_main.SauvDescPerso(description);
     const engine::OperationValues values{description, prix, ComboDebit->currentText(),

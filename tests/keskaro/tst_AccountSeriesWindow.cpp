@@ -137,6 +137,10 @@ private slots:
         QTest::newRow("no number") << "01/06/2003"
                                    << "1,2,3"
                                    << "'1,2,3' n'est pas une valeur en virgule flottante correcte";
+        QTest::newRow("fraction of a cent")
+            << "01/06/2003"
+            << "12,345"
+            << "'12,345' n'est pas un montant correct : deux décimales au plus.";
     }
     void refused() {
         QFETCH(QString, fin);

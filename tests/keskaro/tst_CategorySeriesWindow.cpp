@@ -114,6 +114,10 @@ private slots:
         QTest::newRow("no number") << "01/06/2002"
                                    << "-"
                                    << "'-' n'est pas une valeur en virgule flottante correcte";
+        QTest::newRow("fraction of a cent")
+            << "01/06/2002"
+            << "0,001"
+            << "'0,001' n'est pas un montant correct : deux décimales au plus.";
     }
     void refused() {
         QFETCH(QString, fin);

@@ -107,6 +107,9 @@ private slots:
         QTest::newRow("two separators")
             << "1,2,3"
             << "'1,2,3' n'est pas une valeur en virgule flottante correcte";
+        QTest::newRow("fraction of a cent")
+            << "-45,005"
+            << "'-45,005' n'est pas un montant correct : deux décimales au plus.";
     }
     void refused() {
         QFETCH(QString, montant);

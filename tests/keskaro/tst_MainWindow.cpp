@@ -282,20 +282,26 @@ void TestMainWindow::missingFields() {
 void TestMainWindow::refusedAmount_data() {
     QTest::addColumn<QChar>("sep");
     QTest::addColumn<QString>("amount");
+    QTest::addColumn<bool>("fraction"); // refused for a fraction of a cent
     for (QChar sep : {QChar(u','), QChar(u'.')}) {
         const QByteArray s = sep == u',' ? "virgule " : "point ";
-        QTest::newRow(s + "moins") << sep << "-";
-        QTest::newRow(s + "séparateur") << sep << QString(sep);
-        QTest::newRow(s + "1,2,3") << sep << QStringLiteral("1%12%13").arg(sep);
-        QTest::newRow(s + "-,5") << sep << QStringLiteral("-%15").arg(sep);
-        QTest::newRow(s + "1-2") << sep << "1-2";
-        QTest::newRow(s + "400 chiffres") << sep << QString(400, u'9');
+        QTest::newRow(s + "moins") << sep << "-" << false;
+        QTest::newRow(s + "séparateur") << sep << QString(sep) << false;
+        QTest::newRow(s + "1,2,3") << sep << QStringLiteral("1%12%13").arg(sep) << false;
+        QTest::newRow(s + "-,5") << sep << QStringLiteral("-%15").arg(sep) << false;
+        QTest::newRow(s + "1-2") << sep << "1-2" << false;
+        QTest::newRow(s + "400 chiffres") << sep << QString(400, u'9') << false;
+        QTest::newRow(s + "trois décimales")
+            << sep << QStringLiteral("-45") + sep + QStringLiteral("005") << true;
+        QTest::newRow(s + "exposant")
+            << sep << QStringLiteral("1") + sep + QStringLiteral("5e-3") << true;
     }
 }
 
 void TestMainWindow::refusedAmount() {
     QFETCH(QChar, sep);
     QFETCH(QString, amount);
+    QFETCH(bool, fraction);
     ScopedConventions conventions(sep);
     TempProgramFolder folder;
     ScriptedDialogs dialogs;
@@ -303,10 +309,13 @@ void TestMainWindow::refusedAmount() {
     controlOf<QComboBox>(main, "ComboDescription")->setEditText(QStringLiteral("Pain"));
     controlOf<AmountField>(main, "EditMontant")->setText(amount);
     controlOf<QPushButton>(main, "BitBtn1")->click();
-    QCOMPARE(
-        dialogs.texts(QStringLiteral("error")),
-        QStringList(
-            QStringLiteral("'%1' n'est pas une valeur en virgule flottante correcte").arg(amount)));
+    QCOMPARE(dialogs.texts(QStringLiteral("error")),
+             QStringList(
+                 fraction
+                     ? QStringLiteral("'%1' n'est pas un montant correct : deux décimales au plus.")
+                           .arg(amount)
+                     : QStringLiteral("'%1' n'est pas une valeur en virgule flottante correcte")
+                           .arg(amount)));
     QCOMPARE(folder.rowCount(QStringLiteral("Courant")), 0);
     QCOMPARE(controlOf<QComboBox>(main, "ComboDescription")->currentText(), QStringLiteral("Pain"));
     QCOMPARE(controlOf<AmountField>(main, "EditMontant")->text(), amount);

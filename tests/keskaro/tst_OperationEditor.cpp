@@ -106,6 +106,7 @@ private slots:
     void moveToAnotherAccount();
     void refusedAmountChangesNothing_data();
     void refusedAmountChangesNothing();
+    void storedFractionOfACentIsKept();
     void failingTargetKeepsTheOperation();
     void failedDescriptionWriteChangesNothing_data();
     void failedDescriptionWriteChangesNothing();
@@ -272,22 +273,51 @@ void TestOperationEditor::moveToAnotherAccount() {
 
 void TestOperationEditor::refusedAmountChangesNothing_data() {
     QTest::addColumn<QString>("account");
-    QTest::newRow("same account") << "Courant";
-    QTest::newRow("moved") << "Epargne";
+    QTest::addColumn<QString>("amount");
+    QTest::addColumn<QString>("message");
+    const QString fraction = "'-45,006' n'est pas un montant correct : deux décimales au plus.";
+    QTest::newRow("same account") << "Courant"
+                                  << "12,5,0" << engine::notANumberMessage("12,5,0");
+    QTest::newRow("moved") << "Epargne"
+                           << "12,5,0" << engine::notANumberMessage("12,5,0");
+    QTest::newRow("fraction of a cent") << "Courant"
+                                        << "-45,006" << fraction;
+    QTest::newRow("fraction of a cent, moved") << "Epargne"
+                                               << "-45,006" << fraction;
+}
+
+// A row stored with a fraction of a cent before such amounts were refused keeps it while
+// its amount is left as shown; a new amount is read in cents.
+void TestOperationEditor::storedFractionOfACentIsKept() {
+    ScopedConventions sep(u',');
+    Editing e({{"", QDate(2001, 9, 5), "Ancienne", "Divers", -45.005}});
+    e.open("Ancienne");
+    QCOMPARE(controlOf<AmountField>(e.editor, "EditMontant")->text(), "-45,005");
+    controlOf<QComboBox>(e.editor, "ComboDescription")->setEditText("Renommée");
+    controlOf<QPushButton>(e.editor, "BitBtn1")->click();
+    QCOMPARE(e.dialogs.texts("error"), QStringList());
+    QCOMPARE(e.stored("Courant"), QStringList({"|2001-09-05|Renommée|Divers|-45.005|immédiat"}));
+    e.open("Renommée");
+    controlOf<AmountField>(e.editor, "EditMontant")->setText("-45,01");
+    controlOf<QPushButton>(e.editor, "BitBtn1")->click();
+    QCOMPARE(e.dialogs.texts("error"), QStringList());
+    QCOMPARE(e.stored("Courant"), QStringList({"|2001-09-05|Renommée|Divers|-45.01|immédiat"}));
 }
 
 void TestOperationEditor::refusedAmountChangesNothing() {
     QFETCH(QString, account);
+    QFETCH(QString, amount);
+    QFETCH(QString, message);
     ScopedConventions sep(u',');
     Editing e(sample());
     e.open("Loyer");
     const QStringList before = e.stored("Courant");
     controlOf<QComboBox>(e.editor, "ComboDescription")->setEditText("Nouvelle description");
-    controlOf<AmountField>(e.editor, "EditMontant")->setText("12,5,0");
+    controlOf<AmountField>(e.editor, "EditMontant")->setText(amount);
     controlOf<QComboBox>(e.editor, "ComboCompte")
         ->setCurrentIndex(controlOf<QComboBox>(e.editor, "ComboCompte")->findText(account));
     controlOf<QPushButton>(e.editor, "BitBtn1")->click();
-    QCOMPARE(e.dialogs.texts("error"), QStringList({engine::notANumberMessage("12,5,0")}));
+    QCOMPARE(e.dialogs.texts("error"), QStringList({message}));
     QCOMPARE(e.stored("Courant"), before);
     QCOMPARE(e.stored("Epargne"), QStringList());
     QVERIFY(!engine::Settings::rememberedDescriptions().contains("Nouvelle description"));

@@ -17,6 +17,8 @@ private slots:
     void refusedConversion();
     void parse_data();
     void parse();
+    void wholeCents_data();
+    void wholeCents();
     void forms_data();
     void forms();
     void francEcho_data();
@@ -141,6 +143,55 @@ void TestMoney::parse() {
     // The other separator is never taken for the desktop's one.
     if (ok && text.contains(u','))
         QVERIFY(!tryParseAmount(text, u'.', nullptr));
+}
+
+// What an amount field that writes reads: whole cents, however they are typed; a fraction
+// of a cent is refused with its own message, a text that is no number with the usual one.
+void TestMoney::wholeCents_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("refusal"); // empty when read
+    QTest::addColumn<double>("value");
+    const QString fraction = QStringLiteral("fraction");
+    const QString notANumber = QStringLiteral("nombre");
+    QTest::newRow("deux décimales") << "-45,01" << QString() << -45.01;
+    QTest::newRow("une décimale") << "12,5" << QString() << 12.5;
+    QTest::newRow("entier") << "12" << QString() << 12.0;
+    QTest::newRow("zéros au-delà des centimes") << "-45,0000" << QString() << -45.0;
+    QTest::newRow("centime puis zéro") << "0,010" << QString() << 0.01;
+    QTest::newRow("zéro et décimales nulles") << "0,000" << QString() << 0.0;
+    QTest::newRow("séparateur final") << "10," << QString() << 10.0;
+    QTest::newRow("exposant qui rend les centimes") << "1,5e-1" << QString() << 0.15;
+    QTest::newRow("exposant positif") << "1,2345e2" << QString() << 123.45;
+    QTest::newRow("zéros avant l'exposant") << "4500e-2" << QString() << 45.0;
+    QTest::newRow("trois décimales") << "-45,005" << fraction << 0.0;
+    QTest::newRow("trois décimales, la dernière 6") << "-45,006" << fraction << 0.0;
+    QTest::newRow("un dixième de centime") << "0,001" << fraction << 0.0;
+    QTest::newRow("beaucoup de décimales") << "1,23456789" << fraction << 0.0;
+    QTest::newRow("exposant qui en fait trois") << "1,5e-3" << fraction << 0.0;
+    QTest::newRow("entier et exposant négatif") << "15e-3" << fraction << 0.0;
+    QTest::newRow("exposant démesuré") << "1e-99999999999" << notANumber << 0.0;
+    QTest::newRow("exposant positif insuffisant") << "1,23456e2" << fraction << 0.0;
+    QTest::newRow("pas un nombre") << "12,5x" << notANumber << 0.0;
+    QTest::newRow("vide") << "" << notANumber << 0.0;
+}
+
+void TestMoney::wholeCents() {
+    QFETCH(QString, text);
+    QFETCH(QString, refusal);
+    QFETCH(double, value);
+    for (QChar sep : {QChar(u','), QChar(u'.')}) {
+        const QString typed = withSep(text, sep);
+        try {
+            const double read = parseMoney(typed, sep);
+            QVERIFY2(refusal.isEmpty(), qPrintable(typed));
+            QCOMPARE(read, value);
+        } catch (const EngineError& e) {
+            QVERIFY2(!refusal.isEmpty(), qPrintable(e.message()));
+            QCOMPARE(e.message(), refusal == u"fraction" ? fractionOfCentMessage(typed)
+                                                         : notANumberMessage(typed));
+            QCOMPARE(e.kind(), EngineError::Kind::RefusedInput);
+        }
+    }
 }
 
 void TestMoney::forms_data() {
