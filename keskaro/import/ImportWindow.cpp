@@ -26,6 +26,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStandardPaths>
 #include <QStyle>
 #include <QTableView>
@@ -484,7 +485,10 @@ void ImportWindow::sizeColumns() {
     int needed = lastNeeds;
     for (int c = 0; c < last; ++c)
         needed += header->sectionSize(c);
-    const int excess = needed - GrilleLignes->viewport()->width();
+    // The room of the grid less its vertical scroll bar, there or soon to come.
+    const int available = GrilleLignes->maximumViewportSize().width() -
+                          GrilleLignes->verticalScrollBar()->sizeHint().width();
+    const int excess = needed - available;
     const int least = Geometry::px(90);
     int room = 0;
     for (const auto& [column, most] : longTexts)
