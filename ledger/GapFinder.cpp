@@ -554,6 +554,22 @@ GapSearch explainGap(const QString& compte, const QDate& date, Cents soldeBanque
     return findExplanations(ecart, gapCandidates(compte, date), bornes);
 }
 
+bool explanationStillHolds(const QString& compte, const QDate& date, const Explanation& explication,
+                           Cents soldeValide) {
+    if (tickedBalanceCents(compte, date) != soldeValide)
+        return false;
+    const std::vector<GapCandidate> candidates = gapCandidates(compte, date);
+    return std::all_of(explication.operations.begin(), explication.operations.end(),
+                       [&](const GapCandidate& named) {
+                           return std::any_of(
+                               candidates.begin(), candidates.end(), [&](const GapCandidate& c) {
+                                   return c.rowId == named.rowId && c.date == named.date &&
+                                          c.description == named.description &&
+                                          c.montant == named.montant && c.validee == named.validee;
+                               });
+                       });
+}
+
 void marquerOperations(const QString& compte, const std::vector<qint64>& rowIds, bool valider) {
     const std::shared_ptr<Connection> connection = ouvrir(compte);
     try {

@@ -103,6 +103,14 @@ std::vector<GapCandidate> gapCandidates(const QString& compte, const QDate& date
 GapSearch explainGap(const QString& compte, const QDate& date, Cents soldeBanque,
                      const SearchBounds& bornes = {});
 
+// Whether an explanation still holds on the account as it is now: the validated balance
+// at the bank's date is still the one it explained, and each of its operations is still
+// there as it names it (date, description, amount, mark). Once the rows changed (the
+// operation it named was corrected, one was ticked or removed) it would tell of rows that
+// are no longer so.
+bool explanationStillHolds(const QString& compte, const QDate& date, const Explanation& explication,
+                           Cents soldeValide);
+
 // Ticks (or unticks) the given rows of an account in one transaction: all of them or,
 // when one of them is gone, none. Raises EngineError.
 void marquerOperations(const QString& compte, const std::vector<qint64>& rowIds, bool valider);

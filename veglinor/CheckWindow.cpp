@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QScreen>
@@ -57,6 +58,11 @@ CheckWindow::CheckWindow(Dialogs& dialogs, QWidget* parent) : QWidget(parent), m
     Label5->setWordWrap(true);
     Label5->setGeometry(10, 72, width() - 20, 56);
 
+    // The day the check took the balances at, under the message or above the list.
+    LabelDate = whiteLabel(this, "LabelDate", QString(), pictureSmallFont(), 0, 0);
+    LabelDate->setAlignment(Qt::AlignCenter);
+    LabelDate->hide();
+
     Memo1 = named(new QPlainTextEdit(this), "Memo1");
     Memo1->setReadOnly(true);
     Memo1->setGeometry((width() - 233) / 2, (height() - 105) / 2, 233, 105);
@@ -77,14 +83,21 @@ CheckWindow::~CheckWindow() = default;
 
 bool CheckWindow::FormCreate(const engine::StartupCheckResult& result) {
     using Outcome = engine::StartupCheckResult::Outcome;
+    LabelDate->setText(QStringLiteral("Soldes vérifiés au ") +
+                       result.date.toString(QStringLiteral("dd/MM/yyyy")));
+    const bool dated = result.date.isValid();
     switch (result.outcome) {
     case Outcome::List:
         Label5->hide();
         Memo1->setPlainText(result.lines(engine::conventions().decimalSeparator).join(u'\n'));
         Memo1->show();
+        LabelDate->setGeometry(10, Memo1->y() - 22, width() - 20, 20);
+        LabelDate->setVisible(dated);
         Timer1->start();
         return true;
     case Outcome::Picture:
+        LabelDate->setGeometry(10, Label5->geometry().bottom() + 2, width() - 20, 20);
+        LabelDate->setVisible(dated);
         // No border at all: the title hints would bring one back.
         setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
         Timer1->start();
@@ -104,6 +117,22 @@ bool CheckWindow::FormCreate(const engine::StartupCheckResult& result) {
         break;
     }
     return false;
+}
+
+void CheckWindow::keyPressEvent(QKeyEvent* event) {
+    switch (event->key()) {
+    case Qt::Key_Escape:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (!(event->modifiers() & ~Qt::KeypadModifier)) {
+            close();
+            return;
+        }
+        break;
+    default:
+        break;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void CheckWindow::Timer1Timer() {

@@ -3,6 +3,7 @@
 #include <QWidget>
 
 class Dialogs;
+class QKeyEvent;
 class QLabel;
 class QPlainTextEdit;
 class QTimer;
@@ -27,6 +28,10 @@ public:
     void Timer1Timer();
     void Timer2Timer();
 
+protected:
+    // Escape and Enter close the window, and so end the program.
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     // Controls, by their names.
     QLabel* Image1 = nullptr;
@@ -35,6 +40,7 @@ private:
     QLabel* Label3 = nullptr;
     QLabel* Label4 = nullptr;
     QLabel* Label5 = nullptr;
+    QLabel* LabelDate = nullptr; // the day the balances were taken at
     QPlainTextEdit* Memo1 = nullptr;
     QTimer* Timer1 = nullptr;
     QTimer* Timer2 = nullptr;

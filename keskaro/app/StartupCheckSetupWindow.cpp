@@ -76,10 +76,10 @@ StartupCheckSetupWindow::StartupCheckSetupWindow(MainContext& main, Dialogs& dia
     setFixedSize(std::max(width, CheckBox2->geometry().right() + 97), 126);
     BitBtn1->move(this->width() - 89, 96);
 
-    QWidget::setTabOrder(ComboBox1, BitBtn1);
-    QWidget::setTabOrder(BitBtn1, CheckBox1);
-    QWidget::setTabOrder(CheckBox1, CheckBox2);
-    QWidget::setTabOrder(CheckBox2, Edit1);
+    QWidget::setTabOrder(CheckBox1, ComboBox1);
+    QWidget::setTabOrder(ComboBox1, Edit1);
+    QWidget::setTabOrder(Edit1, CheckBox2);
+    QWidget::setTabOrder(CheckBox2, BitBtn1);
 
     Edit1->setEcho(m_dialogs, this, [this] { Edit1KeyUp(); });
     connect(BitBtn1, &QPushButton::clicked, this, [this]() {

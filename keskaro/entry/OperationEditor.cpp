@@ -101,9 +101,10 @@ void OperationEditor::buildControls() {
     GroupBox1->setGeometry(0, 0, width, 105);
     setFixedSize(width, 105);
 
-    QWidget::setTabOrder(ComboDescription, EditMontant);
-    QWidget::setTabOrder(EditMontant, ComboDebit);
-    QWidget::setTabOrder(ComboDebit, DateTime1);
+    // As the fields stand, and as in the main window.
+    QWidget::setTabOrder(ComboDescription, ComboDebit);
+    QWidget::setTabOrder(ComboDebit, EditMontant);
+    QWidget::setTabOrder(EditMontant, DateTime1);
     QWidget::setTabOrder(DateTime1, ComboCompte);
     QWidget::setTabOrder(ComboCompte, ComboCategorie);
     QWidget::setTabOrder(ComboCategorie, BitBtn1);

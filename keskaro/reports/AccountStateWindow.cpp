@@ -151,11 +151,12 @@ void AccountStateWindow::buildControls() {
     RichEdit1->setLineWrapMode(QTextEdit::NoWrap);
     RichEdit1->document()->setDefaultFont(PrintedDocument::font(12));
 
-    QWidget::setTabOrder(DateTime1, BtnImprimer);
-    QWidget::setTabOrder(BtnImprimer, ComboCompte);
-    QWidget::setTabOrder(ComboCompte, RichEdit1);
-    QWidget::setTabOrder(RichEdit1, DateTimeDebut);
+    QWidget::setTabOrder(ComboCompte, DateTime1);
+    QWidget::setTabOrder(DateTime1, DateTimeDebut);
     QWidget::setTabOrder(DateTimeDebut, Edit1);
+    QWidget::setTabOrder(Edit1, BtnImprimer);
+    QWidget::setTabOrder(BtnImprimer, BtnExporter);
+    QWidget::setTabOrder(BtnExporter, RichEdit1);
 
     connectGuarded(ComboCompte, &QComboBox::activated, this, m_dialogs,
                    &AccountStateWindow::ComboCompteChange);

@@ -122,6 +122,11 @@ void BankReconciliation::actualiser(const QString& compte, const QDate& finRelev
         const QSignalBlocker block(DateSoldeBanque);
         DateSoldeBanque->setDate(finReleve);
     }
+    // The rows changed since the explanation was chosen (an operation corrected, ticked,
+    // removed, here or in another window): it would name what is no longer so.
+    if (m_explication && !engine::explanationStillHolds(m_compte, DateSoldeBanque->date(),
+                                                        *m_explication, m_soldeExplique))
+        oublierExplication();
     lireSoldeValide();
     afficherEcart();
 }
@@ -250,11 +255,13 @@ void BankReconciliation::BtnTrouverEcartClick() {
         return;
     const int choix = liste.choix();
     if (choix >= 0 && choix < static_cast<int>(recherche.explications.size()))
-        choisir(recherche.explications[choix]);
+        choisir(recherche.explications[choix], m_solde->solde - recherche.ecart);
 }
 
-void BankReconciliation::choisir(const engine::Explanation& explication) {
+void BankReconciliation::choisir(const engine::Explanation& explication,
+                                 engine::Cents soldeValide) {
     m_explication = explication;
+    m_soldeExplique = soldeValide;
     QString texte = engine::explanationText(explication, separateur());
     if (explication.estEnsemble()) {
         m_pointer = explication.nature == engine::ExplanationKind::Oubli;
@@ -302,6 +309,10 @@ void BankReconciliation::BtnPointerExplicationClick() {
     for (const engine::GapCandidate& op : m_explication->operations)
         rowIds.push_back(op.rowId);
     engine::marquerOperations(m_compte, rowIds, m_pointer);
+    // The explanation goes on holding for the marks it has just put.
+    for (engine::GapCandidate& op : m_explication->operations)
+        op.validee = m_pointer;
+    m_soldeExplique = engine::tickedBalanceCents(m_compte, DateSoldeBanque->date());
     // The same button puts the marks back as they were.
     m_pointer = !m_pointer;
     nommerBouton();

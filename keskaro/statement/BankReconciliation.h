@@ -46,7 +46,7 @@ private:
 
     void lireSoldeValide();
     void afficherEcart();
-    void choisir(const engine::Explanation& explication);
+    void choisir(const engine::Explanation& explication, engine::Cents soldeValide);
     void oublierExplication();
     void nommerBouton();
     void montrerExplication();
@@ -71,6 +71,7 @@ private:
     std::optional<engine::Cents> m_soldeValide; // at the bank's date
     std::optional<engine::Cents> m_ecart;
     std::optional<engine::Explanation> m_explication;
-    QString m_texteExplication; // shown while the gap is not explained
-    bool m_pointer = true;      // what the button does next to the explanation's operations
+    engine::Cents m_soldeExplique = 0; // the validated balance the explanation explains
+    QString m_texteExplication;        // shown while the gap is not explained
+    bool m_pointer = true;             // what the button does next to the explanation's operations
 };

@@ -257,12 +257,9 @@ void StatementWindow::buildControls() {
         button->setFocusPolicy(Qt::StrongFocus);
     }
 
+    QWidget::setTabOrder(ComboCompte, DateTimeDebut);
     QWidget::setTabOrder(DateTimeDebut, DateTimeFin);
     QWidget::setTabOrder(DateTimeFin, DBGrid1);
-    QWidget::setTabOrder(DBGrid1, BtnImprimer);
-    QWidget::setTabOrder(BtnImprimer, BtnExporter);
-    QWidget::setTabOrder(BtnExporter, ComboCompte);
-    QWidget::setTabOrder(ComboCompte, BitBtn1);
 
     connectGuarded(DateTimeDebut, &DatePicker::dateChanged, this, m_dialogs,
                    [this] { DateTimeDebutChange(); });
@@ -622,7 +619,11 @@ void StatementWindow::insererRapprochement() {
     for (QPushButton* button : {BtnExporter, BtnImprimer, BitBtn1})
         button->move(button->x(), button->y() + height + gap);
     resize(width(), this->height() + height + gap);
-    QWidget::setTabOrder(BitBtn1, m_rapprochement->premierControle());
+    // From the grid to the comparison with the bank, then to the buttons.
+    QWidget::setTabOrder(DBGrid1, m_rapprochement->premierControle());
+    QWidget::setTabOrder(m_rapprochement->dernierControle(), BtnExporter);
+    QWidget::setTabOrder(BtnExporter, BtnImprimer);
+    QWidget::setTabOrder(BtnImprimer, BitBtn1);
     retenirMiseEnPage();
 
     connectGuarded(m_rapprochement, &BankReconciliation::operationsChoisies, this, m_dialogs,

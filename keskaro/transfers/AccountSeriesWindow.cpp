@@ -108,15 +108,16 @@ AccountSeriesWindow::AccountSeriesWindow(MainContext& main, Dialogs& dialogs, QW
     outer->addWidget(GroupBox1);
     outer->setSizeConstraint(QLayout::SetFixedSize);
 
-    QWidget::setTabOrder(ComboCompte, EditVal);
+    // From the top down, as the controls stand.
+    QWidget::setTabOrder(CreditBox, RadioButton2);
+    QWidget::setTabOrder(RadioButton2, ComboCompte);
+    QWidget::setTabOrder(ComboCompte, ComboCategorie);
+    QWidget::setTabOrder(ComboCategorie, EditVal);
     QWidget::setTabOrder(EditVal, DateTimeDebut);
     QWidget::setTabOrder(DateTimeDebut, DateTimeFin);
-    QWidget::setTabOrder(DateTimeFin, EditDescription);
+    QWidget::setTabOrder(DateTimeFin, SpinEdit1);
+    QWidget::setTabOrder(SpinEdit1, EditDescription);
     QWidget::setTabOrder(EditDescription, BtnValider);
-    QWidget::setTabOrder(BtnValider, ComboCategorie);
-    QWidget::setTabOrder(ComboCategorie, CreditBox);
-    QWidget::setTabOrder(CreditBox, RadioButton2);
-    QWidget::setTabOrder(RadioButton2, SpinEdit1);
 
     connect(CreditBox, &QRadioButton::clicked, this, &AccountSeriesWindow::CreditBoxClick);
     connect(RadioButton2, &QRadioButton::clicked, this, &AccountSeriesWindow::RadioButton2Click);

@@ -97,9 +97,11 @@ CategoryTransferRemovalDialog::CategoryTransferRemovalDialog(MainContext& main, 
     resize(qMax(505, gridWidth + margins.left() + margins.right()), 505);
     move(120, 80);
 
-    QWidget::setTabOrder(DBGrid1, DateTimeDebut);
+    // The dates above the grid come first; Tab leaves the grid, the arrows move in it.
+    DBGrid1->setTabKeyNavigation(false);
     QWidget::setTabOrder(DateTimeDebut, DateTimeFin);
-    QWidget::setTabOrder(DateTimeFin, ComboBox1);
+    QWidget::setTabOrder(DateTimeFin, DBGrid1);
+    QWidget::setTabOrder(DBGrid1, ComboBox1);
     QWidget::setTabOrder(ComboBox1, BitBtn1);
 
     FormCreate();

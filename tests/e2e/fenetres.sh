@@ -47,9 +47,9 @@ if start_keskaro "$dir"; then
     if [ -z "$statement" ]; then
         fail "the statement did not open from Affichage"
     else
-        # The start date has the focus: Tab twice reaches the grid, on its first row.
+        # The account has the focus: Tab three times reaches the grid, on its first row.
         settle_focus "$statement" || fail "the statement did not keep the focus: $(focused_name)"
-        press Tab Tab space
+        press Tab Tab Tab space
         until_true 20 test "$(sql "$db" "SELECT Val FROM Operations WHERE Description='Courses e2e'")" = X ||
             fail "space did not tick the operation off (focus: $(focused_name))"
         keys "$statement" Escape

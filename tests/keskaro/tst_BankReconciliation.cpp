@@ -141,6 +141,8 @@ private slots:
     void noExplanation();
     void cancelledListChangesNothing();
     void rowGoneBeforeTickingChangesNothing();
+    void explanationGoesWhenTheRowsChange_data();
+    void explanationGoesWhenTheRowsChange();
 };
 
 void TestBankReconciliation::gapWithTheValidatedBalance_data() {
@@ -390,6 +392,48 @@ void TestBankReconciliation::rowGoneBeforeTickingChangesNothing() {
     QVERIFY(s.dialogs.texts("error").front().contains("aucune n'a été pointée"));
     QCOMPARE(s.storedVal("Essence"), QString("NULL"));
     QCOMPARE(s.tick()->text(), QString("&Pointer ces opérations"));
+}
+
+void TestBankReconciliation::explanationGoesWhenTheRowsChange_data() {
+    QTest::addColumn<QString>("change"); // SQL on the account's file
+    QTest::addColumn<bool>("reopened");  // the statement closed meanwhile, else refreshed
+    QTest::addColumn<bool>("kept");
+    const QString corrected = "UPDATE Operations SET Prix=-50.3 WHERE Description='Électricité'";
+    QTest::newRow("corrected, statement refreshed") << corrected << false << false;
+    QTest::newRow("corrected, statement reopened") << corrected << true << false;
+    QTest::newRow("another row ticked")
+        << "UPDATE Operations SET Val='X' WHERE Description='Cinéma'" << true << false;
+    QTest::newRow("row gone") << "DELETE FROM Operations WHERE Description='Électricité'" << true
+                              << false;
+    QTest::newRow("unrelated row renamed")
+        << "UPDATE Operations SET Description='Ciné' WHERE Description='Cinéma'" << true << true;
+}
+
+// The explanation is told for the rows it was drawn from: once they change, a statement
+// refreshed or opened again no longer shows it under the new gap.
+void TestBankReconciliation::explanationGoesWhenTheRowsChange() {
+    QFETCH(QString, change);
+    QFETCH(bool, reopened);
+    QFETCH(bool, kept);
+    Statement s;
+    s.type("1445,70"); // the bill was 54,30 €, typed 45,30 €
+    s.findAndChoose(0);
+    const QString shown = s.explanation()->text();
+    QVERIFY(shown.startsWith("Chiffres inversés ? « Électricité »"));
+    if (reopened)
+        s.form->reject();
+    {
+        SQLite::Database db(QDir(s.folder.compte()).filePath("Courant.DB").toStdString(),
+                            SQLite::OPEN_READWRITE);
+        db.exec(change.toStdString());
+    }
+    if (reopened)
+        s.form->FormActivate();
+    else
+        s.form->rafraichir();
+    QVERIFY(!s.gap()->text().isEmpty());
+    QCOMPARE(s.explanation()->text(), kept ? shown : QString());
+    QVERIFY(s.dialogs.texts("error").isEmpty());
 }
 
 QTEST_MAIN(TestBankReconciliation)

@@ -330,6 +330,21 @@ void TestGapFinder::explainsAnAccount() {
     QCOMPARE(r.ecart, Cents(-1250));
     QCOMPARE(r.explications.size(), std::size_t(1));
     QCOMPARE(resume(r.explications.front()), QString("pointer:Boulangerie"));
+    // It holds while its rows stay as they were: another row's text changing leaves it,
+    // its own amount changing does not.
+    const engine::Explanation& found = r.explications.front();
+    const Cents valide = 148750 - r.ecart;
+    const auto change = [&](const char* sql) {
+        SQLite::Database db(QDir(folder.compte()).filePath("Courant.DB").toStdString(),
+                            SQLite::OPEN_READWRITE);
+        db.exec(sql);
+    };
+    QVERIFY(engine::explanationStillHolds("Courant", QDate(2001, 9, 30), found, valide));
+    change("UPDATE Operations SET Description='Gazole' WHERE Description='Essence'");
+    QVERIFY(engine::explanationStillHolds("Courant", QDate(2001, 9, 30), found, valide));
+    QVERIFY(!engine::explanationStillHolds("Courant", QDate(2001, 9, 30), found, valide + 1));
+    change("UPDATE Operations SET Prix=-13.5 WHERE Description='Boulangerie'");
+    QVERIFY(!engine::explanationStillHolds("Courant", QDate(2001, 9, 30), found, valide));
     // A date before any operation: nothing to explain the bank's figure with.
     const engine::GapSearch before = engine::explainGap("Courant", QDate(2000, 1, 1), 100);
     QCOMPARE(before.ecart, Cents(100));

@@ -70,6 +70,8 @@ private slots:
     void windowForEachOutcome();
     void errorEndsTheProgram_data();
     void errorEndsTheProgram();
+    void escapeAndEnterClose_data();
+    void escapeAndEnterClose();
 };
 
 void TestCheckWindow::checkDate_data() {
@@ -355,6 +357,7 @@ void TestCheckWindow::windowForEachOutcome() {
     QFETCH(bool, timer2);
     engine::StartupCheckResult result;
     result.outcome = outcome;
+    result.date = QDate(2001, 9, 22);
     if (outcome == Outcome::List)
         result.below = {{QStringLiteral("Courant"), -1250}};
     ScriptedDialogs dialogs;
@@ -370,6 +373,17 @@ void TestCheckWindow::windowForEachOutcome() {
     QCOMPARE(bool(form.windowFlags() & Qt::FramelessWindowHint), frameless);
     QCOMPARE(controlOf<QPlainTextEdit>(form, "Memo1")->isVisibleTo(&form), memo);
     QCOMPARE(controlOf<QLabel>(form, "Label5")->isVisibleTo(&form), !memo);
+    // Whichever look it has, the window says the day the balances were taken at.
+    QCOMPARE(controlOf<QLabel>(form, "LabelDate")->isVisibleTo(&form), runsLoop);
+    if (runsLoop) {
+        auto* date = controlOf<QLabel>(form, "LabelDate");
+        QCOMPARE(date->text(), QStringLiteral("Soldes vérifiés au 22/09/2001"));
+        for (const char* other : {"Label5", "Memo1", "Label2", "Label4"}) {
+            const auto* w = form.findChild<QWidget*>(QLatin1String(other));
+            QVERIFY2(!w->isVisibleTo(&form) || !w->geometry().intersects(date->geometry()), other);
+        }
+        QVERIFY(form.rect().contains(date->geometry()));
+    }
     QVERIFY(dialogs.boxes.isEmpty());
     if (runsLoop) {
         form.Timer1Timer();
@@ -397,6 +411,40 @@ void TestCheckWindow::errorEndsTheProgram() {
     QCOMPARE(form.isVisible(), ecran);
     QVERIFY(!controlOf<QTimer>(form, "Timer1")->isActive());
     QVERIFY(!controlOf<QTimer>(form, "Timer2")->isActive());
+}
+
+void TestCheckWindow::escapeAndEnterClose_data() {
+    QTest::addColumn<Outcome>("outcome");
+    QTest::addColumn<int>("key");
+    for (const Outcome outcome : {Outcome::List, Outcome::Picture}) {
+        const QByteArray look = outcome == Outcome::List ? "list, " : "picture, ";
+        QTest::newRow(look + "Escape") << outcome << int(Qt::Key_Escape);
+        QTest::newRow(look + "Enter") << outcome << int(Qt::Key_Return);
+        QTest::newRow(look + "keypad Enter") << outcome << int(Qt::Key_Enter);
+    }
+}
+
+// The window is closed from the keyboard as a message box is, whichever control has
+// the keys.
+void TestCheckWindow::escapeAndEnterClose() {
+    QFETCH(Outcome, outcome);
+    QFETCH(int, key);
+    engine::StartupCheckResult result;
+    result.outcome = outcome;
+    result.date = QDate(2001, 9, 22);
+    if (outcome == Outcome::List)
+        result.below = {{QStringLiteral("Courant"), -1250}};
+    ScriptedDialogs dialogs;
+    veglinor::CheckWindow form(dialogs);
+    QVERIFY(form.FormCreate(result));
+    form.Timer1Timer();
+    QVERIFY(form.isVisible());
+    QWidget* target = form.focusWidget() ? form.focusWidget() : &form;
+    if (outcome == Outcome::List)
+        target = controlOf<QPlainTextEdit>(form, "Memo1");
+    QTest::keyClick(target, Qt::Key(key),
+                    key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+    QVERIFY(!form.isVisible());
 }
 
 QTEST_MAIN(TestCheckWindow)
