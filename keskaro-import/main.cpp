@@ -133,7 +133,7 @@ Arguments readArguments(const QStringList& args) {
             a.annuler = true;
         } else if (arg == QStringLiteral("--ordinateur")) {
             a.ordinateur = value();
-            if (a.ordinateur.trimmed().isEmpty())
+            if (a.ordinateur->trimmed().isEmpty())
                 throw UsageError(QStringLiteral("--ordinateur attend le nom d'un ordinateur."));
         } else if (arg == QStringLiteral("--aide") || arg == QStringLiteral("--help") ||
                    arg == QStringLiteral("-h")) {
