@@ -27,7 +27,8 @@ const char* const Schema[] = {
     " CompteBanque TEXT,"
     " Ajoutees INTEGER NOT NULL,"
     " Pointees INTEGER NOT NULL,"
-    " CarteDifferee INTEGER NOT NULL DEFAULT 0)",
+    " CarteDifferee INTEGER NOT NULL DEFAULT 0,"
+    " Ordinateur TEXT)",
     "CREATE TABLE IF NOT EXISTS ImportLignes ("
     " Operation INTEGER PRIMARY KEY,"
     " Import INTEGER NOT NULL,"
@@ -60,13 +61,37 @@ bool hasJournal(SQLite::Database& db) {
     return query.getColumn(0).getInt() == 2;
 }
 
-// Imports made before the deferred-card statements were known lack that column.
-bool hasCardColumn(SQLite::Database& db) {
+bool hasImportColumn(SQLite::Database& db, const char* column) {
     SQLite::Statement query(db, "SELECT count(*) FROM pragma_table_info('Imports') WHERE "
-                                "name = 'CarteDifferee'");
+                                "name = ?");
+    query.bind(1, column);
     query.executeStep();
     return query.getColumn(0).getInt() > 0;
 }
+
+// Imports made before the deferred-card statements were known lack that column.
+bool hasCardColumn(SQLite::Database& db) {
+    return hasImportColumn(db, "CarteDifferee");
+}
+
+// The computer an import was made on: NULL for this one (so are the imports recorded
+// before the column), the other computer's name for one that an exchange brought.
+bool hasComputerColumn(SQLite::Database& db) {
+    return hasImportColumn(db, "Ordinateur");
+}
+
+// The journal's tables, and the columns that later versions added to them.
+void createTables(SQLite::Database& db) {
+    for (const char* statement : Schema)
+        db.exec(statement);
+    if (!hasCardColumn(db))
+        db.exec("ALTER TABLE Imports ADD COLUMN CarteDifferee INTEGER NOT NULL DEFAULT 0");
+    if (!hasComputerColumn(db))
+        db.exec("ALTER TABLE Imports ADD COLUMN Ordinateur TEXT");
+}
+
+// The imports made on a computer (empty: this one), as an SQL condition with one parameter.
+const char* const OfComputer = "coalesce(Ordinateur, '') = ? COLLATE NOCASE";
 
 QString text(const SQLite::Column& column) {
     return QString::fromUtf8(column.getText());
@@ -103,10 +128,7 @@ void ImportJournal::ensureTables(const QString& tableFile) {
     try {
         SQLite::Database db(tableFile.toStdString(), SQLite::OPEN_READWRITE);
         SQLite::Transaction transaction(db);
-        for (const char* statement : Schema)
-            db.exec(statement);
-        if (!hasCardColumn(db))
-            db.exec("ALTER TABLE Imports ADD COLUMN CarteDifferee INTEGER NOT NULL DEFAULT 0");
+        createTables(db);
         transaction.commit();
     } catch (const SQLite::Exception& e) {
         throw EngineError(
@@ -323,7 +345,12 @@ QString ImportJournal::accountOfStatement(const QString& identifiantBanque,
     return found;
 }
 
-std::optional<PastImport> ImportJournal::dernierImport(const QStringList& comptes) {
+namespace {
+
+// The latest import over these accounts made on that computer (empty: this one), or on any
+// other computer than this one.
+std::optional<PastImport> latestImport(const QStringList& comptes, const QString& ordinateur,
+                                       bool anyOther) {
     std::optional<PastImport> latest;
     for (const QString& compte : comptes) {
         const auto connection = accountConnection(compte);
@@ -331,8 +358,21 @@ std::optional<PastImport> ImportJournal::dernierImport(const QStringList& compte
             SQLite::Database& db = connection->db();
             if (!hasJournal(db))
                 continue;
-            SQLite::Statement query(db, "SELECT Id, Moment, Fichier, CompteBanque, Ajoutees, "
-                                        "Pointees FROM Imports ORDER BY Id DESC LIMIT 1");
+            const bool known = hasComputerColumn(db);
+            if (!known && (anyOther || !ordinateur.isEmpty()))
+                continue; // every import there was made on this computer
+            std::string sql = known ? "SELECT Id, Moment, Fichier, CompteBanque, Ajoutees, "
+                                      "Pointees, coalesce(Ordinateur, '') FROM Imports"
+                                    : "SELECT Id, Moment, Fichier, CompteBanque, Ajoutees, "
+                                      "Pointees, '' FROM Imports";
+            if (anyOther)
+                sql += " WHERE coalesce(Ordinateur, '') <> ''";
+            else if (known)
+                sql += std::string(" WHERE ") + OfComputer;
+            sql += " ORDER BY Id DESC LIMIT 1";
+            SQLite::Statement query(db, sql);
+            if (known && !anyOther)
+                query.bind(1, ordinateur.toStdString());
             if (!query.executeStep())
                 continue;
             PastImport import;
@@ -343,6 +383,7 @@ std::optional<PastImport> ImportJournal::dernierImport(const QStringList& compte
             import.compteBanque = text(query.getColumn(3));
             import.ajoutees = query.getColumn(4).getInt();
             import.pointees = query.getColumn(5).getInt();
+            import.ordinateur = text(query.getColumn(6));
             if (!latest || import.moment > latest->moment)
                 latest = import;
         } catch (const SQLite::Exception& e) {
@@ -350,6 +391,60 @@ std::optional<PastImport> ImportJournal::dernierImport(const QStringList& compte
         }
     }
     return latest;
+}
+
+// The last import made on that computer (empty: this one) in an open account.
+qint64 lastImportOf(SQLite::Database& db, const QString& ordinateur) {
+    if (!hasComputerColumn(db))
+        return ordinateur.isEmpty() ? lastImport(db) : 0;
+    SQLite::Statement query(db, std::string("SELECT coalesce(max(Id), 0) FROM Imports WHERE ") +
+                                    OfComputer);
+    query.bind(1, ordinateur.toStdString());
+    query.executeStep();
+    return query.getColumn(0).getInt64();
+}
+
+} // namespace
+
+std::optional<PastImport> ImportJournal::dernierImport(const QStringList& comptes,
+                                                       const QString& ordinateur) {
+    return latestImport(comptes, ordinateur, false);
+}
+
+std::optional<PastImport> ImportJournal::lastImportElsewhere(const QStringList& comptes) {
+    return latestImport(comptes, QString(), true);
+}
+
+void ImportJournal::markComputer(const QString& tableFile, const QString& from,
+                                 const QString& here) {
+    try {
+        SQLite::Database db(tableFile.toStdString(), SQLite::OPEN_READWRITE);
+        if (!hasJournal(db))
+            return;
+        SQLite::Transaction transaction(db);
+        createTables(db);
+        SQLite::Statement mark(db, "UPDATE Imports SET Ordinateur = CASE WHEN coalesce(Ordinateur, "
+                                   "'') = '' THEN ?1 WHEN Ordinateur = ?2 COLLATE NOCASE THEN NULL "
+                                   "ELSE Ordinateur END");
+        mark.bind(1, from.toStdString());
+        mark.bind(2, here.toStdString());
+        mark.exec();
+        transaction.commit();
+    } catch (const SQLite::Exception& e) {
+        throw EngineError(
+            QStringLiteral("Impossible de préparer le fichier « %1 » : %2")
+                .arg(QDir::toNativeSeparators(tableFile), QString::fromUtf8(e.what())),
+            sqliteErrorKind(e.getErrorCode()));
+    }
+}
+
+QString ImportJournal::computerComing(const QString& stored, const QString& from,
+                                      const QString& here) {
+    if (stored.isEmpty())
+        return from;
+    if (stored.compare(here, Qt::CaseInsensitive) == 0)
+        return {};
+    return stored;
 }
 
 ImportSources ImportJournal::sources(const QString& compte, const QString& identifiantBanque) {
@@ -384,10 +479,7 @@ ImportResult ImportJournal::appliquer(const ImportPlan& plan, const BackupBefore
     try {
         SQLite::Database& db = connection->db();
         Transaction transaction(*connection);
-        for (const char* statement : Schema)
-            db.exec(statement);
-        if (!hasCardColumn(db))
-            db.exec("ALTER TABLE Imports ADD COLUMN CarteDifferee INTEGER NOT NULL DEFAULT 0");
+        createTables(db);
         if (lastImport(db) != plan.dernierImportConnu)
             throw EngineError(QStringLiteral("Le compte « %1 » a reçu un autre import depuis que "
                                              "celui-ci a été préparé : rien n'a été importé. "
@@ -476,14 +568,16 @@ UndoResult ImportJournal::annuler(const PastImport& import, const BackupBeforeWr
     UndoResult result;
     try {
         SQLite::Database& db = connection->db();
-        if (!hasJournal(db) || lastImport(db) != import.id)
+        // The last import of its computer: another computer's imports, brought by an
+        // exchange, are rows of their own, which this one's undo leaves alone.
+        if (!hasJournal(db) || lastImportOf(db, import.ordinateur) != import.id)
             throw EngineError(QStringLiteral("Seul le dernier import du compte « %1 » peut être "
                                              "annulé, et il a changé : rien n'a été annulé.")
                                   .arg(import.compte));
         if (sauvegarde)
             sauvegarde(QStringLiteral("avant l'annulation d'un import sur %1").arg(import.compte));
         Transaction transaction(*connection);
-        if (lastImport(db) != import.id)
+        if (lastImportOf(db, import.ordinateur) != import.id)
             throw EngineError(QStringLiteral("Le dernier import du compte « %1 » a changé : rien "
                                              "n'a été annulé.")
                                   .arg(import.compte));

@@ -12,7 +12,8 @@
 // What each account file remembers of the imports made into it, beside its Operations
 // table (which keeps its columns and meaning):
 //
-//   Imports       one row per import: when, from which file, how many rows added/ticked
+//   Imports       one row per import: when, from which file, how many rows added/ticked,
+//                 and on which computer (NULL: this one; see markComputer)
 //   ImportLignes  the identity of each operation that an import added or ticked, tied to
 //                 the operation's rowid; a trigger on Operations removes it with the row
 //
@@ -28,6 +29,9 @@ struct PastImport {
     QString compteBanque;
     int ajoutees = 0;
     int pointees = 0;
+    // The computer it was made on, as the exchange between computers names it; empty for
+    // this one (and for every import recorded before computers were told apart).
+    QString ordinateur;
 };
 
 struct ImportResult {
@@ -59,8 +63,18 @@ QStringList comptesBanque(const QString& compte);
 std::vector<AccountOperation> importedOperations(const QString& compte);
 // The account into which that bank account was last imported, among these; empty if none.
 QString accountOfStatement(const QString& identifiantBanque, const QStringList& comptes);
-// The latest import over these accounts.
-std::optional<PastImport> dernierImport(const QStringList& comptes);
+// The latest import over these accounts made on that computer; empty: this one, whose
+// imports an undo means by default.
+std::optional<PastImport> dernierImport(const QStringList& comptes, const QString& ordinateur = {});
+// The latest import over these accounts made on another computer than this one.
+std::optional<PastImport> lastImportElsewhere(const QStringList& comptes);
+
+// For a table file that comes from computer `from` into computer `here` (an exchange took
+// it whole): its imports without a computer were made on `from`, those naming `here` on
+// this one. Raises EngineError naming the file.
+void markComputer(const QString& tableFile, const QString& from, const QString& here);
+// The same for one import's stored computer.
+QString computerComing(const QString& stored, const QString& from, const QString& here);
 
 // Writes the plan into its account in one transaction, after the backup hook: new lines
 // become operations ticked "X", matched operations are ticked, and every line applied
@@ -71,7 +85,7 @@ ImportResult appliquer(const ImportPlan& plan, const BackupBeforeWrite& sauvegar
 
 // Undoes an import in one transaction, after the backup hook: removes the rows it added,
 // gives back their mark to the operations it ticked, and forgets its identities. Only
-// the last import of its account can be undone.
+// the last import of its account made on its computer can be undone.
 UndoResult annuler(const PastImport& import, const BackupBeforeWrite& sauvegarde);
 
 // What planImport compares a statement of that bank account with, read from the

@@ -188,6 +188,10 @@ QString formatFixed2(double value, QChar sep) {
     return roundedFixed(value, 2, sep);
 }
 
+QString amountText(double value) {
+    return formatFixed2(value, conventions().decimalSeparator);
+}
+
 QString formatGeneral(double value, QChar sep) {
     if (value == 0)
         return QStringLiteral("0");

@@ -35,6 +35,8 @@ double parseMoney(const QString& text, QChar decimalSeparator);
 QString formatConversion(double value, QChar decimalSeparator);
 // Fixed notation with two decimals (balances).
 QString formatFixed2(double value, QChar decimalSeparator);
+// An amount as the windows show it: two decimals, the desktop's separator (conventions()).
+QString amountText(double value);
 // Rounded to 15 significant digits, trailing zeros and separator dropped (12,5).
 QString formatGeneral(double value, QChar decimalSeparator);
 

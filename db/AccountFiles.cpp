@@ -2,6 +2,7 @@
 
 #include "Accounts.h"
 #include "AtomicFile.h"
+#include "ConflictCopies.h"
 #include "EngineError.h"
 
 #include <QDir>
@@ -56,6 +57,10 @@ QString accountNameRefusal(const QString& name, const QStringList& existingAccou
     if (name.endsWith(QStringLiteral(".db"), Qt::CaseInsensitive))
         return QStringLiteral("Le nom du compte ne peut pas se terminer par « .db », "
                               "l'extension des fichiers de compte.");
+    // Its file would be taken for a sync service's conflict copy, and never listed.
+    if (ConflictCopies::match(accountTable(name)))
+        return QStringLiteral("Ce nom est celui que les services de synchronisation donnent à "
+                              "leurs copies en conflit : choisissez-en un autre.");
     for (const QString& existing : existingAccounts) {
         if (existing.compare(name, Qt::CaseInsensitive) == 0)
             return QStringLiteral("Le compte %1 existe déjà").arg(name);

@@ -1,5 +1,6 @@
 #include "Accounts.h"
 
+#include "ConflictCopies.h"
 #include "EngineError.h"
 
 #include <QCollator>
@@ -14,7 +15,9 @@ QStringList accountFiles(const QString& folder) {
     QStringList files;
     const auto entries = dir.entryList(QDir::Files | QDir::Hidden | QDir::System);
     for (const QString& name : entries) {
-        if (name.size() > 3 && name.endsWith(QStringLiteral(".db"), Qt::CaseInsensitive))
+        // A sync service's conflict copy of an account is no account of its own.
+        if (name.size() > 3 && name.endsWith(QStringLiteral(".db"), Qt::CaseInsensitive) &&
+            !ConflictCopies::match(name))
             files << name;
     }
     QCollator collator;

@@ -7,6 +7,7 @@ namespace engine {
 
 // The account names of a database folder: the files directly in it whose names end
 // in ".db" in any case, sorted without regard to case, less their last three characters.
+// The conflict copies that a sync service leaves beside an account are not accounts.
 QStringList accountNames(const QString& folder);
 // The same files with their full names, in the same order.
 QStringList accountFiles(const QString& folder);

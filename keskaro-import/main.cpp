@@ -32,7 +32,7 @@ const char* const Usage =
     "Usage : keskaro-import FICHIER --compte NOM [--releve N] [--colonnes LISTE] [--appliquer]\n"
     "                       [--carte-differee | --pas-carte-differee | --forcer-carte-differee]\n"
     "                       [--accepter-conflits] [--melanger-comptes]\n"
-    "        keskaro-import --annuler-dernier\n"
+    "        keskaro-import --annuler-dernier [--ordinateur NOM]\n"
     "\n"
     "Compare le relevé bancaire FICHIER (OFX, QIF ou CSV) au compte NOM et affiche une ligne\n"
     "par opération de la banque : état, date, montant en centimes, libellé, opération\n"
@@ -57,7 +57,10 @@ const char* const Usage =
     "                     laissées de côté et le code de sortie est 3\n"
     "  --melanger-comptes importe le relevé d'un autre compte bancaire dans un compte qui\n"
     "                     reçoit déjà ceux d'un autre\n"
-    "  --annuler-dernier  annule le dernier import, tous comptes confondus\n";
+    "  --annuler-dernier  annule le dernier import fait sur cet ordinateur, tous comptes\n"
+    "                     confondus\n"
+    "  --ordinateur NOM   avec --annuler-dernier : annule plutôt le dernier import fait sur\n"
+    "                     l'ordinateur NOM et reçu par l'échange entre ordinateurs\n";
 
 class UsageError : public std::runtime_error {
 public:
@@ -73,6 +76,7 @@ struct Arguments {
     std::optional<engine::CsvColumns> colonnes;
     bool appliquer = false;
     bool annuler = false;
+    std::optional<QString> ordinateur; // whose last import is undone; unset: this computer's
     bool carteDifferee = false;
     bool forcerCarte = false; // --carte-differee even on a statement unlike a card's
     bool pasCarte = false;    // --pas-carte-differee
@@ -145,6 +149,10 @@ Arguments readArguments(const QStringList& args) {
             a.melangerComptes = true;
         } else if (arg == QStringLiteral("--annuler-dernier")) {
             a.annuler = true;
+        } else if (arg == QStringLiteral("--ordinateur")) {
+            a.ordinateur = value();
+            if (a.ordinateur->trimmed().isEmpty())
+                throw UsageError(QStringLiteral("--ordinateur attend le nom d'un ordinateur."));
         } else if (arg == QStringLiteral("--aide") || arg == QStringLiteral("--help") ||
                    arg == QStringLiteral("-h")) {
             throw UsageError(QString());
@@ -166,6 +174,8 @@ Arguments readArguments(const QStringList& args) {
                                         "choisissez l'un des deux.")
                              .arg(a.forcerCarte ? QStringLiteral("--forcer-carte-differee")
                                                 : QStringLiteral("--carte-differee")));
+    if (a.ordinateur)
+        throw UsageError(QStringLiteral("--ordinateur ne va qu'avec --annuler-dernier."));
     if (a.fichier.isEmpty())
         throw UsageError(QStringLiteral("indiquez le fichier du relevé."));
     if (a.compte.isEmpty())
@@ -382,15 +392,39 @@ int importer(const Arguments& a, QTextStream& out) {
     return code;
 }
 
-int annuler(QTextStream& out) {
+int annuler(const Arguments& a, QTextStream& out) {
     const QStringList accounts = engine::accountNames(engine::Paths::compteFolder());
-    const std::optional<engine::PastImport> last = engine::ImportJournal::dernierImport(accounts);
+    const QString computer = a.ordinateur.value_or(QString()).trimmed();
+    const std::optional<engine::PastImport> last =
+        engine::ImportJournal::dernierImport(accounts, computer);
     if (!last) {
-        out << QStringLiteral("Aucun import à annuler.") << u'\n';
+        if (!computer.isEmpty()) {
+            out << QStringLiteral("Aucun import fait sur « %1 » à annuler.").arg(computer) << u'\n';
+            return 0;
+        }
+        // Another computer's import is undone only when named.
+        const std::optional<engine::PastImport> other =
+            engine::ImportJournal::lastImportElsewhere(accounts);
+        if (!other) {
+            out << QStringLiteral("Aucun import à annuler.") << u'\n';
+            return 0;
+        }
+        out << QStringLiteral("Aucun import fait sur cet ordinateur à annuler. Le dernier import "
+                              "reçu d'un autre ordinateur a été fait sur « %1 » le %2 (fichier "
+                              "« %3 », compte « %4 ») : --annuler-dernier --ordinateur %1 "
+                              "l'annule.")
+                   .arg(other->ordinateur,
+                        other->moment.toLocalTime().toString(QStringLiteral("dd/MM/yyyy HH:mm")),
+                        other->fichier, other->compte)
+            << u'\n';
         return 0;
     }
     const engine::UndoResult done =
         engine::ImportJournal::annuler(*last, engine::Backups::beforeWrite());
+    if (!last->ordinateur.isEmpty())
+        out << QStringLiteral("Import fait sur « %1 », reçu par l'échange entre ordinateurs :")
+                   .arg(last->ordinateur)
+            << u'\n';
     out << QStringLiteral("Import du %1 (fichier « %2 ») annulé sur le compte « %3 » : %4, %5.")
                .arg(last->moment.toLocalTime().toString(QStringLiteral("dd/MM/yyyy HH:mm")),
                     last->fichier, last->compte,
@@ -417,7 +451,7 @@ int main(int argc, char* argv[]) {
         const engine::DataFolder data = engine::openDataFolder();
         if (!data.found)
             throw engine::EngineError(engine::missingAccountsMessage(data.accounts));
-        return a.annuler ? annuler(out) : importer(a, out);
+        return a.annuler ? annuler(a, out) : importer(a, out);
     } catch (const UsageError& e) {
         if (e.text.isEmpty()) {
             out << QString::fromUtf8(Usage);

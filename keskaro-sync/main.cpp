@@ -13,6 +13,7 @@
 #include "Paths.h"
 #include "Presence.h"
 #include "SharedFolder.h"
+#include "SnapshotChanged.h"
 #include "SyncConfig.h"
 
 #include <QCoreApplication>
@@ -149,6 +150,60 @@ int publier(QTextStream& out) {
     return 0;
 }
 
+// The choices of a prepared take-in: settled as --garder says, else listed. True when some
+// are left to the user.
+bool settleOrList(engine::Exchange::Incoming& in, const Arguments& a, QTextStream& out) {
+    using Kind = engine::Exchange::Incoming::Kind;
+    if (in.kind == Kind::FirstExchange && !a.garder) {
+        out << QStringLiteral("premier-echange\t%1").arg(in.ordinateur) << u'\n';
+        return true;
+    }
+    if (in.kind != Kind::Merge || !in.plan || in.plan->conflictCount() == 0)
+        return false;
+    if (a.garder) {
+        for (const engine::Conflict& c : in.plan->allConflicts())
+            in.choices << engine::ConflictText::choice(*in.plan, c, *a.garder, in.ordinateur);
+        engine::settleAll(*in.plan, *a.garder);
+        return false;
+    }
+    for (const engine::Conflict& c : in.plan->allConflicts())
+        out << QStringLiteral("conflit\t%1\t").arg(in.ordinateur)
+            << engine::ConflictText::line(*in.plan, c) << u'\n';
+    return true;
+}
+
+// Takes in one computer's snapshot; one that the sync service removed while it was read
+// gives way to that computer's newest. False when the newest leaves choices to the user
+// (listed; nothing of it written).
+bool takeInNewest(const engine::SyncConfig& config, engine::Exchange::Incoming in,
+                  const Arguments& a, QTextStream& out) {
+    using Kind = engine::Exchange::Incoming::Kind;
+    for (int attempt = 1;; ++attempt) {
+        try {
+            const engine::Exchange::TakeResult done = engine::Exchange::takeIn(
+                config, in, [](const QString&) { return false; },
+                a.garder == engine::Choice::Remote ? engine::Exchange::FirstChoice::TakeRemote
+                                                   : engine::Exchange::FirstChoice::KeepLocal);
+            out << done.resume << u'\n';
+            return true;
+        } catch (const engine::SnapshotChanged& e) {
+            if (attempt == 3)
+                throw;
+            out << e.message() << QStringLiteral(" Le plus récent est essayé.") << u'\n';
+        }
+        in = engine::Exchange::prepareFrom(config, in.ordinateur);
+        if (in.kind == Kind::UpToDate || in.kind == Kind::NotArrived) {
+            out << QStringLiteral("« %1 » : rien de complet pour l'instant (le service de "
+                                  "synchronisation n'a pas fini de l'apporter).")
+                       .arg(in.ordinateur)
+                << u'\n';
+            return true;
+        }
+        if (settleOrList(in, a, out))
+            return false;
+    }
+}
+
 int recevoir(const Arguments& a, QTextStream& out, QTextStream& err) {
     using Kind = engine::Exchange::Incoming::Kind;
     const engine::SyncConfig config = configured();
@@ -160,24 +215,8 @@ int recevoir(const Arguments& a, QTextStream& out, QTextStream& err) {
     }
     // Every choice is listed before anything is written.
     bool choicesLeft = false;
-    for (engine::Exchange::Incoming& in : all) {
-        if (in.kind == Kind::FirstExchange && !a.garder) {
-            out << QStringLiteral("premier-echange\t%1").arg(in.ordinateur) << u'\n';
-            choicesLeft = true;
-        }
-        if (in.kind != Kind::Merge || !in.plan || in.plan->conflictCount() == 0)
-            continue;
-        if (a.garder) {
-            for (const engine::Conflict& c : in.plan->allConflicts())
-                in.choices << engine::ConflictText::choice(*in.plan, c, *a.garder, in.ordinateur);
-            engine::settleAll(*in.plan, *a.garder);
-            continue;
-        }
-        for (const engine::Conflict& c : in.plan->allConflicts())
-            out << QStringLiteral("conflit\t%1\t").arg(in.ordinateur)
-                << engine::ConflictText::line(*in.plan, c) << u'\n';
-        choicesLeft = true;
-    }
+    for (engine::Exchange::Incoming& in : all)
+        choicesLeft = settleOrList(in, a, out) || choicesLeft;
     if (choicesLeft) {
         out.flush();
         err << QStringLiteral("keskaro-sync : des choix restent à faire ; rien n'a été écrit. "
@@ -208,11 +247,16 @@ int recevoir(const Arguments& a, QTextStream& out, QTextStream& err) {
         default:
             break;
         }
-        const engine::Exchange::TakeResult done = engine::Exchange::takeIn(
-            config, in, [](const QString&) { return false; },
-            a.garder == engine::Choice::Remote ? engine::Exchange::FirstChoice::TakeRemote
-                                               : engine::Exchange::FirstChoice::KeepLocal);
-        out << done.resume << u'\n';
+        if (!takeInNewest(config, in, a, out)) {
+            out.flush();
+            err << QStringLiteral("keskaro-sync : des choix restent à faire pour « %1 » ; rien "
+                                  "n'a été pris de cet ordinateur. Relancez avec --garder-local "
+                                  "ou --garder-distant, ou ouvrez Keskaro (Fichier > "
+                                  "Synchronisation...).")
+                       .arg(in.ordinateur)
+                << u'\n';
+            code = CodeChoix;
+        }
     }
     return code;
 }

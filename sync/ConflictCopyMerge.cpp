@@ -7,6 +7,7 @@
 #include "MergeApplier.h"
 #include "OperationIdentities.h"
 #include "Paths.h"
+#include "SyncConfig.h"
 
 #include <QDir>
 #include <QFile>
@@ -80,10 +81,23 @@ std::optional<Backups::Backup> baseFor(const QString& chemin, const QDateTime& b
 
 } // namespace
 
+QList<ConflictCopy> setAsideCopies() {
+    QList<ConflictCopy> tables;
+    for (const ConflictCopy& copy : ConflictCopies::find(SyncConfig::setAsideFolder())) {
+        if (copy.original.endsWith(QStringLiteral(".db"), Qt::CaseInsensitive))
+            tables << copy;
+    }
+    return tables;
+}
+
+ConflictCopy setAside(const ConflictCopy& copy) {
+    return ConflictCopies::setAside(copy, SyncConfig::setAsideFolder());
+}
+
 std::optional<Prepared> prepare(const ConflictCopy& copy) {
-    const QString data = Paths::dataFolder();
-    const QString original = QDir(QFileInfo(copy.fichier).path()).filePath(copy.original);
-    const QString chemin = QDir(data).relativeFilePath(original);
+    // The copy may lie beside its table or where it was set aside.
+    const QString chemin = copy.chemin;
+    const QString original = QDir(Paths::dataFolder()).filePath(chemin);
     if (!QFileInfo::exists(original))
         return std::nullopt;
     const QDateTime before =
@@ -125,9 +139,13 @@ QString apply(const Prepared& prepared,
     const QDir work(prepared.work->path());
     const QString target = Backups::newWorkFolder(true);
     try {
-        applyMerge(*prepared.plan,
-                   MergeFolders{target, work.filePath(QStringLiteral("base")),
-                                work.filePath(QStringLiteral("copie")), false, false});
+        applyMerge(*prepared.plan, MergeFolders{target,
+                                                work.filePath(QStringLiteral("base")),
+                                                work.filePath(QStringLiteral("copie")),
+                                                false,
+                                                false,
+                                                {},
+                                                {}});
         if (!prepared.localHadIdentities) {
             // The identities were only the merge's means: the table goes back as it was.
             for (const auto& [chemin, table] : prepared.plan->tables) {

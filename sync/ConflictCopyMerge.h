@@ -3,6 +3,7 @@
 #include "ConflictCopies.h"
 #include "ThreeWayMerge.h"
 
+#include <QList>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -32,6 +33,13 @@ struct Prepared {
 // The plan, or nothing when no backup older than both files holds the table (the copy is
 // then left to the user). Reads only. Raises EngineError when a file cannot be read.
 std::optional<Prepared> prepare(const ConflictCopy& copy);
+
+// The conflict copies of accounts that the user set aside (SyncConfig::setAsideFolder()),
+// to be offered again; each knows the table it copies.
+QList<ConflictCopy> setAsideCopies();
+// Sets a copy of an account aside, out of the account folder. Gives where it now lies.
+// Raises EngineError; the copy is then where it was.
+ConflictCopy setAside(const ConflictCopy& copy);
 
 // Merges the copy into the table (its conflicts all settled first), after a backup, as a
 // restore switches the data. The copy itself is left where it is. Gives the summary.

@@ -5,12 +5,15 @@
 #include "DataSetState.h"
 #include "EngineError.h"
 #include "ExchangeState.h"
+#include "ImportJournal.h"
 #include "MergeApplier.h"
 #include "Paths.h"
 #include "SharedFolder.h"
+#include "SnapshotChanged.h"
 #include "SyncLog.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -54,15 +57,22 @@ void copyFolderFiles(const QString& from, const QString& to) {
         copyFolderFiles(source.filePath(sub), QDir(to).filePath(sub));
 }
 
-// Keeps the snapshot taken in as the base of the next merge with that computer: copied
-// beside, then put in place of the previous one.
-void keepReceived(const Snapshot& snapshot) {
-    const QString target = receivedCopy(snapshot.ordinateur);
-    const QString building = target + QStringLiteral(".en-cours");
+// The snapshot about to be taken in, copied and checked into the data folder first
+// (Data/Synchronisation/recus/<ORDINATEUR>.en-cours): the sync service may remove it from
+// the shared folder at any moment, and what is taken must be what was checked.
+QString stage(const Snapshot& snapshot) {
+    const QString building = receivedCopy(snapshot.ordinateur) + QStringLiteral(".en-cours");
     QDir(building).removeRecursively();
-    copyFolderFiles(snapshot.dossier, building);
+    SharedFolder::copySnapshot(snapshot, building);
+    return building;
+}
+
+// Keeps the snapshot taken in (its staged copy) as the base of the next merge with that
+// computer, in place of the previous one.
+void keepReceived(const QString& staged, const QString& ordinateur) {
+    const QString target = receivedCopy(ordinateur);
     QDir(target).removeRecursively();
-    if (!QDir().rename(building, target))
+    if (!QDir().rename(staged, target))
         throw EngineError(
             QStringLiteral("Impossible de garder la copie de « %1 ».").arg(native(target)));
 }
@@ -113,7 +123,7 @@ QDateTime newestLocalSettings() {
     return newest;
 }
 
-void record(const Snapshot& snapshot, bool fusion, const QString& resume) {
+void record(const Snapshot& snapshot, const QString& staged, bool fusion, const QString& resume) {
     ExchangeState state = ExchangeState::load();
     ExchangeState::Received received;
     received.id = snapshot.id;
@@ -123,7 +133,23 @@ void record(const Snapshot& snapshot, bool fusion, const QString& resume) {
     received.resume = resume;
     state.recus.insert(snapshot.ordinateur, received);
     state.save();
-    keepReceived(snapshot);
+    keepReceived(staged, snapshot.ordinateur);
+}
+
+// The imports of the tables taken whole are told as the other computer's, but those it
+// had from this one.
+void markImportComputers(const QString& work, const QString& from, const QString& here) {
+    QDirIterator tables(QDir(work).filePath(QStringLiteral("Compte")), {QStringLiteral("*.db")},
+                        QDir::Files, QDirIterator::Subdirectories);
+    while (tables.hasNext()) {
+        const QString table = tables.next();
+        try {
+            ImportJournal::markComputer(table, from, here);
+        } catch (const EngineError& e) {
+            // A file that is no table (a snapshot may carry one as it is): no imports.
+            qCWarning(lcSync).noquote() << "imports' computer not marked:" << e.message();
+        }
+    }
 }
 
 QString reasonFor(const QString& ordinateur) {
@@ -168,7 +194,9 @@ QString planSummary(const MergePlan& plan) {
     return lines.join(u'\n');
 }
 
-Incoming prepareFrom(const SyncConfig& config, const QString& ordinateur) {
+namespace {
+
+Incoming prepareOnce(const SyncConfig& config, const QString& ordinateur) {
     Incoming in;
     in.ordinateur = ordinateur;
     const ExchangeState state = ExchangeState::load();
@@ -209,7 +237,14 @@ Incoming prepareFrom(const SyncConfig& config, const QString& ordinateur) {
     QStringList folders{Paths::dataFolder(), snapshot.dossier};
     if (!base.isEmpty())
         folders << base;
-    const std::vector<DataSetState> read = readDataSets(folders);
+    std::vector<DataSetState> read;
+    try {
+        read = readDataSets(folders);
+    } catch (const std::exception&) {
+        if (manifestId(snapshot.dossier) != snapshot.id)
+            throw SnapshotChanged(ordinateur);
+        throw;
+    }
     const DataSetState& local = read[0];
     const DataSetState& remote = read[1];
     if (base.isEmpty()) {
@@ -249,6 +284,21 @@ Incoming prepareFrom(const SyncConfig& config, const QString& ordinateur) {
     return in;
 }
 
+} // namespace
+
+Incoming prepareFrom(const SyncConfig& config, const QString& ordinateur) {
+    // A snapshot removed while it was read leaves a newer one: that one is tried.
+    for (int attempt = 1;; ++attempt) {
+        try {
+            return prepareOnce(config, ordinateur);
+        } catch (const SnapshotChanged& e) {
+            if (attempt == 3)
+                throw;
+            qCDebug(lcSync).noquote() << e.message();
+        }
+    }
+}
+
 QList<Incoming> prepare(const SyncConfig& config) {
     if (!config.isSet())
         throw EngineError(QStringLiteral("L'échange entre ordinateurs n'est pas réglé : "
@@ -273,6 +323,9 @@ TakeResult takeIn(const SyncConfig& config, const Incoming& in,
         return result;
     const Snapshot& snapshot = *in.snapshot;
     const QString from = QStringLiteral("« %1 »").arg(in.ordinateur);
+    if (in.kind == Incoming::Kind::UpToDate || in.kind == Incoming::Kind::NotArrived)
+        return result;
+    const QString staged = stage(snapshot);
     switch (in.kind) {
     case Incoming::Kind::UpToDate:
     case Incoming::Kind::NotArrived:
@@ -280,7 +333,7 @@ TakeResult takeIn(const SyncConfig& config, const Incoming& in,
     case Incoming::Kind::NothingToTake:
         result.resume =
             QStringLiteral("Rien à prendre de %1 : cet ordinateur a déjà tout.").arg(from);
-        record(snapshot, false, result.resume);
+        record(snapshot, staged, false, result.resume);
         return result;
     case Incoming::Kind::FirstExchange:
         if (first == FirstChoice::KeepLocal) {
@@ -288,21 +341,22 @@ TakeResult takeIn(const SyncConfig& config, const Incoming& in,
                 QStringLiteral("Premier échange : les données de cet ordinateur ont été "
                                "gardées ; %1 les recevra.")
                     .arg(from);
-            record(snapshot, false, result.resume);
+            record(snapshot, staged, false, result.resume);
             publish(config);
             return result;
         }
         [[fallthrough]];
     case Incoming::Kind::TakeWhole: {
         const QString work = Backups::newWorkFolder(false);
-        copyFolderFiles(snapshot.dossier, work);
+        copyFolderFiles(staged, work);
         QFile::remove(QDir(work).filePath(QStringLiteral("manifeste.json")));
+        markImportComputers(work, in.ordinateur, config.ordinateur);
         switchIn(work, reasonFor(in.ordinateur), continuerSansSauvegarde);
         result.dataChanged = true;
         result.resume = QStringLiteral("Les données de %1 ont été reprises telles quelles (les "
                                        "précédentes sont dans les sauvegardes).")
                             .arg(from);
-        record(snapshot, false, result.resume);
+        record(snapshot, staged, false, result.resume);
         publish(config);
         return result;
     }
@@ -315,8 +369,8 @@ TakeResult takeIn(const SyncConfig& config, const Incoming& in,
     const QString work = Backups::newWorkFolder(true);
     QList<SettingsClash> clashes;
     try {
-        clashes = applyMerge(*in.plan,
-                             MergeFolders{work, in.baseFolder, snapshot.dossier, in.remoteNewer});
+        clashes = applyMerge(*in.plan, MergeFolders{work, in.baseFolder, staged, in.remoteNewer,
+                                                    true, in.ordinateur, config.ordinateur});
     } catch (...) {
         QDir(work).removeRecursively();
         throw;
@@ -335,7 +389,7 @@ TakeResult takeIn(const SyncConfig& config, const Incoming& in,
                                                        : QStringLiteral("celui de %1").arg(from));
     for (const QString& choice : in.choices)
         result.resume += u'\n' + choice;
-    record(snapshot, true, result.resume);
+    record(snapshot, staged, true, result.resume);
     publish(config);
     return result;
 }

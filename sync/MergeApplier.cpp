@@ -70,11 +70,21 @@ bool hasTable(SQLite::Database& db, const char* schema, const char* name) {
     return query.getColumn(0).getInt() > 0;
 }
 
+bool hasColumn(SQLite::Database& db, const char* schema, const char* table, const char* column) {
+    SQLite::Statement query(db, "SELECT count(*) FROM pragma_table_info(?, ?) WHERE name = ?");
+    query.bind(1, table);
+    query.bind(2, schema);
+    query.bind(3, column);
+    query.executeStep();
+    return query.getColumn(0).getInt() > 0;
+}
+
 // The import identities that the added rows have on the other side come along, with the
 // import they belong to (found again by its moment and file, or added).
 class ImportCarrier {
 public:
-    ImportCarrier(SQLite::Database& db, const QString& remoteFile) : m_db(db) {
+    ImportCarrier(SQLite::Database& db, const QString& remoteFile, const MergeFolders& folders)
+        : m_db(db), m_from(folders.remoteComputer), m_here(folders.localComputer) {
         if (!QFileInfo::exists(remoteFile))
             return;
         SQLite::Statement attach(m_db, "ATTACH DATABASE ? AS distant");
@@ -87,17 +97,24 @@ public:
                    hasTable(m_db, "main", "ImportLignes");
         if (!m_active)
             return;
+        const bool remoteComputers = hasColumn(m_db, "distant", "Imports", "Ordinateur");
+        m_localComputers = hasColumn(m_db, "main", "Imports", "Ordinateur");
         m_read = std::make_unique<SQLite::Statement>(
-            m_db, "SELECT l.Role, l.ValAvant, l.Fitid, l.Cle, l.Date, l.Centimes, l.Libelle, "
-                  "m.Moment, m.Fichier, m.Format, m.CompteBanque, m.Ajoutees, m.Pointees "
-                  "FROM distant.ImportLignes l "
-                  "JOIN distant.IdentitesOperations i ON i.Operation = l.Operation "
-                  "JOIN distant.Imports m ON m.Id = l.Import WHERE i.Identite = ?");
+            m_db, std::string("SELECT l.Role, l.ValAvant, l.Fitid, l.Cle, l.Date, l.Centimes, "
+                              "l.Libelle, m.Moment, m.Fichier, m.Format, m.CompteBanque, "
+                              "m.Ajoutees, m.Pointees, ") +
+                      (remoteComputers ? "coalesce(m.Ordinateur, '')" : "''") +
+                      " FROM distant.ImportLignes l "
+                      "JOIN distant.IdentitesOperations i ON i.Operation = l.Operation "
+                      "JOIN distant.Imports m ON m.Id = l.Import WHERE i.Identite = ?");
         m_findImport = std::make_unique<SQLite::Statement>(
             m_db, "SELECT Id FROM main.Imports WHERE Moment = ? AND Fichier = ?");
         m_addImport = std::make_unique<SQLite::Statement>(
-            m_db, "INSERT INTO main.Imports (Moment, Fichier, Format, CompteBanque, Ajoutees, "
-                  "Pointees) VALUES (?, ?, ?, ?, ?, ?)");
+            m_db, m_localComputers ? "INSERT INTO main.Imports (Moment, Fichier, Format, "
+                                     "CompteBanque, Ajoutees, Pointees, Ordinateur) VALUES (?, "
+                                     "?, ?, ?, ?, ?, ?)"
+                                   : "INSERT INTO main.Imports (Moment, Fichier, Format, "
+                                     "CompteBanque, Ajoutees, Pointees) VALUES (?, ?, ?, ?, ?, ?)");
         m_addLine = std::make_unique<SQLite::Statement>(
             m_db, "INSERT OR REPLACE INTO main.ImportLignes (Operation, Import, Role, ValAvant, "
                   "Fitid, Cle, Date, Centimes, Libelle) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
@@ -135,6 +152,16 @@ public:
             m_addImport->reset();
             for (int i = 0; i < 6; ++i)
                 bindColumn(*m_addImport, i + 1, m_read->getColumn(7 + i));
+            if (m_localComputers) {
+                const QString stored = QString::fromStdString(m_read->getColumn(13).getString());
+                const QString computer =
+                    m_from.isEmpty() ? stored
+                                     : ImportJournal::computerComing(stored, m_from, m_here);
+                if (computer.isEmpty())
+                    m_addImport->bind(7);
+                else
+                    m_addImport->bind(7, computer.toStdString());
+            }
             m_addImport->exec();
             import = m_db.getLastInsertRowid();
         }
@@ -148,6 +175,9 @@ public:
 
 private:
     SQLite::Database& m_db;
+    QString m_from;
+    QString m_here;
+    bool m_localComputers = false;
     bool m_attached = false;
     bool m_active = false;
     std::unique_ptr<SQLite::Statement> m_read;
@@ -170,7 +200,8 @@ QString placeholders(qsizetype n) {
     return marks.join(QStringLiteral(", "));
 }
 
-void applyRows(const QString& file, const QString& remoteFile, const TablePlan& table) {
+void applyRows(const QString& file, const QString& remoteFile, const TablePlan& table,
+               const MergeFolders& folders) {
     if (table.add.isEmpty() && table.change.isEmpty() && table.remove.isEmpty())
         return;
     OperationIdentities::ensure(file);
@@ -218,7 +249,7 @@ void applyRows(const QString& file, const QString& remoteFile, const TablePlan& 
         // the other side, so that both computers know it as the same operation.
         SQLite::Statement identity(
             db, "UPDATE IdentitesOperations SET Identite = ? WHERE Operation = ?");
-        ImportCarrier imports(db, remoteFile);
+        ImportCarrier imports(db, remoteFile, folders);
         // The rows that keep their rowid go first: a row given a new one takes the next
         // free rowid, which may be one of theirs.
         QList<const OperationRow*> order;
@@ -299,11 +330,14 @@ QList<SettingsClash> applyMerge(const MergePlan& plan, const MergeFolders& folde
                 continue;
             case TablePlan::Whole::TakeRemote:
                 copyWhole(remoteFile, file);
+                if (!folders.remoteComputer.isEmpty())
+                    ImportJournal::markComputer(file, folders.remoteComputer,
+                                                folders.localComputer);
                 break;
             case TablePlan::Whole::Keep:
                 break;
             }
-            applyRows(file, remoteFile, table);
+            applyRows(file, remoteFile, table, folders);
         } catch (const SQLite::Exception& e) {
             throw EngineError(QStringLiteral("La fusion n'a pas pu écrire dans « %1 » : %2")
                                   .arg(native(file), QString::fromUtf8(e.what())),

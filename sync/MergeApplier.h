@@ -18,6 +18,11 @@ struct MergeFolders {
     bool remoteNewer = false;
     // Whether the settings files are merged too (not for a single table).
     bool settings = true;
+    // The computers the remote snapshot and this data come from: the imports that come
+    // along are told as the other computer's (ImportJournal::markComputer). Unknown (a
+    // sync service's conflict copy): they come as they are.
+    QString remoteComputer;
+    QString localComputer;
 };
 
 // Carries a merge plan out on the copy of the local data set: each table in one

@@ -1,7 +1,7 @@
 #include "Presence.h"
 
-#include "AtomicFile.h"
 #include "EngineError.h"
+#include "KeskaroVersion.h"
 #include "SharedFolder.h"
 #include "SyncLog.h"
 
@@ -44,7 +44,10 @@ QString hoursMinutes(const QTime& time) {
 } // namespace
 
 Presence::Presence(SyncConfig config, QString programVersion, std::function<QDateTime()> now)
-    : m_config(std::move(config)), m_version(std::move(programVersion)), m_now(std::move(now)) {}
+    : m_config(std::move(config)),
+      m_version(programVersion.isEmpty() ? QStringLiteral("Keskaro " KESKARO_VERSION)
+                                         : std::move(programVersion)),
+      m_now(std::move(now)) {}
 
 QDateTime Presence::now() const {
     return m_now ? m_now() : QDateTime::currentDateTime();
@@ -68,7 +71,14 @@ void Presence::write(const QDateTime& depuis, const QDateTime& vu) const {
     const QJsonObject o{{QStringLiteral("depuis"), depuis.toUTC().toString(Qt::ISODateWithMs)},
                         {QStringLiteral("vu"), vu.toUTC().toString(Qt::ISODateWithMs)},
                         {QStringLiteral("programme"), m_version}};
-    writeFileAtomically(file(), QJsonDocument(o).toJson(QJsonDocument::Indented));
+    // Written in place: a file written beside and renamed would be one more the sync
+    // service meets and loses. A reader that finds it half written passes it over.
+    const QByteArray bytes = QJsonDocument(o).toJson(QJsonDocument::Indented);
+    QFile out(file());
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(bytes) != bytes.size() ||
+        !out.flush())
+        throw EngineError(QStringLiteral("Impossible d'écrire le fichier « %1 » : %2")
+                              .arg(QDir::toNativeSeparators(file()), out.errorString()));
 }
 
 void Presence::announce() {

@@ -7,6 +7,7 @@
 #include "KeskaroVersion.h"
 #include "Manifest.h"
 #include "OperationIdentities.h"
+#include "SnapshotChanged.h"
 #include "SyncLog.h"
 
 #include <QDir>
@@ -16,6 +17,7 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <algorithm>
+#include <functional>
 
 namespace engine::SharedFolder {
 
@@ -89,46 +91,72 @@ QList<Snapshot> describeAll(const QString& parent, const QString& computer, bool
     return all;
 }
 
-// Copies a checked snapshot folder, file by file, into Data/Synchronisation/publies/<id>:
-// built under a hidden name, made durable, then renamed into place.
-void keepPublishedCopy(const QString& from, const Manifest& manifest) {
-    const QString parent = SyncConfig::publishedFolder();
-    makeFolder(SyncConfig::localFolder());
-    makeFolder(parent);
-    removeLeftovers(parent);
-    const QString id = manifest.echange->id;
-    const QString building = under(parent, PrefixeEnCours + id);
-    makeFolder(building);
+// Removes a snapshot of this computer from the shared folder where it lies: its manifest
+// first, so that from the first step on it is no longer complete for any reader, then its
+// files and folders. Nothing is renamed or left hidden there: a removal cut short leaves a
+// folder without a manifest, which the next publish removes.
+void removeSnapshot(const QString& folder) {
+    QFile manifest(under(folder, Manifeste));
+    if (manifest.exists() && !manifest.remove())
+        throw EngineError(QStringLiteral("Impossible de supprimer « %1 » : %2")
+                              .arg(native(manifest.fileName()), manifest.errorString()));
+    syncFolder(folder);
+    if (!QDir(folder).removeRecursively())
+        throw EngineError(
+            QStringLiteral("Impossible de supprimer le dossier « %1 ».").arg(native(folder)));
+}
+
+// Lays a checked copy (the local copy of what is published) into the shared folder under
+// the final names, the manifest last: a sync service may deliver any of its files at any
+// time, and a reader takes the snapshot only once its manifest vouches for all of them.
+void lay(const QString& from, const Manifest& manifest, const QString& target) {
+    makeFolder(target);
     try {
-        writeFile(under(building, Manifeste),
-                  QByteArrayLiteral("{\"format\": \"") + FormatSauvegarde.toUtf8() + "\"}");
         for (const BackupFile& f : manifest.fichiers) {
-            const QString target = under(building, f.chemin);
-            makeFolder(QFileInfo(target).path());
-            if (copyToNewFile(under(from, f.chemin), target) != f.empreinte)
+            const QString to = under(target, f.chemin);
+            makeFolder(QFileInfo(to).path());
+            if (copyToNewFile(under(from, f.chemin), to) != f.empreinte)
                 throw EngineError(QStringLiteral("La copie de « %1 » diffère de l'instantané.")
                                       .arg(native(f.chemin)));
         }
-        syncTree(building);
-        copyFile(under(from, Manifeste), under(building, Manifeste));
-        renameFile(building, under(parent, id));
-        syncFolder(parent);
+        syncTree(target);
+        if (const QString defaut = checkLayout(target, manifest.fichiers); !defaut.isEmpty())
+            throw EngineError(
+                QStringLiteral("L'instantané n'a pas passé sa vérification (%1).").arg(defaut));
+        copyToNewFile(under(from, Manifeste), under(target, Manifeste));
+        syncFile(under(target, Manifeste));
+        syncFolder(target);
     } catch (const EngineError&) {
         try {
-            removeOwnFolder(building);
+            removeSnapshot(target);
         } catch (const EngineError& e) {
-            qCWarning(lcSync).noquote() << "published copy left behind:" << e.message();
+            qCWarning(lcSync).noquote() << "unfinished snapshot left behind:" << e.message();
         }
         throw;
     }
 }
 
+// This computer's snapshots that a publish or a removal cut short left without a sound
+// manifest: nobody takes them, and only this computer writes in its folder.
+void removeUnfinished(const QString& parent, const QString& computer) {
+    for (const Snapshot& s : describeAll(parent, computer, true)) {
+        if (!s.id.isEmpty() || s.newerVersion)
+            continue;
+        try {
+            removeSnapshot(s.dossier);
+        } catch (const EngineError& e) {
+            qCWarning(lcSync).noquote() << "unfinished snapshot kept:" << e.message();
+        }
+    }
+}
+
 // Removes all but the `kept` newest of a list, logging what cannot be removed yet: the
 // next publish tries again, and keeping more is never a loss.
-void keepNewest(const QList<Snapshot>& newestFirst, qsizetype kept) {
+void keepNewest(const QList<Snapshot>& newestFirst, qsizetype kept,
+                const std::function<void(const QString&)>& remove) {
     for (qsizetype i = kept; i < newestFirst.size(); ++i) {
         try {
-            removeOwnFolder(newestFirst[i].dossier);
+            remove(newestFirst[i].dossier);
         } catch (const EngineError& e) {
             qCWarning(lcSync).noquote() << "old snapshot kept:" << e.message();
         }
@@ -225,29 +253,43 @@ Snapshot publish(const SyncConfig& config, const QMap<QString, QString>& incorpo
     const QString parent = computerFolder(config.dossier, config.ordinateur);
     makeFolder(root(config.dossier));
     makeFolder(parent);
+    // The hidden folders that earlier versions built and removed snapshots in.
     removeLeftovers(parent);
+    removeUnfinished(parent, config.ordinateur);
     const QDateTime now = Clock::now();
+    const QString name = nextName(parent, now);
     CopyRequest request;
-    request.parent = parent;
-    request.name = nextName(parent, now);
+    // The copy is made and checked in the data folder, where it stays as the base of the
+    // next merges: kept before the snapshot shows in the shared folder, where the other
+    // computer may take it in and name it.
+    makeFolder(SyncConfig::localFolder());
+    request.parent = SyncConfig::publishedFolder();
     request.manifest.date = now;
     request.manifest.raison = Reason;
     request.manifest.version = QStringLiteral(KESKARO_VERSION);
     request.manifest.echange = ManifestExchange{config.ordinateur, newIdentity(), incorpore};
+    request.name = request.manifest.echange->id;
     request.checkFailed = QStringLiteral("L'instantané n'a pas passé sa vérification (%1).");
-    request.cannotWrite = QStringLiteral("Impossible d'écrire dans le dossier partagé « %1 ».");
-    // The base of the next merges is kept before the snapshot shows in the shared folder:
-    // once there, the other computer may take it in and name it.
-    const QString building = under(parent, PrefixeEnCours + request.name);
-    request.keep = [&building](const Manifest& written) {
-        keepPublishedCopy(building, written);
-        return true;
-    };
-    writeDataSetCopy(request);
+    const std::optional<Manifest> written = writeDataSetCopy(request);
+    const QString target = under(parent, name);
+    try {
+        lay(under(request.parent, request.name), *written, target);
+    } catch (const EngineError& e) {
+        // Never published: no other computer can name it as a base.
+        try {
+            removeOwnFolder(under(request.parent, request.name));
+        } catch (const EngineError& removal) {
+            qCWarning(lcSync).noquote() << "published copy left behind:" << removal.message();
+        }
+        throw EngineError(QStringLiteral("Impossible d'écrire dans le dossier partagé « %1 » : %2")
+                              .arg(native(config.dossier), e.message()),
+                          e.kind());
+    }
+    syncFolder(parent);
 
-    keepNewest(describeAll(parent, config.ordinateur, true), SnapshotsKept);
-    keepNewest(publishedCopies(), PublishedKept);
-    Snapshot made = describe(under(parent, request.name), config.ordinateur);
+    keepNewest(describeAll(parent, config.ordinateur, true), SnapshotsKept, removeSnapshot);
+    keepNewest(publishedCopies(), PublishedKept, removeOwnFolder);
+    Snapshot made = describe(target, config.ordinateur);
     qCDebug(lcSync).noquote() << "published" << made.id << "in" << made.dossier;
     return made;
 }
@@ -287,6 +329,33 @@ std::optional<Snapshot> newestComplete(const QString& shared, const QString& com
         qCDebug(lcSync).noquote() << "not arrived yet:" << s.dossier << defaut;
     }
     return std::nullopt;
+}
+
+void copySnapshot(const Snapshot& snapshot, const QString& to) {
+    bool found = false;
+    const QByteArray bytes = readManifestBytes(snapshot.dossier, &found);
+    const std::optional<Manifest> m = found ? Manifest::fromJson(bytes) : std::nullopt;
+    if (!m || !m->echange || m->echange->id != snapshot.id)
+        throw SnapshotChanged(snapshot.ordinateur);
+    makeFolder(to);
+    for (const BackupFile& f : m->fichiers) {
+        const QString from = under(snapshot.dossier, f.chemin);
+        const QString target = under(to, f.chemin);
+        makeFolder(QFileInfo(target).path());
+        QString hash;
+        try {
+            hash = copyToNewFile(from, target);
+        } catch (const EngineError&) {
+            // A file gone is the service's doing; a copy that cannot be written is ours.
+            if (!QFileInfo(from).isFile())
+                throw SnapshotChanged(snapshot.ordinateur);
+            throw;
+        }
+        if (hash != f.empreinte)
+            throw SnapshotChanged(snapshot.ordinateur);
+    }
+    writeNewFile(under(to, Manifeste), bytes);
+    syncTree(to);
 }
 
 QList<Snapshot> publishedCopies() {

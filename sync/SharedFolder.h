@@ -13,10 +13,11 @@ namespace engine {
 
 // The shared folder's layout and the snapshots in it:
 //   <shared>/Keskaro/<ORDINATEUR>/<yyyy-MM-dd_HHmmss-zzz>/  snapshots, the last 2 kept
-//   <shared>/Keskaro/<ORDINATEUR>/.en-cours-*               being written: never listed
 //   <shared>/Keskaro/presence/<ORDINATEUR>.json             who has Keskaro open (Presence)
-// A sync service delivers files late and out of order (a manifest before its tables): a
-// snapshot that does not pass checkSnapshot() has not arrived yet, which is no error.
+// Nothing else is written there: every file is meant to travel. A snapshot is laid under
+// its final names with its manifest last, and removed manifest first; a sync service
+// delivers files late and out of order (a manifest before its tables), so a snapshot that
+// does not pass checkSnapshot() has not arrived yet, which is no error.
 namespace SharedFolder {
 
 inline constexpr int SnapshotsKept = 2; // in the shared folder, per computer
@@ -32,12 +33,13 @@ QString presenceFolder(const QString& shared);                          // <shar
 void giveIdentities();
 
 // Publishes the data folder as a snapshot of config.ordinateur: ensures the identities of
-// every table file (OperationIdentities::ensure), copies the data set into a hidden folder,
-// manifest last, checks it, renames it into place; then keeps a copy of it in
-// Data/Synchronisation/publies/<id>/ (the last PublishedKept kept) and removes this
-// computer's snapshots but the SnapshotsKept newest. `incorpore` goes into the manifest.
-// Raises EngineError (French) when the config is not set or the copy fails; nothing is
-// then left but a hidden folder that the next publish removes.
+// every table file (OperationIdentities::ensure), copies the data set into
+// Data/Synchronisation/publies/<id>/ (checked; the last PublishedKept kept, the bases of
+// the merges), then lays that copy into the shared folder, manifest last; removes this
+// computer's snapshots there but the SnapshotsKept newest, and what a publish or a removal
+// cut short left. `incorpore` goes into the manifest. Raises EngineError (French) when the
+// config is not set or the copy fails; what was laid is then removed, or left without a
+// manifest (never taken) for the next publish to remove.
 Snapshot publish(const SyncConfig& config, const QMap<QString, QString>& incorpore);
 
 // The snapshot folders of a computer, newest first (by the manifest's date, else the
@@ -60,6 +62,13 @@ QString checkSnapshot(const Snapshot& snapshot);
 // version: `refus` then gets checkSnapshot()'s message, which the caller shows.
 std::optional<Snapshot> newestComplete(const QString& shared, const QString& computer,
                                        QString* refus = nullptr);
+
+// Copies another computer's snapshot, as checked, into a folder of this computer (made;
+// given empty or missing): the files its manifest lists, each checked against its checksum
+// as it is copied, then the manifest. Raises SnapshotChanged when the snapshot is no longer
+// the one described (removed or replaced by the sync service meanwhile), EngineError for
+// a failure of the copy itself.
+void copySnapshot(const Snapshot& snapshot, const QString& to);
 
 // This computer's copies of what it published (Data/Synchronisation/publies/<id>/), the
 // bases of the three-way merges, newest first; publishedCopy() gives one by id.

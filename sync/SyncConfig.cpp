@@ -31,6 +31,10 @@ QString SyncConfig::publishedFolder() {
     return QDir(localFolder()).filePath(QStringLiteral("publies"));
 }
 
+QString SyncConfig::setAsideFolder() {
+    return QDir(localFolder()).filePath(QStringLiteral("copies-en-conflit"));
+}
+
 QString SyncConfig::stateFile() {
     return QDir(localFolder()).filePath(QStringLiteral("etat.json"));
 }

@@ -32,6 +32,8 @@ struct SyncConfig {
     static QString file();            // <data>/Synchronisation/synchronisation.ini
     static QString publishedFolder(); // <data>/Synchronisation/publies
     static QString stateFile();       // <data>/Synchronisation/etat.json
+    // The conflict copies of accounts set aside, laid out as the data folder.
+    static QString setAsideFolder(); // <data>/Synchronisation/copies-en-conflit
 };
 
 } // namespace engine

@@ -668,14 +668,17 @@ void ImportWindow::BtnImporterClick() {
 
 void annulerDernierImport(QWidget* parent, const MainContext& main, Dialogs& dialogs,
                           const engine::BackupBeforeWrite& sauvegarde) {
-    const std::optional<engine::PastImport> last =
-        engine::ImportJournal::dernierImport(main.accounts());
+    // This computer's own last import; another computer's, brought by the exchange, only
+    // when this one has none, and named with its computer.
+    std::optional<engine::PastImport> last = engine::ImportJournal::dernierImport(main.accounts());
+    if (!last)
+        last = engine::ImportJournal::lastImportElsewhere(main.accounts());
     if (!last) {
         dialogs.information(parent, QStringLiteral("Aucun import à annuler."));
         return;
     }
     const QDateTime moment = last->moment.toLocalTime();
-    const QString question =
+    QString question =
         QStringLiteral("Annuler l'import du %1 à %2 (fichier « %3 ») dans le compte « %4 » ?\n\n"
                        "Opérations ajoutées par cet import, qui seront supprimées : %5.\n"
                        "Opérations pointées par cet import, qui reprendront leur marque "
@@ -684,6 +687,11 @@ void annulerDernierImport(QWidget* parent, const MainContext& main, Dialogs& dia
                  moment.toString(QStringLiteral("HH:mm")), last->fichier, last->compte)
             .arg(last->ajoutees)
             .arg(last->pointees);
+    if (!last->ordinateur.isEmpty())
+        question = QStringLiteral("Aucun import n'a été fait sur cet ordinateur. Le dernier a été "
+                                  "fait sur « %1 » et reçu par l'échange entre ordinateurs.\n\n")
+                       .arg(last->ordinateur) +
+                   question;
     if (dialogs.question(parent, question) != Dialogs::Answer::Yes)
         return;
     const engine::UndoResult done = engine::ImportJournal::annuler(*last, sauvegarde);

@@ -4,6 +4,7 @@
 #include "Exchange.h"
 #include "Named.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -14,7 +15,7 @@
 
 namespace {
 
-enum Column { Account, Here, There, Keep, ColumnCount };
+enum Column { Account, Here, There, Differs, Keep, ColumnCount };
 
 // The index of each choice in a row's list; the first item is "to choose".
 constexpr int ItemLocal = 1;
@@ -27,8 +28,21 @@ QString sideText(const engine::MergePlan& plan, const engine::Conflict& c, bool 
         return has ? QStringLiteral("compte gardé (%1 opérations)").arg(rows)
                    : QStringLiteral("compte supprimé");
     }
-    return engine::ConflictText::version(engine::ConflictText::columnsOf(plan, c),
-                                         local ? c.local : c.remote);
+    const QStringList columns = engine::ConflictText::columnsOf(plan, c);
+    return engine::ConflictText::versionDifferencesFirst(
+        columns, local ? c.local : c.remote,
+        engine::ConflictText::differences(columns, c.local, c.remote));
+}
+
+// What tells the two versions apart, in a few words.
+QString differsText(const engine::MergePlan& plan, const engine::Conflict& c) {
+    if (c.wholeTable())
+        return QStringLiteral("le compte");
+    if (!c.local || !c.remote)
+        return QStringLiteral("supprimée d'un côté");
+    return engine::ConflictText::differences(engine::ConflictText::columnsOf(plan, c), c.local,
+                                             c.remote)
+        .join(QStringLiteral(", "));
 }
 
 } // namespace
@@ -49,9 +63,10 @@ ConflictDialog::ConflictDialog(engine::MergePlan& plan, const QString& other, QW
     m_explanation->setWordWrap(true);
 
     m_table = named(new QTableWidget(int(m_conflicts.size()), ColumnCount, this), "ListeChoix");
-    m_table->setHorizontalHeaderLabels(
-        {QStringLiteral("Compte"), QStringLiteral("Sur cet ordinateur"),
-         QStringLiteral("Sur « %1 »").arg(other), QStringLiteral("Garder")});
+    m_table->setHorizontalHeaderLabels({QStringLiteral("Compte"),
+                                        QStringLiteral("Sur cet ordinateur"),
+                                        QStringLiteral("Sur « %1 »").arg(other),
+                                        QStringLiteral("Diffère par"), QStringLiteral("Garder")});
     m_table->verticalHeader()->hide();
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -60,7 +75,10 @@ ConflictDialog::ConflictDialog(engine::MergePlan& plan, const QString& other, QW
     header->setSectionResizeMode(Account, QHeaderView::ResizeToContents);
     header->setSectionResizeMode(Here, QHeaderView::Stretch);
     header->setSectionResizeMode(There, QHeaderView::Stretch);
+    header->setSectionResizeMode(Differs, QHeaderView::ResizeToContents);
     header->setSectionResizeMode(Keep, QHeaderView::ResizeToContents);
+    // A long name (a conflict copy's) is cut in the headers, never in the versions.
+    header->setTextElideMode(Qt::ElideMiddle);
     for (int row = 0; row < m_conflicts.size(); ++row) {
         const engine::Conflict& c = m_conflicts[row];
         const auto item = [](const QString& text) {
@@ -71,10 +89,15 @@ ConflictDialog::ConflictDialog(engine::MergePlan& plan, const QString& other, QW
         m_table->setItem(row, Account, item(engine::Exchange::tableLabel(c.chemin)));
         m_table->setItem(row, Here, item(sideText(plan, c, true)));
         m_table->setItem(row, There, item(sideText(plan, c, false)));
+        m_table->setItem(row, Differs, item(differsText(plan, c)));
         auto* keep = new QComboBox(m_table);
         keep->setObjectName(QStringLiteral("ChoixLigne%1").arg(row));
         keep->addItems({QStringLiteral("à choisir"), QStringLiteral("celle de cet ordinateur"),
                         QStringLiteral("celle de « %1 »").arg(other)});
+        // As wide as its shorter choices: a long name opens in the list, not in the row.
+        keep->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        keep->setMinimumContentsLength(22);
+        keep->view()->setMinimumWidth(keep->view()->sizeHintForColumn(0));
         connect(keep, &QComboBox::currentIndexChanged, this, &ConflictDialog::updateApply);
         m_table->setCellWidget(row, Keep, keep);
     }

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "ConflictCopies.h"
 #include "Presence.h"
 
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -31,17 +33,26 @@ public:
     // Publishes now; false when it failed (the box said why).
     bool publish(QWidget* parent);
 
+    // The shared folder or this computer's name was just set: the presence file follows
+    // (withdrawn under the old setting, written under the new one).
+    void settingChanged(QWidget* parent);
+
     // What the last take-in did, in French; empty when nothing was taken this session.
     const QString& lastSummary() const { return m_lastSummary; }
 
-    // Offers to merge the conflict copies that a sync service left in the data folder.
-    // True when the data was replaced.
+    // Offers to merge the conflict copies that a sync service left in the data folder; a
+    // copy of an account that the user does not want merged is set aside, out of the
+    // account folder. True when the data was replaced.
     bool mergeConflictCopies(QWidget* parent);
+    // Offers again the copies set aside; one not merged stays aside. True when the data was
+    // replaced (dataReplaced() is then emitted).
+    bool mergeSetAsideCopies(QWidget* parent);
 
 signals:
     void dataReplaced();
 
 private:
+    bool offerCopies(const QList<engine::ConflictCopy>& copies, QWidget* parent, bool inDataFolder);
     void startPresence();
     void stopPresence();
 

@@ -1,5 +1,6 @@
 #include "SyncWindow.h"
 
+#include "ConflictCopyMerge.h"
 #include "Dialogs.h"
 #include "EngineError.h"
 #include "ExchangeState.h"
@@ -11,6 +12,7 @@
 #include "SyncSession.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -73,6 +75,10 @@ SyncWindow::SyncWindow(SyncSession& session, Dialogs& dialogs, QWidget* parent)
 
     m_summary = named(new QPlainTextEdit(this), "TexteResume");
     m_summary->setReadOnly(true);
+    m_copies = named(new QLabel(this), "LabelCopies");
+    m_copies->setWordWrap(true);
+    m_mergeCopies =
+        named(new QPushButton(QStringLiteral("Fusionner les &copies..."), this), "BtnCopies");
     m_state = named(new QLabel(this), "LabelEtat");
     m_state->setWordWrap(true);
 
@@ -100,6 +106,10 @@ SyncWindow::SyncWindow(SyncSession& session, Dialogs& dialogs, QWidget* parent)
     column->addWidget(m_exchanges, 1);
     column->addWidget(new QLabel(QStringLiteral("Ce que le dernier échange a pris :"), this));
     column->addWidget(m_summary, 1);
+    auto* copiesRow = new QHBoxLayout;
+    copiesRow->addWidget(m_copies, 1);
+    copiesRow->addWidget(m_mergeCopies);
+    column->addLayout(copiesRow);
     column->addWidget(m_state);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(m_synchronize);
@@ -112,6 +122,8 @@ SyncWindow::SyncWindow(SyncSession& session, Dialogs& dialogs, QWidget* parent)
     connectGuarded(m_save, &QPushButton::clicked, this, m_dialogs, [this] { save(); });
     connectGuarded(m_synchronize, &QPushButton::clicked, this, m_dialogs,
                    [this] { synchronize(); });
+    connectGuarded(m_mergeCopies, &QPushButton::clicked, this, m_dialogs,
+                   [this] { mergeSetAside(); });
     connect(m_close, &QPushButton::clicked, this, &QDialog::accept);
 }
 
@@ -131,6 +143,17 @@ int SyncWindow::ShowModal() {
 }
 
 void SyncWindow::refresh() {
+    QStringList copies;
+    for (const engine::ConflictCopy& copy : engine::ConflictCopyMerge::setAsideCopies())
+        copies << QStringLiteral("« %1 »").arg(QFileInfo(copy.fichier).fileName());
+    m_copies->setText(
+        copies.size() == 1
+            ? QStringLiteral("Copie en conflit mise de côté : %1.").arg(copies.first())
+            : QStringLiteral("Copies en conflit mises de côté : %1.")
+                  .arg(copies.join(QStringLiteral(", "))));
+    m_copies->setToolTip(copies.join(u'\n'));
+    m_copies->setVisible(!copies.isEmpty());
+    m_mergeCopies->setVisible(!copies.isEmpty());
     const engine::SyncConfig config = engine::SyncConfig::load();
     m_synchronize->setEnabled(config.isSet());
     m_exchanges->setRowCount(0);
@@ -196,8 +219,14 @@ void SyncWindow::save() {
     config.dossier = QDir(folder).absolutePath();
     config.ordinateur = m_name->text().trimmed();
     config.save();
+    m_session.settingChanged(this);
     refresh();
     m_state->setText(QStringLiteral("Réglage enregistré. ") + m_state->text());
+}
+
+void SyncWindow::mergeSetAside() {
+    m_session.mergeSetAsideCopies(this);
+    refresh();
 }
 
 void SyncWindow::synchronize() {

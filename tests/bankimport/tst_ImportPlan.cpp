@@ -616,13 +616,18 @@ void TestImportPlan::deuxComptesBancairesDansUnCompte() {
 void TestImportPlan::journalDUneVersionPrecedente() {
     const QString path = fichiers::releve("ofx1_windows1252.ofx");
     appliquer(preparer(path));
-    // The journal as the earlier versions made it, without the card column.
+    // The journal as the earlier versions made it, without the card and computer columns:
+    // its imports were made on this computer.
     execOnTable(courant(), "ALTER TABLE Imports DROP COLUMN CarteDifferee");
+    execOnTable(courant(), "ALTER TABLE Imports DROP COLUMN Ordinateur");
     QCOMPARE(etats(preparer(path)), QList<LineState>(4, Deja));
+    QCOMPARE(ImportJournal::dernierImport({"Courant"})->fichier, "ofx1_windows1252.ofx");
+    QVERIFY(!ImportJournal::lastImportElsewhere({"Courant"}));
     ImportPlan carte = prepareImport(readStatement(fichiers::releve("carte_debit_differe.ofx")), 0,
                                      "Courant", ImportOptions{true});
     QCOMPARE(appliquer(carte).ajoutees, 10);
     QCOMPARE(compter(courant(), "SELECT count(*) FROM Imports WHERE CarteDifferee = 1"), 1);
+    QCOMPARE(compter(courant(), "SELECT count(*) FROM Imports WHERE Ordinateur IS NULL"), 2);
     QCOMPARE(etats(preparer(path)), QList<LineState>(4, Deja));
 
     // A cheque imported while its label did not carry the number the bank gave apart.

@@ -791,6 +791,18 @@ void TestImportWindow::annulerLeDernierImport() {
              qPrintable(question));
     QCOMPARE(dumpTable(courant(), "*"), imported);
 
+    // Made on another computer, brought by the exchange: undone only when asked by its name.
+    execOnTable(courant(), "UPDATE Imports SET Ordinateur = 'PC-SALON'");
+    m_dialogs.clear();
+    m_dialogs.answers.push_back(Dialogs::Answer::No);
+    annulerDernierImport(nullptr, m_main, m_dialogs, {});
+    const QString named = m_dialogs.texts("question").value(0);
+    QVERIFY2(named.startsWith(QStringLiteral("Aucun import n'a été fait sur cet ordinateur. Le "
+                                             "dernier a été fait sur « PC-SALON »")),
+             qPrintable(named));
+    QCOMPARE(dumpTable(courant(), "*"), imported);
+    execOnTable(courant(), "UPDATE Imports SET Ordinateur = NULL");
+
     m_dialogs.clear();
     m_sauvegardes.clear();
     m_dialogs.answers.push_back(Dialogs::Answer::Yes);

@@ -1,3 +1,6 @@
+#include "Accounts.h"
+#include "Backups.h"
+#include "ConflictCopyMerge.h"
 #include "ConflictDialog.h"
 #include "Controls.h"
 #include "Conventions.h"
@@ -14,6 +17,8 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -32,6 +37,7 @@ private slots:
     void settingIsSaved();
     void conflictsAreChosenThenTakenIn();
     void presenceOfTheOtherComputerIsSaid();
+    void declinedCopyIsSetAsideThenOffered();
 };
 
 namespace {
@@ -103,6 +109,14 @@ void TestSyncWindow::settingIsSaved() {
         QCOMPARE(saved.dossier, shared.path());
         QCOMPARE(saved.ordinateur, name);
         QVERIFY(controlOf<QPushButton>(window, "BtnSynchroniser")->isEnabled());
+        // Keskaro is open here from now on, as the other computer will read.
+        QFile presence(engine::Presence(saved).file());
+        QVERIFY(presence.open(QIODevice::ReadOnly));
+        QVERIFY(!QJsonDocument::fromJson(presence.readAll())
+                     .object()
+                     .value(QStringLiteral("programme"))
+                     .toString()
+                     .isEmpty());
     } else {
         QCOMPARE(dialogs.texts(QStringLiteral("error")).size(), 1);
         QVERIFY2(dialogs.texts(QStringLiteral("error")).first().contains(error),
@@ -187,6 +201,58 @@ void TestSyncWindow::presenceOfTheOtherComputerIsSaid() {
     QVERIFY(QFileInfo::exists(engine::Presence(engine::SyncConfig::load()).file()));
     session.atQuit(nullptr);
     QVERIFY(!QFileInfo::exists(engine::Presence(engine::SyncConfig::load()).file()));
+}
+
+// A conflict copy of an account that the user does not want merged at start goes out of
+// the account folder, named; the window offers it again and merges it.
+void TestSyncWindow::declinedCopyIsSetAsideThenOffered() {
+    TempProgramFolder folder;
+    use(folder);
+    exec(folder, "INSERT INTO Operations (Date, Description, Categorie, Prix, Type) VALUES "
+                 "('2026-12-01', 'Loyer', 'Logement', -600, 'immédiat')");
+    const QDateTime past = QDateTime::currentDateTime().addDays(-1);
+    engine::Clock::setNow([past] { return past; });
+    engine::Backups::sauvegarder(QStringLiteral("à la demande"));
+    engine::Clock::setNow({});
+    const QString name = QStringLiteral("Courant.sync-conflict-20261215-101500-ABCDEFG.DB");
+    const QString copy = QDir(folder.compte()).filePath(name);
+    QVERIFY(QFile::copy(folder.file(QStringLiteral("Data/Compte/Courant.DB")), copy));
+    {
+        SQLite::Database db(copy.toStdString(), SQLite::OPEN_READWRITE);
+        db.exec("INSERT INTO Operations (Date, Description, Categorie, Prix, Type) VALUES "
+                "('2026-12-02', 'Copie', 'Logement', -80.5, 'immédiat')");
+    }
+    // Never an account, before any answer.
+    QCOMPARE(engine::accountNames(folder.compte()), QStringList{"Courant"});
+
+    ScriptedDialogs dialogs;
+    SyncSession session(dialogs);
+    dialogs.answers = {Dialogs::Answer::No};
+    QVERIFY(!session.mergeConflictCopies(nullptr));
+    QVERIFY(!QFileInfo::exists(copy));
+    QCOMPARE(engine::accountNames(folder.compte()), QStringList{"Courant"});
+    const QStringList said = dialogs.texts(QStringLiteral("information"));
+    QCOMPARE(said.size(), 1);
+    QVERIFY2(said.first().contains(name) && said.first().contains(QStringLiteral("mise de côté")),
+             qPrintable(said.first()));
+    QCOMPARE(engine::ConflictCopyMerge::setAsideCopies().size(), 1);
+
+    SyncWindow window(session, dialogs, nullptr);
+    window.ShowModal();
+    auto* label = controlOf<QLabel>(window, "LabelCopies");
+    QVERIFY(!label->isHidden());
+    QVERIFY2(label->text().contains(name), qPrintable(label->text()));
+    // Offered again: merged, then removed.
+    dialogs.answers = {Dialogs::Answer::Yes, Dialogs::Answer::Yes};
+    QSignalSpy replaced(&session, &SyncSession::dataReplaced);
+    controlOf<QPushButton>(window, "BtnCopies")->click();
+    QCOMPARE(replaced.size(), 1);
+    SQLite::Database db(folder.file(QStringLiteral("Data/Compte/Courant.DB")).toStdString(),
+                        SQLite::OPEN_READONLY);
+    QCOMPARE(db.execAndGet("SELECT count(*) FROM Operations WHERE Description = 'Copie'").getInt(),
+             1);
+    QVERIFY(engine::ConflictCopyMerge::setAsideCopies().isEmpty());
+    QVERIFY(label->isHidden());
 }
 
 QTEST_MAIN(TestSyncWindow)

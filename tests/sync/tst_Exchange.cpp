@@ -2,14 +2,19 @@
 #include "CategoryReplacement.h"
 #include "ConflictCopies.h"
 #include "ConflictCopyMerge.h"
+#include "ConflictText.h"
 #include "Conventions.h"
+#include "DataSetState.h"
 #include "Database.h"
 #include "EngineError.h"
 #include "Exchange.h"
+#include "ImportJournal.h"
 #include "Paths.h"
 #include "Profile.h"
 #include "Reliability.h"
+#include "ScopedConventions.h"
 #include "SharedFolder.h"
+#include "SnapshotChanged.h"
 #include "SyncConfig.h"
 #include "TempProgramFolder.h"
 
@@ -38,7 +43,10 @@ private slots:
     void firstExchange();
     void renameOnOneSideReachesTheOther();
     void lateDeliveryTakesTheCompleteSnapshot();
+    void snapshotChangedWhileReadGivesWayToTheNewer_data();
+    void snapshotChangedWhileReadGivesWayToTheNewer();
     void conflictCopyIsMergedIntoItsTable();
+    void undoIsThisComputersLastImport();
     void killedWhilePublishing();
     void killedWhileTakingIn_data();
     void killedWhileTakingIn();
@@ -124,6 +132,20 @@ void add(const Computer& pc, const QString& account, const QString& description,
                          .arg(prix));
 }
 
+// An import of one operation into Courant, recorded as the import journal records it.
+void import(const Computer& pc, const QString& description, const QString& moment) {
+    ImportJournal::ensureTables(pc.table("Courant"));
+    add(pc, "Courant", description, -1);
+    pc.exec("Courant", QStringLiteral("INSERT INTO Imports (Moment, Fichier, Format, Ajoutees, "
+                                      "Pointees) VALUES ('%1', '%2.ofx', 'OFX', 1, 0)")
+                           .arg(moment, description));
+    pc.exec("Courant", QStringLiteral("INSERT INTO ImportLignes (Operation, Import, Role, Cle, "
+                                      "Date, Centimes, Libelle) SELECT max(rowid), (SELECT "
+                                      "max(Id) FROM Imports), 'ajout', '%1', '2026-12-10', -100, "
+                                      "'%1' FROM Operations")
+                           .arg(description));
+}
+
 } // namespace
 
 static std::unique_ptr<QTemporaryDir> shared;
@@ -185,19 +207,30 @@ void TestExchange::conflictWaitsForTheUser_data() {
     QTest::addColumn<QString>("portableEdit");
     QTest::addColumn<int>("choice");
     QTest::addColumn<QStringList>("expected");
-    const QString salonVersion = QStringLiteral("Loyer|2026-12-10|Alimentation|-700|");
+    // The conflict's line and the choice's, on a French desktop.
+    QTest::addColumn<QString>("there");
+    QTest::addColumn<QString>("chosen");
+    const QString salonVersion = QStringLiteral("Loyer|2026-12-10|Alimentation|-700.5|");
+    const QString here = QStringLiteral("10/12/2026 · Loyer · Alimentation · -700,50 · immédiat");
     QTest::newRow("changed on both, keep here")
         << "UPDATE Operations SET Prix = -650 WHERE Description = 'Loyer'" << int(Choice::Local)
-        << QStringList{salonVersion};
+        << QStringList{salonVersion} << "10/12/2026 · Loyer · Alimentation · -650,00 · immédiat"
+        << "Choix, Courant : " + here + " (gardée la version de cet ordinateur).";
     QTest::newRow("changed on both, take there")
         << "UPDATE Operations SET Prix = -650 WHERE Description = 'Loyer'" << int(Choice::Remote)
-        << QStringList{"Loyer|2026-12-10|Alimentation|-650|"};
+        << QStringList{"Loyer|2026-12-10|Alimentation|-650|"}
+        << "10/12/2026 · Loyer · Alimentation · -650,00 · immédiat"
+        << "Choix, Courant : 10/12/2026 · Loyer · Alimentation · -650,00 · immédiat (gardée la "
+           "version de « PORTABLE »).";
     QTest::newRow("removed there, keep here")
         << "DELETE FROM Operations WHERE Description = 'Loyer'" << int(Choice::Local)
-        << QStringList{salonVersion};
+        << QStringList{salonVersion} << "supprimée"
+        << "Choix, Courant : " + here + " (gardée la version de cet ordinateur).";
     QTest::newRow("removed there, take there")
         << "DELETE FROM Operations WHERE Description = 'Loyer'" << int(Choice::Remote)
-        << QStringList{};
+        << QStringList{} << "supprimée"
+        << "Choix, Courant : « 10/12/2026 · Loyer · -700,50 » supprimée (gardée la version de « "
+           "PORTABLE »).";
 }
 
 // The same operation changed on both sides, or changed on one and removed on the other, is
@@ -206,6 +239,8 @@ void TestExchange::conflictWaitsForTheUser() {
     QFETCH(QString, portableEdit);
     QFETCH(int, choice);
     QFETCH(QStringList, expected);
+    QFETCH(QString, there);
+    QFETCH(QString, chosen);
     Computer salon(QStringLiteral("PC-SALON"), shared->path());
     Computer portable(QStringLiteral("PORTABLE"), shared->path());
     add(salon, "Courant", "Loyer", -600);
@@ -213,20 +248,29 @@ void TestExchange::conflictWaitsForTheUser() {
     portable.receive();
     portable.exec("Courant", portableEdit);
     portable.publish();
-    salon.exec("Courant", "UPDATE Operations SET Prix = -700 WHERE Description = 'Loyer'");
+    salon.exec("Courant", "UPDATE Operations SET Prix = -700.5 WHERE Description = 'Loyer'");
 
     salon.use();
     QList<Exchange::Incoming> incoming = Exchange::prepare(salon.config);
     QCOMPARE(incoming.size(), 1);
     QCOMPARE(incoming[0].kind, Exchange::Incoming::Kind::Merge);
     QCOMPARE(incoming[0].plan->conflictCount(), 1);
+    {
+        const ScopedConventions french(u',');
+        const Conflict c = incoming[0].plan->allConflicts().first();
+        const QStringList line = ConflictText::line(*incoming[0].plan, c).split(u'\t');
+        QCOMPARE(line.value(2),
+                 QStringLiteral("10/12/2026 · Loyer · Alimentation · -700,50 · immédiat"));
+        QCOMPARE(line.value(3), there);
+        QCOMPARE(ConflictText::choice(*incoming[0].plan, c, Choice(choice), "PORTABLE"), chosen);
+    }
     try {
         Exchange::takeIn(salon.config, incoming[0], [](const QString&) { return false; });
         QFAIL("a merge with a choice left was written");
     } catch (const EngineError& e) {
         QCOMPARE(e.kind(), EngineError::Kind::RefusedInput);
     }
-    QCOMPARE(salon.rows("Courant"), QStringList{"Loyer|2026-12-10|Alimentation|-700|"});
+    QCOMPARE(salon.rows("Courant"), QStringList{"Loyer|2026-12-10|Alimentation|-700.5|"});
 
     salon.receive(Choice(choice));
     QCOMPARE(salon.rows("Courant"), expected);
@@ -319,6 +363,53 @@ void TestExchange::lateDeliveryTakesTheCompleteSnapshot() {
                                                     "Second|2026-12-10|Alimentation|-2|"}));
 }
 
+void TestExchange::snapshotChangedWhileReadGivesWayToTheNewer_data() {
+    QTest::addColumn<bool>("removed"); // else one of its files replaced
+    QTest::newRow("removed") << true;
+    QTest::newRow("a table replaced") << false;
+}
+
+// The other computer published twice more while its snapshot was being taken in: the sync
+// service removed it (or brought another file under its name). Nothing is taken from it,
+// the message says why, and the newest snapshot is the one taken.
+void TestExchange::snapshotChangedWhileReadGivesWayToTheNewer() {
+    QFETCH(bool, removed);
+    Computer salon(QStringLiteral("PC-SALON"), shared->path());
+    Computer portable(QStringLiteral("PORTABLE"), shared->path());
+    add(salon, "Courant", "Premier", -1);
+    salon.publish();
+    portable.use();
+    const QList<Exchange::Incoming> incoming = Exchange::prepare(portable.config);
+    QCOMPARE(incoming.size(), 1);
+    const QString read = incoming[0].snapshot->dossier;
+    if (removed) {
+        add(salon, "Courant", "Second", -2);
+        salon.publish();
+        salon.publish();
+        QVERIFY(!QFileInfo::exists(read));
+    } else {
+        QVERIFY(reliability::writeAll(QDir(read).filePath("Compte/Courant.DB"), "autre chose"));
+    }
+    portable.use();
+    const QStringList before = portable.rows("Courant");
+    try {
+        Exchange::takeIn(portable.config, incoming[0], [](const QString&) { return false; });
+        QFAIL("a snapshot that changed was taken");
+    } catch (const SnapshotChanged& e) {
+        QCOMPARE(e.message(), QStringLiteral("L'instantané de « PC-SALON » a changé pendant sa "
+                                             "lecture : le service de synchronisation l'a "
+                                             "remplacé par un plus récent."));
+    }
+    QCOMPARE(portable.rows("Courant"), before);
+    if (!removed)
+        return;
+    const Exchange::Incoming newer = Exchange::prepareFrom(portable.config, "PC-SALON");
+    QVERIFY(newer.snapshot->id != incoming[0].snapshot->id);
+    QVERIFY(
+        Exchange::takeIn(portable.config, newer, [](const QString&) { return false; }).dataChanged);
+    QCOMPARE(portable.rows("Courant"), salon.rows("Courant"));
+}
+
 // A household that synced Data/ itself: the sync service left a conflict copy of an account
 // beside it. Merged against the last backup older than both, with no identities in the
 // files: the rows added on both sides (with the same rowid) are both kept, a deletion and a
@@ -364,6 +455,50 @@ void TestExchange::conflictCopyIsMergedIntoItsTable() {
         0);
     // The copy is the user's to remove.
     QVERIFY(QFileInfo::exists(copyFile));
+    // Never an account meanwhile: not in a backup, a snapshot or the data set the exchange reads.
+    const Backups::Backup backup = Backups::sauvegarder(QStringLiteral("à la demande"));
+    for (const Backups::BackupFile& f : backup.fichiers)
+        QVERIFY2(!f.chemin.contains(QStringLiteral("conflicted")), qPrintable(f.chemin));
+    salon.publish();
+    const Snapshot published =
+        SharedFolder::snapshotsOf(shared->path(), QStringLiteral("PC-SALON")).first();
+    QVERIFY(!QFileInfo::exists(QDir(published.dossier).filePath("Compte/" + copyName)));
+    QCOMPARE(readDataSet(Paths::dataFolder()).tables.count("Compte/" + copyName), 0u);
+}
+
+// The imports that the exchange brings know the computer they were made on: the last
+// import of a computer is its own, whatever came after from the other one, and the other's
+// is undone only when named. Taken whole, then merged.
+void TestExchange::undoIsThisComputersLastImport() {
+    Computer salon(QStringLiteral("PC-SALON"), shared->path());
+    Computer portable(QStringLiteral("PORTABLE"), shared->path());
+    import(salon, "Salon", "2026-12-10T08:00:00.000");
+    salon.publish();
+    QVERIFY(portable.receive().dataChanged);
+    QVERIFY(!ImportJournal::dernierImport({"Courant"}));
+    QCOMPARE(ImportJournal::lastImportElsewhere({"Courant"})->ordinateur, "PC-SALON");
+
+    import(portable, "Portable", "2026-12-10T09:00:00.000");
+    portable.publish();
+    salon.use();
+    add(salon, "Courant", "Ici", -2);
+    QVERIFY(salon.receive().dataChanged);
+    const std::optional<PastImport> own = ImportJournal::dernierImport({"Courant"});
+    QVERIFY(own);
+    QCOMPARE(own->fichier, "Salon.ofx");
+    QCOMPARE(own->ordinateur, QString());
+    const std::optional<PastImport> other =
+        ImportJournal::dernierImport({"Courant"}, QStringLiteral("portable"));
+    QVERIFY(other);
+    QCOMPARE(other->fichier, "Portable.ofx");
+    QCOMPARE(other->ordinateur, "PORTABLE");
+    // This computer's own, though the other's came after it.
+    QCOMPARE(ImportJournal::annuler(*own, {}).supprimees, 1);
+    QCOMPARE(salon.rows("Courant"), (QStringList{"Ici|2026-12-10|Alimentation|-2|",
+                                                 "Portable|2026-12-10|Alimentation|-1|"}));
+    QVERIFY(!ImportJournal::dernierImport({"Courant"}));
+    QCOMPARE(ImportJournal::annuler(*other, {}).supprimees, 1);
+    QCOMPARE(salon.rows("Courant"), QStringList{"Ici|2026-12-10|Alimentation|-2|"});
 }
 
 namespace {
@@ -416,15 +551,31 @@ void TestExchange::killedWhilePublishing() {
             }
         }
         QVERIFY2(process.readAllStandardError().isEmpty(), "the publisher reported an error");
+        // A snapshot cut short has no sound manifest yet: never taken. One with its manifest
+        // is whole. Nothing hidden is left in the shared folder.
         QStringList listed;
         for (const Snapshot& snapshot :
              SharedFolder::snapshotsOf(shared->path(), QStringLiteral("PC-SALON"))) {
+            if (snapshot.id.isEmpty())
+                continue;
             QVERIFY2(SharedFolder::checkSnapshot(snapshot).isEmpty(),
                      qPrintable(SharedFolder::checkSnapshot(snapshot)));
             listed << snapshot.id;
         }
-        if (!lastId.isEmpty())
-            QVERIFY2(listed.contains(lastId), qPrintable(lastId));
+        // What was reported published is there, or what was published after it: a publish
+        // killed once its manifest was laid is whole, and the two newest are kept.
+        const std::optional<Snapshot> taken =
+            SharedFolder::newestComplete(shared->path(), QStringLiteral("PC-SALON"));
+        if (!lastId.isEmpty()) {
+            // The crasher's clock for its n-th reported publish.
+            const QDateTime reported(QDate(2026, 12, 1), QTime(8, 0).addMSecs(10 * (next - 1)));
+            QVERIFY2(taken && (taken->id == lastId || taken->date > reported) &&
+                         (listed.contains(lastId) || listed.size() == SharedFolder::SnapshotsKept),
+                     qPrintable(lastId));
+        }
+        const QDir computer(SharedFolder::computerFolder(shared->path(), "PC-SALON"));
+        QCOMPARE(computer.entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot),
+                 computer.entryList(QDir::Dirs | QDir::NoDotAndDotDot));
     }
     qInfo("%d publishes reported over 12 kills", next);
     salon.publish();

@@ -29,7 +29,8 @@ void TestPresence::othersOpen() {
     QDateTime now = at(14, 2);
     const auto clock = [&now] { return now; };
     Presence salon({shared.path(), "PC-SALON"}, "1.0.0.0", clock);
-    Presence portable({shared.path(), "PORTABLE"}, "1.0.0.0", clock);
+    // Without a version given: the program's own.
+    Presence portable({shared.path(), "PORTABLE"}, {}, clock);
 
     QCOMPARE(portable.othersOpen(now).size(), 0);
     salon.announce();
@@ -59,7 +60,16 @@ void TestPresence::othersOpen() {
     QVERIFY(!QFileInfo::exists(salon.file()));
     QCOMPARE(portable.othersOpen(at(14, 12)).size(), 0);
     QCOMPARE(salon.othersOpen(at(14, 12)).size(), 1); // the portable is still there
-    salon.withdraw();                                 // already gone: nothing to say
+    QVERIFY2(salon.othersOpen(at(14, 12))
+                 .first()
+                 .programme.startsWith(QStringLiteral("Keskaro "
+                                                      "1.")),
+             qPrintable(salon.othersOpen(at(14, 12)).first().programme));
+    // Written in place: nothing else in the shared folder for the sync service to meet.
+    QCOMPARE(QDir(SharedFolder::presenceFolder(shared.path()))
+                 .entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot),
+             (QStringList{"ABIME.json", "PORTABLE.json"}));
+    salon.withdraw(); // already gone: nothing to say
 }
 
 void TestPresence::text_data() {

@@ -214,8 +214,8 @@ void TestSnapshots::newerVersionIsRefused() {
     QCOMPARE(refus, defaut);
 }
 
-// The shared folder keeps this computer's last two snapshots and never lists one being
-// written; the data folder keeps copies of the last three published.
+// The shared folder keeps this computer's last two snapshots and nothing else; the data
+// folder keeps copies of the last three published.
 void TestSnapshots::whatIsKept() {
     TempProgramFolder folder;
     fillData(folder);
@@ -233,17 +233,29 @@ void TestSnapshots::whatIsKept() {
     QCOMPARE(listed[1].id, published[1]);
     QCOMPARE(SharedFolder::publishedCopies().size(), 3);
 
-    // Being written (here or by a publish cut short): hidden, never listed, and removed by
-    // the next publish when it is Keskaro's.
+    // Nothing hidden is ever written in the shared folder, where a sync service would meet it.
+    QDirIterator files(shared.path(), QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                       QDirIterator::Subdirectories);
+    while (files.hasNext())
+        QVERIFY2(!QFileInfo(files.next()).fileName().startsWith(u'.'),
+                 qPrintable(files.filePath()));
+
+    // What a publish cut short left: a snapshot without its manifest (never complete, never
+    // taken), or a hidden folder of an earlier version; both removed by the next publish.
+    const QString unfinished = QDir(mine).filePath("2026-12-15_100400-000");
+    QVERIFY(QDir().mkpath(unfinished + "/Compte"));
+    QVERIFY(reliability::writeAll(unfinished + "/Compte/Courant.DB", "à moitié"));
+    QCOMPARE(SharedFolder::newestComplete(shared.path(), Salon)->id, published[2]);
     const QString building = QDir(mine).filePath(".en-cours-2026-12-15_100400-000");
     QVERIFY(QDir().mkpath(building));
     QVERIFY(
         reliability::writeAll(building + "/manifeste.json", R"({"format": "Keskaro sauvegarde"})"));
-    QCOMPARE(SharedFolder::snapshotsOf(shared.path(), Salon).size(), 2);
+    QCOMPARE(SharedFolder::snapshotsOf(shared.path(), Salon).size(), 3);
 
     at(5);
     published << SharedFolder::publish(config, {}).id;
     QVERIFY(!QFileInfo::exists(building));
+    QVERIFY(!QFileInfo::exists(unfinished));
     listed = SharedFolder::snapshotsOf(shared.path(), Salon);
     QCOMPARE(listed.size(), 2);
     QCOMPARE(listed[0].id, published[3]);

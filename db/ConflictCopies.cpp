@@ -1,6 +1,11 @@
 #include "ConflictCopies.h"
 
+#include "EngineError.h"
+#include "Privacy.h"
+
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <algorithm>
 
@@ -39,11 +44,13 @@ const QList<Pattern>& patterns() {
     return all;
 }
 
-void addFrom(const QString& folder, QList<ConflictCopy>* found) {
-    const QDir dir(folder);
+// The copies directly in root/sub ("" for root itself).
+void addFrom(const QString& root, const QString& sub, QList<ConflictCopy>* found) {
+    const QDir dir(sub.isEmpty() ? root : QDir(root).filePath(sub));
     for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden, QDir::Name)) {
         if (std::optional<ConflictCopy> copy = match(name)) {
             copy->fichier = dir.filePath(name);
+            copy->chemin = sub.isEmpty() ? copy->original : sub + u'/' + copy->original;
             found->append(*copy);
         }
     }
@@ -67,11 +74,32 @@ std::optional<ConflictCopy> match(const QString& fileName) {
 
 QList<ConflictCopy> find(const QString& dataFolder) {
     QList<ConflictCopy> found;
-    const QDir data(dataFolder);
-    addFrom(data.path(), &found);
-    addFrom(data.filePath(QStringLiteral("Compte")), &found);
-    addFrom(data.filePath(QStringLiteral("Compte/Categorie")), &found);
+    for (const QString& sub :
+         {QString(), QStringLiteral("Compte"), QStringLiteral("Compte/Categorie")})
+        addFrom(dataFolder, sub, &found);
     return found;
+}
+
+ConflictCopy setAside(const ConflictCopy& copy, const QString& asideFolder) {
+    ConflictCopy moved = copy;
+    const QString sub = QFileInfo(copy.chemin).path();
+    const QDir target(sub == QStringLiteral(".") ? asideFolder : QDir(asideFolder).filePath(sub));
+    moved.fichier = target.filePath(QFileInfo(copy.fichier).fileName());
+    const auto failure = [&](const QString& why) {
+        return EngineError(QStringLiteral("Impossible de mettre de côté la copie en conflit « %1 » "
+                                          "dans « %2 » : %3.")
+                               .arg(QDir::toNativeSeparators(copy.fichier),
+                                    QDir::toNativeSeparators(target.path()), why));
+    };
+    if (!Privacy::makeFolder(asideFolder) || !Privacy::makeFolder(target.path()))
+        throw failure(QStringLiteral("le dossier ne peut pas être créé"));
+    if (QFileInfo::exists(moved.fichier))
+        throw failure(QStringLiteral("une copie du même nom y est déjà"));
+    // A rename keeps the copy's date, which the choice of its merge's base reads.
+    QFile file(copy.fichier);
+    if (!file.rename(moved.fichier))
+        throw failure(file.errorString());
+    return moved;
 }
 
 } // namespace engine::ConflictCopies

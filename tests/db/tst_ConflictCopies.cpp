@@ -1,4 +1,7 @@
+#include "AccountFiles.h"
+#include "Accounts.h"
 #include "ConflictCopies.h"
+#include "EngineError.h"
 #include "Reliability.h"
 
 #include <QTemporaryDir>
@@ -13,6 +16,8 @@ private slots:
     void match_data();
     void match();
     void find();
+    void copiesAreNoAccounts();
+    void setAsideKeepsItsPathAndDate();
 };
 
 void TestConflictCopies::match_data() {
@@ -79,12 +84,57 @@ void TestConflictCopies::find() {
 
     QStringList found;
     for (const ConflictCopy& copy : ConflictCopies::find(data.path()))
-        found << dir.relativeFilePath(copy.fichier) + " → " + copy.original;
+        found << dir.relativeFilePath(copy.fichier) + " → " + copy.chemin;
     QCOMPARE(found, (QStringList{"perso (conflicted copy 2026-12-15).ini → perso.ini",
-                                 "Compte/Courant_conflict-20261215-101500.DB → Courant.DB",
+                                 "Compte/Courant_conflict-20261215-101500.DB → Compte/Courant.DB",
                                  "Compte/Categorie/Categorie.sync-conflict-20261215-101500-"
-                                 "ABCDEFG.DB → Categorie.DB"}));
+                                 "ABCDEFG.DB → Compte/Categorie/Categorie.DB"}));
     QCOMPARE(reliability::snapshot(data.path()), before);
+}
+
+// A copy beside an account is never listed as one, and no account can be named so that its
+// file would read as a copy.
+void TestConflictCopies::copiesAreNoAccounts() {
+    QTemporaryDir compte;
+    for (const char* name :
+         {"Courant.DB", "Courant.sync-conflict-20261215-101500-ABCDEFG.DB",
+          "Courant (copie en conflit 2026-12-15).db", "Livret_conflict-20261215-101500.DB",
+          "Livret.DB", "Courant (copie).DB"})
+        QVERIFY(reliability::writeAll(QDir(compte.path()).filePath(name), "x"));
+    QStringList names = accountNames(compte.path());
+    names.sort();
+    QCOMPARE(names, (QStringList{"Courant", "Courant (copie)", "Livret"}));
+    QVERIFY(!accountNameRefusal(QStringLiteral("Courant.sync-conflict-20261215-101500-ABCDEFG"), {})
+                 .isEmpty());
+    QVERIFY(accountNameRefusal(QStringLiteral("Courant (copie)"), {}).isEmpty());
+}
+
+// Set aside under the same path in another folder, its date kept (a merge's base is chosen
+// by it), and found there knowing its table; never over another copy.
+void TestConflictCopies::setAsideKeepsItsPathAndDate() {
+    QTemporaryDir data;
+    QTemporaryDir aside;
+    const QDir dir(data.path());
+    QVERIFY(dir.mkpath("Compte"));
+    const QString name = QStringLiteral("Courant.sync-conflict-20261215-101500-ABCDEFG.DB");
+    QVERIFY(reliability::writeAll(dir.filePath("Compte/" + name), "copie"));
+    const QDateTime date = QFileInfo(dir.filePath("Compte/" + name)).lastModified();
+
+    const ConflictCopy moved =
+        ConflictCopies::setAside(ConflictCopies::find(data.path()).first(), aside.path());
+    QCOMPARE(moved.fichier, QDir(aside.path()).filePath("Compte/" + name));
+    QVERIFY(!QFileInfo::exists(dir.filePath("Compte/" + name)));
+    QCOMPARE(QFileInfo(moved.fichier).lastModified(), date);
+    const QList<ConflictCopy> found = ConflictCopies::find(aside.path());
+    QCOMPARE(found.size(), 1);
+    QCOMPARE(found[0].chemin, QStringLiteral("Compte/Courant.DB"));
+    QCOMPARE(found[0].fichier, moved.fichier);
+
+    QVERIFY(reliability::writeAll(dir.filePath("Compte/" + name), "autre"));
+    QVERIFY_THROWS_EXCEPTION(
+        EngineError,
+        ConflictCopies::setAside(ConflictCopies::find(data.path()).first(), aside.path()));
+    QVERIFY(QFileInfo::exists(dir.filePath("Compte/" + name)));
 }
 
 QTEST_GUILESS_MAIN(TestConflictCopies)
