@@ -371,9 +371,11 @@ QString ChartWindow::texteSurvol(int onglet, int groupe, int index) const {
         if (groupe < 0 || size_t(groupe) >= m_parts.size())
             return {};
         const engine::CategoryShare& part = m_parts[size_t(groupe)];
+        // A share is made of debits: its amount has their sign, as in the columns and in the
+        // search that a click opens; only its share of the whole is counted positive.
         return nomAffiche(part.categorie, part.categories) + QStringLiteral(" : ") +
-               montant(part.montant) + QStringLiteral(" (") + pourcentage(part.part) +
-               QStringLiteral(")");
+               montant(part.montant > 0 ? -part.montant : part.montant) + QStringLiteral(" (") +
+               pourcentage(part.part) + QStringLiteral(")");
     }
     default:
         return {};

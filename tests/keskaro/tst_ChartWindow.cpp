@@ -159,8 +159,9 @@ void TestChartWindow::categoriesAndShares() {
     QCOMPARE(setup.window.texteSurvol(1, 1, 2),
              QStringLiteral("Salaire, mars 2026, crédits : 500,00 €"));
 
-    QCOMPARE(setup.window.texteSurvol(2, 0, -1), QStringLiteral("Loyer : 300,00 € (75,0 %)"));
-    QCOMPARE(setup.window.texteSurvol(2, 1, -1), QStringLiteral("Divers : 100,00 € (25,0 %)"));
+    // The shares of the debits carry their sign, as the search that a click opens totals them.
+    QCOMPARE(setup.window.texteSurvol(2, 0, -1), QStringLiteral("Loyer : -300,00 € (75,0 %)"));
+    QCOMPARE(setup.window.texteSurvol(2, 1, -1), QStringLiteral("Divers : -100,00 € (25,0 %)"));
     QVERIFY(setup.window.texteSurvol(2, 2, -1).isEmpty());
     QCOMPARE(setup.child<QTabWidget>("Onglets")->tabText(1), QStringLiteral("Catégories par mois"));
 }
@@ -387,8 +388,8 @@ void TestChartWindow::clickSearchesTheFigure() {
         asked.reset();
         window.cliquer(2, groupe, -1);
         QVERIFY2(asked && figure(text), qPrintable(text));
-        // A share is shown as a positive amount of debits.
-        QCOMPARE(-searched(), *figure(text));
+        // A share's amount is the search's total, sign included.
+        QCOMPARE(searched(), *figure(text));
         ++slices;
     }
     QVERIFY(slices > 3);
