@@ -263,10 +263,13 @@ QString ChartWindow::nomAffiche(const QString& categorie, const QStringList& cat
 QColor ChartWindow::couleur(const QString& categorie, const QStringList& categories) const {
     if (categorie == engine::NomAutres && categories != QStringList{engine::NomAutres})
         return couleurAutres();
+    // Hashed like a removed category, it could take the hue of one in the list.
+    if (categorie.isEmpty())
+        return couleurSansCategorie();
     const QStringList liste = m_main.categories();
     qsizetype position = liste.indexOf(categorie);
     if (position < 0) {
-        // A name out of the list (no category, or one since removed): a place of its own
+        // A name out of the list (a category since removed): a place of its own
         // after the list, from the name alone.
         quint32 hash = 2166136261u;
         for (const QChar c : categorie)
