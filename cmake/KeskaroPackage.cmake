@@ -23,8 +23,14 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${KESKARO_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-# The libraries the programs link (Qt, SQLite, libxlsxwriter) give the dependencies.
+# The libraries the programs link (Qt, SQLite, libxlsxwriter) give the dependencies, added to
+# those named here: Qt's French texts, without which the standard buttons of the questions say
+# "Yes" and "No".
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-translations-l10n")
+# What shows the help page: the desktop's opener and a browser. Without them the Aide menu
+# says where the page lies.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils, firefox-esr | x-www-browser")
 # SQLiteCpp is linked statically: its source package is named in Built-Using, as its licence
 # is in the copyright file.
 execute_process(COMMAND dpkg-query -W "-f=\${source:Package} (= \${source:Version})" libsqlitecpp-dev

@@ -136,15 +136,42 @@ void DatePicker::showError(const QString& message) {
         m_errorLabel->setPalette(palette);
     }
     m_errorLabel->setText(message);
-    const QPoint below = mapTo(host, QPoint(0, height()));
-    // Under the field, on one line when the window has room on the right, else wrapped
-    // to the field's width.
-    const int room = std::max(host->width() - below.x() - 4, width());
+    const QPoint topLeft = mapTo(host, QPoint(0, 0));
     const int wanted = m_errorLabel->fontMetrics().horizontalAdvance(message) +
                        2 * (m_errorLabel->margin() + m_errorLabel->frameWidth()) + 2;
-    const int width = std::clamp(wanted, this->width(), room);
-    const int x = std::clamp(below.x(), 0, std::max(0, host->width() - width));
-    m_errorLabel->setGeometry(x, below.y(), width, m_errorLabel->heightForWidth(width));
+    // The controls of the window that the message must leave free: those the user may click
+    // or type in, other than this field.
+    QList<QRect> controls;
+    for (QWidget* child : host->findChildren<QWidget*>()) {
+        if (child == this || child == m_errorLabel || isAncestorOf(child) ||
+            child->focusPolicy() == Qt::NoFocus || !child->isVisibleTo(host) || child->isWindow())
+            continue;
+        controls << QRect(child->mapTo(host, QPoint(0, 0)), child->size());
+    }
+    // Under the field, else above it; on one line, moved left as far as the window needs, else
+    // wrapped to the field's width. The first place that covers no control is taken; with none,
+    // the first one.
+    QList<QRect> places;
+    for (const bool under : {true, false}) {
+        for (const int width : {std::min(wanted, host->width()), std::min(wanted, this->width())}) {
+            const int w = std::max(width, std::min(this->width(), host->width()));
+            const int height = m_errorLabel->heightForWidth(w);
+            const int x = std::clamp(topLeft.x(), 0, std::max(0, host->width() - w));
+            const int y = under ? topLeft.y() + this->height() : topLeft.y() - height;
+            places << QRect(x, y, w, height);
+        }
+    }
+    QRect chosen = places.front();
+    for (const QRect& place : std::as_const(places)) {
+        if (place.top() < 0 || place.bottom() >= host->height())
+            continue;
+        if (std::none_of(controls.cbegin(), controls.cend(),
+                         [&](const QRect& control) { return control.intersects(place); })) {
+            chosen = place;
+            break;
+        }
+    }
+    m_errorLabel->setGeometry(chosen);
     m_errorLabel->raise();
     m_errorLabel->show();
 }

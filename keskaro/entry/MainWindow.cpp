@@ -15,6 +15,7 @@
 #include "Guard.h"
 #include "OperationTypes.h"
 #include "Operations.h"
+#include "PageViewer.h"
 #include "Paths.h"
 #include "Settings.h"
 #include "SharedListCombo.h"
@@ -458,8 +459,21 @@ void MainWindow::AfficherdescorrespondancesenFrancs1Click() {
 void MainWindow::AideKeskaro1Click() {
     // Without the page there is nothing to open, and nothing to say.
     const QString page = engine::Paths::helpPage();
-    if (QFileInfo(page).isFile())
-        QDesktopServices::openUrl(QUrl::fromLocalFile(page));
+    if (!QFileInfo(page).isFile())
+        return;
+    const QUrl url = QUrl::fromLocalFile(page);
+    const engine::PageViewer viewer = engine::findPageViewer();
+    bool shown = false;
+    if (viewer.kind == engine::PageViewer::Kind::Desktop)
+        shown = QDesktopServices::openUrl(url);
+    else if (viewer.kind == engine::PageViewer::Kind::Browser)
+        shown = QProcess::startDetached(viewer.program, {url.toString()});
+    if (!shown)
+        m_dialogs.information(
+            this, QStringLiteral("Aucun navigateur internet ne peut afficher l'aide sur cet "
+                                 "ordinateur.\nLa page d'aide se trouve ici :\n%1\nOuvrez-la "
+                                 "avec un navigateur internet.")
+                      .arg(QDir::toNativeSeparators(page)));
 }
 
 void MainWindow::ConvertiseurFrancs1Click() {

@@ -84,3 +84,6 @@ std::unique_ptr<ChartPainter> creerTraceGraphique(QWidget* parent);
 QColor couleurCategorie(int position);
 // The colour of "Autres", apart from every category's.
 QColor couleurAutres();
+// The colour of the operations without a category: a dark grey, apart from every category's
+// and from that of "Autres".
+QColor couleurSansCategorie();

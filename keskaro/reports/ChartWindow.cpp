@@ -263,10 +263,13 @@ QString ChartWindow::nomAffiche(const QString& categorie, const QStringList& cat
 QColor ChartWindow::couleur(const QString& categorie, const QStringList& categories) const {
     if (categorie == engine::NomAutres && categories != QStringList{engine::NomAutres})
         return couleurAutres();
+    // Hashed like a removed category, it could take the hue of one in the list.
+    if (categorie.isEmpty())
+        return couleurSansCategorie();
     const QStringList liste = m_main.categories();
     qsizetype position = liste.indexOf(categorie);
     if (position < 0) {
-        // A name out of the list (no category, or one since removed): a place of its own
+        // A name out of the list (a category since removed): a place of its own
         // after the list, from the name alone.
         quint32 hash = 2166136261u;
         for (const QChar c : categorie)
@@ -371,9 +374,11 @@ QString ChartWindow::texteSurvol(int onglet, int groupe, int index) const {
         if (groupe < 0 || size_t(groupe) >= m_parts.size())
             return {};
         const engine::CategoryShare& part = m_parts[size_t(groupe)];
+        // A share is made of debits: its amount has their sign, as in the columns and in the
+        // search that a click opens; only its share of the whole is counted positive.
         return nomAffiche(part.categorie, part.categories) + QStringLiteral(" : ") +
-               montant(part.montant) + QStringLiteral(" (") + pourcentage(part.part) +
-               QStringLiteral(")");
+               montant(part.montant > 0 ? -part.montant : part.montant) + QStringLiteral(" (") +
+               pourcentage(part.part) + QStringLiteral(")");
     }
     default:
         return {};

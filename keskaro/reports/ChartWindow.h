@@ -33,6 +33,9 @@ public:
     void BtnExporterClick();
     void BtnImprimerClick();
 
+    // The colour of a stack or a share, the same in every chart; categories are the names it
+    // stands for ("Autres" gathers several).
+    QColor couleur(const QString& categorie, const QStringList& categories) const;
     // The text shown when the pointer is over a point, a column or a slice of a chart.
     QString texteSurvol(int onglet, int groupe, int index) const;
     // A click on a column (a category and a month) or a slice (a category over the period):
@@ -49,9 +52,8 @@ private:
     void traceCategories();
     ChartPainter& traceCourant() const;
     QString montant(double value) const;
-    // The name shown for a stack or a share, and its colour, the same in every chart.
+    // The name shown for a stack or a share, the same in every chart.
     QString nomAffiche(const QString& categorie, const QStringList& categories) const;
-    QColor couleur(const QString& categorie, const QStringList& categories) const;
     void montrerMessage();
 
     MainContext& m_main;

@@ -15,6 +15,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QProgressDialog>
 #include <QStandardPaths>
 #include <algorithm>
 #include <vector>
@@ -61,19 +62,37 @@ PrintedDocument documentRecherche(const engine::SearchResultsModel& resultats,
     document.addLine(total, PrintedDocument::Style::Bold);
     return document;
 }
+// A document of hundreds of pages takes seconds: a progress window says how far it has come,
+// once it lasts.
+QByteArray pdfWithProgress(QWidget* parent, const ExportContent& contenu) {
+    QProgressDialog progress(QStringLiteral("Création du document PDF…"), QString(), 0, 1, parent);
+    progress.setObjectName(QStringLiteral("ProgressionPdf"));
+    progress.setWindowTitle(contenu.titre);
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(500);
+    progress.setAutoClose(false);
+    return contenu.pdf([&](int page, int pages) {
+        progress.setMaximum(pages);
+        if (page < pages)
+            progress.setLabelText(QStringLiteral("Création du document PDF : page %1 sur %2…")
+                                      .arg(page + 1)
+                                      .arg(pages));
+        progress.setValue(page);
+    });
+}
 } // namespace
 
 QString exporter(Dialogs& dialogs, QWidget* parent, const ExportContent& contenu) {
     struct Forme {
         QString filtre;
         QString extension;
-        const std::function<QByteArray()>* octets;
+        const std::function<QByteArray()>* octets; // null: the PDF
     };
     std::vector<Forme> formes{{FiltreCsv, QStringLiteral("csv"), &contenu.csv}};
     if (contenu.xlsx)
         formes.push_back({FiltreXlsx, QStringLiteral("xlsx"), &contenu.xlsx});
     if (contenu.pdf)
-        formes.push_back({FiltrePdf, QStringLiteral("pdf"), &contenu.pdf});
+        formes.push_back({FiltrePdf, QStringLiteral("pdf"), nullptr});
     QStringList filters;
     for (const Forme& forme : formes)
         filters << forme.filtre;
@@ -102,7 +121,8 @@ QString exporter(Dialogs& dialogs, QWidget* parent, const ExportContent& contenu
                                                 "remplacer ?")
                                      .arg(QDir::toNativeSeparators(path))) != Dialogs::Answer::Yes)
         return {};
-    engine::writeUserFile(path, (*forme->octets)());
+    engine::writeUserFile(path,
+                          forme->octets ? (*forme->octets)() : pdfWithProgress(parent, contenu));
     dernierDossier() = QFileInfo(path).absolutePath();
     return path;
 }
@@ -120,7 +140,7 @@ void exporterReleve(StatementWindow& releve, Dialogs& dialogs) {
              {QStringLiteral("Exporter le relevé"), nom,
               [&]() { return engine::statementCsv(releve.compteAff(), entete()); },
               [&]() { return engine::statementXlsx(releve.compteAff(), entete()); },
-              [&]() { return releve.statementDocument().pdf(); }});
+              [&](const auto& progress) { return releve.statementDocument().pdf(progress); }});
 }
 
 void exporterEtatCompte(AccountStateWindow& etat, Dialogs& dialogs) {
@@ -135,7 +155,7 @@ void exporterEtatCompte(AccountStateWindow& etat, Dialogs& dialogs) {
         {QStringLiteral("Exporter l'état du compte"), nom,
          [&]() { return engine::accountStateCsv(compte, etat.date(), etat.debut(), comptes); },
          [&]() { return engine::accountStateXlsx(compte, etat.date(), etat.debut(), comptes); },
-         [&]() { return etat.documentImprime().pdf(); }});
+         [&](const auto& progress) { return etat.documentImprime().pdf(progress); }});
 }
 
 void exporterRecherche(SearchWindow& recherche, MainContext& main, Dialogs& dialogs) {
@@ -148,7 +168,7 @@ void exporterRecherche(SearchWindow& recherche, MainContext& main, Dialogs& dial
              {QStringLiteral("Exporter les opérations trouvées"), nom,
               [&]() { return engine::searchResultsCsv(resultats.lignes()); },
               [&]() { return engine::searchResultsXlsx(resultats.lignes()); },
-              [&]() {
+              [&](const auto& progress) {
                   const QString total = engine::formatFixed2(resultats.total(), sep);
                   QString line =
                       resultats.nombre() == 1
@@ -160,7 +180,7 @@ void exporterRecherche(SearchWindow& recherche, MainContext& main, Dialogs& dial
                   return documentRecherche(
                              resultats, engine::criteriaSummary(recherche.criteres(nullptr), sep),
                              line, nom)
-                      .pdf();
+                      .pdf(progress);
               }});
 }
 

@@ -18,12 +18,14 @@ struct ExportContent {
     QString nomPropose;
     std::function<QByteArray()> csv;
     std::function<QByteArray()> xlsx;
-    std::function<QByteArray()> pdf; // empty: no PDF form
+    // Empty: no PDF form. Told each page as it is made, for a long document.
+    std::function<QByteArray(const std::function<void(int page, int pages)>& progress)> pdf;
 };
 
 // Asks where to write (starting in the folder of the last export of this run, else the
 // user's documents), asks before replacing an existing file, and writes the form that the
-// file's extension or the chosen filter names, all at once. Gives the path written, or an
+// file's extension or the chosen filter names, all at once; a long PDF shows how far it has
+// come. Gives the path written, or an
 // empty text when the user cancelled. A failure raises EngineError with a French message.
 QString exporter(Dialogs& dialogs, QWidget* parent, const ExportContent& contenu);
 

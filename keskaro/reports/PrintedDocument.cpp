@@ -123,7 +123,7 @@ QString PrintedDocument::toPlainText() const {
     return lines.join(u'\n');
 }
 
-bool PrintedDocument::print(QPagedPaintDevice& device) const {
+bool PrintedDocument::print(QPagedPaintDevice& device, const Progress& progress) const {
     device.setPageMargins(Margins, QPageLayout::Millimeter);
     QPainter painter;
     if (!painter.begin(&device))
@@ -298,7 +298,10 @@ bool PrintedDocument::print(QPagedPaintDevice& device) const {
 
     const QPen rule(QColor(160, 160, 160), points(0.4));
     const QColor headerFill(232, 232, 232);
+    const int painted = lastPage - firstPage + 1;
     for (int page = firstPage; page <= lastPage; ++page) {
+        if (progress)
+            progress(page - firstPage, painted);
         if (page > firstPage)
             device.newPage();
         for (const Placed& placed : pages[static_cast<size_t>(page - 1)]) {
@@ -352,10 +355,12 @@ bool PrintedDocument::print(QPagedPaintDevice& device) const {
             painter.setPen(QPen());
         }
     }
+    if (progress)
+        progress(painted, painted);
     return painter.end();
 }
 
-QByteArray PrintedDocument::pdf() const {
+QByteArray PrintedDocument::pdf(const Progress& progress) const {
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
@@ -365,7 +370,7 @@ QByteArray PrintedDocument::pdf() const {
         writer.setCreator(QStringLiteral("Keskaro"));
         writer.setPageSize(QPageSize(QPageSize::A4));
         writer.setResolution(1200);
-        if (!print(writer))
+        if (!print(writer, progress))
             throw engine::EngineError(QStringLiteral("Le document PDF n'a pas pu être composé."));
     }
     return bytes;

@@ -47,11 +47,15 @@ public:
     // The text, a line per line of text or table row, the cells separated by tabs.
     QString toPlainText() const;
 
+    // Told before each page is painted: its place (from 0) among the pages painted, and their
+    // count; then once more with the count, when all are.
+    using Progress = std::function<void(int page, int pages)>;
+
     // Paints every page (those chosen in the print dialog, on a printer) with the margins of
     // Keskaro's documents. False when the device cannot be painted on.
-    bool print(QPagedPaintDevice& device) const;
+    bool print(QPagedPaintDevice& device, const Progress& progress = {}) const;
     // The document as a PDF file on A4 pages. Raises EngineError when it cannot be made.
-    QByteArray pdf() const;
+    QByteArray pdf(const Progress& progress = {}) const;
 
 private:
     struct Line {

@@ -23,6 +23,10 @@ QColor couleurAutres() {
     return QColor(QStringLiteral("#a7a7a7"));
 }
 
+QColor couleurSansCategorie() {
+    return QColor(QStringLiteral("#555555"));
+}
+
 namespace {
 
 class TraceCharts : public ChartPainter {

@@ -471,8 +471,14 @@ void StatementWindow::deleteCurrent() {
                                      "encore disponible : rien n'a été supprimé."));
         return;
     }
-    if (m_dialogs.question(this, QStringLiteral("Voulez vous supprimer cet enregistrement?")) ==
-        Dialogs::Answer::Yes)
+    // The operation is named under the question: the grid's current row may not be the one the
+    // user looks at.
+    QString question = QStringLiteral("Voulez vous supprimer cet enregistrement?");
+    if (const std::optional<engine::Operation> operation = engine::currentOperation(CompteAff))
+        question += QStringLiteral("\nLe %1 : « %2 », %3")
+                        .arg(dateText(operation->values.date), operation->values.description,
+                             amountText(operation->values.prix, false));
+    if (m_dialogs.question(this, question) == Dialogs::Answer::Yes)
         removeCurrent();
 }
 

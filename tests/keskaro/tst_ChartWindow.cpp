@@ -81,6 +81,7 @@ private slots:
     void balanceThresholdAndHover_data();
     void balanceThresholdAndHover();
     void categoriesAndShares();
+    void noCategoryStandsApart();
     void creditsAboveDebitsBelow();
     void messagesBelongToTheirTab();
     void axesStartClean_data();
@@ -159,10 +160,32 @@ void TestChartWindow::categoriesAndShares() {
     QCOMPARE(setup.window.texteSurvol(1, 1, 2),
              QStringLiteral("Salaire, mars 2026, crédits : 500,00 €"));
 
-    QCOMPARE(setup.window.texteSurvol(2, 0, -1), QStringLiteral("Loyer : 300,00 € (75,0 %)"));
-    QCOMPARE(setup.window.texteSurvol(2, 1, -1), QStringLiteral("Divers : 100,00 € (25,0 %)"));
+    // The shares of the debits carry their sign, as the search that a click opens totals them.
+    QCOMPARE(setup.window.texteSurvol(2, 0, -1), QStringLiteral("Loyer : -300,00 € (75,0 %)"));
+    QCOMPARE(setup.window.texteSurvol(2, 1, -1), QStringLiteral("Divers : -100,00 € (25,0 %)"));
     QVERIFY(setup.window.texteSurvol(2, 2, -1).isEmpty());
     QCOMPARE(setup.child<QTabWidget>("Onglets")->tabText(1), QStringLiteral("Catégories par mois"));
+}
+
+// The operations without a category have a colour that no category of the list comes near,
+// nor "Autres".
+void TestChartWindow::noCategoryStandsApart() {
+    Setup setup;
+    const auto apart = [](const QColor& a, const QColor& b) {
+        const int hues = std::abs(a.hsvHue() - b.hsvHue());
+        const bool bothColoured = a.hsvSaturation() > 60 && b.hsvSaturation() > 60;
+        return (bothColoured && std::min(hues, 360 - hues) > 25) ||
+               std::abs(a.hsvSaturation() - b.hsvSaturation()) > 90 ||
+               std::abs(a.value() - b.value()) > 70;
+    };
+    const QColor none = setup.window.couleur(QString(), {QString()});
+    QStringList names = setup.main.categories();
+    QVERIFY(names.contains(QStringLiteral("Epargne")) || names.contains(QStringLiteral("Épargne")));
+    for (int i = 0; i < 40; ++i)
+        names << QStringLiteral("Catégorie %1").arg(i);
+    for (const QString& name : std::as_const(names))
+        QVERIFY2(apart(none, setup.window.couleur(name, {name})), qPrintable(name));
+    QVERIFY(apart(none, setup.window.couleur(engine::NomAutres, {"Loyer", "Divers"})));
 }
 
 // A month with a salary and a refund beside its debits: each category stacks its credits
@@ -387,8 +410,8 @@ void TestChartWindow::clickSearchesTheFigure() {
         asked.reset();
         window.cliquer(2, groupe, -1);
         QVERIFY2(asked && figure(text), qPrintable(text));
-        // A share is shown as a positive amount of debits.
-        QCOMPARE(-searched(), *figure(text));
+        // A share's amount is the search's total, sign included.
+        QCOMPARE(searched(), *figure(text));
         ++slices;
     }
     QVERIFY(slices > 3);

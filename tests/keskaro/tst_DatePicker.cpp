@@ -5,6 +5,7 @@
 #include "TempProgramFolder.h"
 #include "WindowSet.h"
 
+#include <QAbstractButton>
 #include <QCalendarWidget>
 #include <QDateTimeEdit>
 #include <QDialog>
@@ -26,6 +27,8 @@ private slots:
     void calendarPopup();
     void everyWindowUsesTheSharedField_data();
     void everyWindowUsesTheSharedField();
+    void refusedDateCoversNoButton_data();
+    void refusedDateCoversNoButton();
 };
 
 namespace {
@@ -264,6 +267,60 @@ void TestDatePicker::everyWindowUsesTheSharedField() {
     QVERIFY2(form, qPrintable(window));
     for (const QString& field : fields)
         QVERIFY2(form->findChild<DatePicker*>(field), qPrintable(field));
+}
+
+void TestDatePicker::refusedDateCoversNoButton_data() {
+    everyWindowUsesTheSharedField_data();
+}
+
+// In every window the message of a refused date leaves the buttons free: the one under the
+// field ("Ajouter cette opération" under the main window's date) stays in sight and clickable.
+void TestDatePicker::refusedDateCoversNoButton() {
+    QFETCH(QString, window);
+    QFETCH(QStringList, fields);
+    TempProgramFolder folder;
+    FixedToday today(Today);
+    ScriptedDialogs dialogs;
+    MainWindow main(dialogs, MainWindow::Options{false});
+    createWindows(main, dialogs);
+    QWidget* form = &main;
+    if (window != QLatin1String("MainWindow")) {
+        form = nullptr;
+        for (QWidget* w : main.findChildren<QWidget*>())
+            if (w->isWindow() && window == QLatin1String(w->metaObject()->className()))
+                form = w;
+    }
+    QVERIFY2(form, qPrintable(window));
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form));
+    QStringList covered;
+    for (const QString& field : fields) {
+        auto* picker = form->findChild<DatePicker*>(field);
+        QVERIFY2(picker, qPrintable(field));
+        for (const QString& typed : {QStringLiteral("31/12/1999"), QStringLiteral("31/02")}) {
+            picker->setText(typed);
+            if (picker->interpretText())
+                continue; // a window that takes any date
+            QVERIFY(!picker->errorText().isEmpty());
+            auto* label = form->findChild<QLabel*>(field + QStringLiteral("Erreur"));
+            QVERIFY(label && label->isVisible());
+            for (QAbstractButton* button : form->findChildren<QAbstractButton*>()) {
+                if (picker->isAncestorOf(button) || !button->isVisibleTo(form))
+                    continue;
+                const QRect place(button->mapTo(form, QPoint(0, 0)), button->size());
+                if (label->geometry().intersects(place))
+                    covered << field + QStringLiteral(" covers ") + button->objectName();
+            }
+        }
+        picker->setDate(Today);
+    }
+    covered.removeDuplicates();
+    QEXPECT_FAIL("recherche",
+                 "the search window has no free place near its end date: the message still "
+                 "covers the check box under it",
+                 Continue);
+    QCOMPARE(covered, QStringList());
+    form->hide();
 }
 
 QTEST_MAIN(TestDatePicker)

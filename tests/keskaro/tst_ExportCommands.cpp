@@ -6,6 +6,7 @@
 #include "ExportCommands.h"
 #include "FixedToday.h"
 #include "MainWindow.h"
+#include "PrintedDocument.h"
 #include "Reliability.h"
 #include "ScopedConventions.h"
 #include "ScriptedDialogs.h"
@@ -107,6 +108,7 @@ private slots:
     void compteEntierDepuisLaListe();
     void classeurDansChaqueExport();
     void longueRechercheEnPdf();
+    void pdfPageParPage();
 };
 
 void TestExportCommands::releveEnCsv() {
@@ -405,6 +407,23 @@ void TestExportCommands::longueRechercheEnPdf() {
         QVERIFY(page.contains("Description/Référence")); // the titles on every page
         QVERIFY(page.count(date) >= 40);                 // whole dates
     }
+}
+
+// A long PDF tells each page as it is made, in order, then that it is done: what the progress
+// window of "Exporter..." shows.
+void TestExportCommands::pdfPageParPage() {
+    PrintedDocument document(QStringLiteral("Long"));
+    document.addTable({{QStringLiteral("Date")}, {QStringLiteral("Description"), {}, true}});
+    for (int i = 0; i < 400; ++i)
+        document.addRow({QStringLiteral("01/01/2026"), QStringLiteral("Ligne %1").arg(i)});
+    QList<QPair<int, int>> told;
+    const QByteArray pdf = document.pdf([&](int page, int pages) { told.append({page, pages}); });
+    QVERIFY(pdf.startsWith("%PDF"));
+    QVERIFY2(told.size() > 5, qPrintable(QString::number(told.size())));
+    const int pages = told.front().second;
+    QCOMPARE(told.size(), pages + 1);
+    for (int i = 0; i <= pages; ++i)
+        QCOMPARE(told[i], qMakePair(i, pages));
 }
 
 QTEST_MAIN(TestExportCommands)

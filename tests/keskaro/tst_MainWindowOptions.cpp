@@ -56,6 +56,11 @@ void writeExecutable(const QString& path, const QByteArray& text) {
     file.close();
     QVERIFY(file.setPermissions(file.permissions() | QFileDevice::ExeOwner));
 }
+
+QString textOf(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
 } // namespace
 
 void TestMainWindowOptions::alwaysOnTopTwice() {
@@ -142,6 +147,22 @@ void TestMainWindowOptions::helpPage() {
     ScriptedDialogs dialogs;
     UrlRecorder desktop;
     QDesktopServices::setUrlHandler(QStringLiteral("file"), &desktop, "open");
+    // The desktop's tools, as this test lays them: the search path holds them alone.
+    QTemporaryDir tools;
+    const QDir bin(tools.path());
+    const QByteArray path = qgetenv("PATH");
+    const QByteArray dataDirs = qgetenv("XDG_DATA_DIRS");
+    qputenv("PATH", QFile::encodeName(tools.path()));
+    qputenv("XDG_DATA_DIRS", QFile::encodeName(tools.path()));
+    writeExecutable(bin.filePath(QStringLiteral("xdg-open")), "#!/bin/sh\nexit 0\n");
+    writeExecutable(bin.filePath(QStringLiteral("xdg-mime")),
+                    "#!/bin/sh\necho navigateur.desktop\n");
+    QVERIFY(bin.mkpath(QStringLiteral("applications")));
+    QFile entry(bin.filePath(QStringLiteral("applications/navigateur.desktop")));
+    QVERIFY(entry.open(QIODevice::WriteOnly));
+    entry.write("[Desktop Entry]\nType=Application\nName=Navigateur\nExec=navigateur %u\n");
+    entry.close();
+
     MainWindow main(dialogs, MainWindow::Options{false});
     QVERIFY(controlOf<QAction>(main, "AideKeskaro1")->isEnabled());
 
@@ -157,6 +178,28 @@ void TestMainWindowOptions::helpPage() {
     controlOf<QAction>(main, "AideKeskaro1")->trigger();
     QCOMPARE(desktop.opened, QList<QUrl>{QUrl::fromLocalFile(page.fileName())});
     QVERIFY(dialogs.boxes.isEmpty());
+
+    // The desktop knows no program for web pages: the browser, when there is one.
+    QVERIFY(entry.remove());
+    const QString mark = bin.filePath(QStringLiteral("shown"));
+    writeExecutable(bin.filePath(QStringLiteral("x-www-browser")),
+                    "#!/bin/sh\necho \"$1\" > '" + QFile::encodeName(mark) + "'\n");
+    controlOf<QAction>(main, "AideKeskaro1")->trigger();
+    QTRY_COMPARE(textOf(mark), QUrl::fromLocalFile(page.fileName()).toString() + u'\n');
+    QCOMPARE(desktop.opened.size(), 1);
+    QVERIFY(dialogs.boxes.isEmpty());
+
+    // Nothing can show it: a box says where it is.
+    QVERIFY(QFile::remove(bin.filePath(QStringLiteral("x-www-browser"))));
+    controlOf<QAction>(main, "AideKeskaro1")->trigger();
+    QCOMPARE(desktop.opened.size(), 1);
+    QCOMPARE(dialogs.texts(QStringLiteral("information")),
+             QStringList{QStringLiteral("Aucun navigateur internet ne peut afficher l'aide sur "
+                                        "cet ordinateur.\nLa page d'aide se trouve ici :\n%1\n"
+                                        "Ouvrez-la avec un navigateur internet.")
+                             .arg(QDir::toNativeSeparators(page.fileName()))});
+    qputenv("PATH", path);
+    qputenv("XDG_DATA_DIRS", dataDirs);
     QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
 }
 

@@ -1,3 +1,4 @@
+#include "Application.h"
 #include "Controls.h"
 #include "MainWindow.h"
 #include "ScreenFit.h"
@@ -89,6 +90,51 @@ private slots:
         QTest::mouseClick(controlOf<QLabel>(main, "Label1"), Qt::LeftButton);
         QCOMPARE(opened, 14);
         QCOMPARE(tooLarge, QStringList());
+    }
+
+    // A title bar writes each window's title whole ("Modifier, ajouter un compte", not
+    // "Modif... ompte"): a window narrower than its title needs is widened as it is shown.
+    void everyTitleHasRoom() {
+        setUpApplication(*qApp);
+        TempProgramFolder folder;
+        ScriptedDialogs dialogs;
+        MainWindow main(dialogs, MainWindow::Options{false});
+        createWindows(main, dialogs);
+        QStringList cut;
+        const auto check = [&](QWidget& window) {
+            window.show();
+            const int needed = std::min(titleBarWidth(window.windowTitle()), Room.width());
+            if (window.width() < needed)
+                cut << QStringLiteral("%1 (%2): %3 < %4")
+                           .arg(window.objectName(), window.windowTitle())
+                           .arg(window.width())
+                           .arg(needed);
+            window.hide();
+        };
+        int opened = 0;
+        dialogs.onExec = [&](QDialog& window) {
+            ++opened;
+            check(window);
+            return 0;
+        };
+        for (const char* command :
+             {"Viremententrecatgorie1", "Virementautomatiqueentrecatgorie1",
+              "Virementautomatiquesuruncompte1", "Suprimermofieruncompte1",
+              "Suprimermodifierunecategorie1", "VerifierauDemarrage1", "Etatcompte1",
+              "Relevdopration1", "Sauvegardes1", "Recherchedopration1", "ImporterReleve1",
+              "Graphiques1", "Aproposde1"})
+            controlOf<QAction>(main, command)->trigger();
+        QTest::mouseClick(controlOf<QLabel>(main, "Label1"), Qt::LeftButton);
+        QCOMPARE(opened, 14);
+        check(main);
+        // A window of fixed size keeps its height and stays fixed.
+        QDialog narrow;
+        narrow.setWindowTitle(QStringLiteral("Convertisseur €/FF"));
+        narrow.setFixedSize(120, 82);
+        check(narrow);
+        QCOMPARE(narrow.height(), 82);
+        QCOMPARE(narrow.minimumWidth(), narrow.maximumWidth());
+        QCOMPARE(cut.join(u'\n'), QString());
     }
 };
 
