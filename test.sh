@@ -20,4 +20,6 @@ for f in Keskaro keskaro-import keskaro-sync Aide/Aide.htm Data/Compte/Vide/Comp
 done
 export QT_QPA_PLATFORM=offscreen
 export KESKARO_INSTALLED="$PWD/$TEST_HOME"
-ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$(nproc)"
+# CTEST_ARGS adds ctest options: the sanitizer pass of CI leaves out the French run (-LE fr_FR).
+# shellcheck disable=SC2086 # CTEST_ARGS holds several options
+ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$(nproc)" ${CTEST_ARGS:-}
