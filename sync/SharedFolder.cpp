@@ -60,6 +60,7 @@ Snapshot describe(const QString& folder, const QString& computer) {
                 s.ordinateur = m->echange->ordinateur;
             s.id = m->echange->id;
             s.incorpore = m->echange->incorpore;
+            s.etats = m->echange->etats;
         }
     } else {
         const std::optional<int> version = found ? Manifest::formatVersionOf(bytes) : std::nullopt;
@@ -204,7 +205,8 @@ void giveIdentities() {
     }
 }
 
-Snapshot publish(const SyncConfig& config, const QMap<QString, QString>& incorpore) {
+Snapshot publish(const SyncConfig& config, const QMap<QString, QString>& incorpore,
+                 const QMap<QString, qint64>& etats, const QStringList& spared) {
     if (!config.isSet())
         throw EngineError(QStringLiteral("L'échange entre ordinateurs n'est pas réglé : le "
                                          "dossier partagé ou le nom de cet ordinateur manque."),
@@ -233,7 +235,7 @@ Snapshot publish(const SyncConfig& config, const QMap<QString, QString>& incorpo
     request.manifest.date = now;
     request.manifest.raison = Reason;
     request.manifest.version = QStringLiteral(KESKARO_VERSION);
-    request.manifest.echange = ManifestExchange{config.ordinateur, newIdentity(), incorpore};
+    request.manifest.echange = ManifestExchange{config.ordinateur, newIdentity(), incorpore, etats};
     request.checkFailed = QStringLiteral("L'instantané n'a pas passé sa vérification (%1).");
     request.cannotWrite = QStringLiteral("Impossible d'écrire dans le dossier partagé « %1 ».");
     // The base of the next merges is kept before the snapshot shows in the shared folder:
@@ -246,7 +248,12 @@ Snapshot publish(const SyncConfig& config, const QMap<QString, QString>& incorpo
     writeDataSetCopy(request);
 
     keepNewest(describeAll(parent, config.ordinateur, true), SnapshotsKept);
-    keepNewest(publishedCopies(), PublishedKept);
+    QList<Snapshot> copies;
+    for (const Snapshot& copy : publishedCopies()) {
+        if (copies.size() < PublishedKept || !spared.contains(copy.id))
+            copies << copy;
+    }
+    keepNewest(copies, PublishedKept);
     Snapshot made = describe(under(parent, request.name), config.ordinateur);
     qCDebug(lcSync).noquote() << "published" << made.id << "in" << made.dossier;
     return made;
@@ -291,6 +298,10 @@ std::optional<Snapshot> newestComplete(const QString& shared, const QString& com
 
 QList<Snapshot> publishedCopies() {
     return describeAll(SyncConfig::publishedFolder(), {}, false);
+}
+
+Snapshot describeCopy(const QString& folder) {
+    return describe(folder, {});
 }
 
 std::optional<Snapshot> publishedCopy(const QString& id) {

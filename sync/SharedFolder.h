@@ -35,10 +35,12 @@ void giveIdentities();
 // every table file (OperationIdentities::ensure), copies the data set into a hidden folder,
 // manifest last, checks it, renames it into place; then keeps a copy of it in
 // Data/Synchronisation/publies/<id>/ (the last PublishedKept kept) and removes this
-// computer's snapshots but the SnapshotsKept newest. `incorpore` goes into the manifest.
+// computer's snapshots but the SnapshotsKept newest. `incorpore` and `etats` go into the
+// manifest; the published copies named in `spared` are kept beyond the PublishedKept newest.
 // Raises EngineError (French) when the config is not set or the copy fails; nothing is
 // then left but a hidden folder that the next publish removes.
-Snapshot publish(const SyncConfig& config, const QMap<QString, QString>& incorpore);
+Snapshot publish(const SyncConfig& config, const QMap<QString, QString>& incorpore,
+                 const QMap<QString, qint64>& etats = {}, const QStringList& spared = {});
 
 // The snapshot folders of a computer, newest first (by the manifest's date, else the
 // name's), complete or not; hidden folders are never listed.
@@ -65,6 +67,8 @@ std::optional<Snapshot> newestComplete(const QString& shared, const QString& com
 // bases of the three-way merges, newest first; publishedCopy() gives one by id.
 QList<Snapshot> publishedCopies();
 std::optional<Snapshot> publishedCopy(const QString& id);
+// A copy kept on this computer (a published one, or one taken in) as its manifest says.
+Snapshot describeCopy(const QString& folder);
 
 } // namespace SharedFolder
 
