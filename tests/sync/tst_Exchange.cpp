@@ -629,13 +629,21 @@ void TestExchange::threeComputersRandomDeliveries() {
                 break;
             }
             case 2:
-                pc.exec("Courant", "UPDATE Operations SET Prix = Prix - 1 WHERE rowid = (SELECT "
-                                   "rowid FROM Operations ORDER BY random() LIMIT 1)");
+                pc.exec("Courant", QStringLiteral("UPDATE Operations SET Prix = Prix - 1 WHERE "
+                                                  "rowid = (SELECT rowid FROM Operations ORDER "
+                                                  "BY rowid LIMIT 1 OFFSET %1 % (SELECT "
+                                                  "max(1, count(*)) FROM Operations))")
+                                       .arg(random.bounded(1000)));
                 break;
             default: {
                 SQLite::Database db(pc.table("Courant").toStdString(), SQLite::OPEN_READWRITE);
-                SQLite::Statement row(db, "SELECT rowid, Description FROM Operations ORDER BY "
-                                          "random() LIMIT 1");
+                SQLite::Statement row(db,
+                                      QStringLiteral("SELECT rowid, Description FROM "
+                                                     "Operations ORDER BY rowid LIMIT 1 "
+                                                     "OFFSET %1 % (SELECT max(1, count(*)) FROM "
+                                                     "Operations)")
+                                          .arg(random.bounded(1000))
+                                          .toStdString());
                 if (!row.executeStep())
                     break;
                 const qint64 rowid = row.getColumn(0).getInt64();
