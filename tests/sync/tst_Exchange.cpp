@@ -104,7 +104,8 @@ struct Computer {
         use();
         Exchange::publish(config);
     }
-    // Takes in what the other published, settling any conflict as `choice` says.
+    // Takes in what the others published, settling any conflict as `choice` says: the last
+    // summary, and whether any take-in changed the data.
     Exchange::TakeResult receive(std::optional<Choice> choice = {}) const {
         use();
         Exchange::TakeResult last;
@@ -113,8 +114,10 @@ struct Computer {
                 settleAll(*in.plan, *choice);
             const Exchange::TakeResult done =
                 Exchange::takeIn(config, in, [](const QString&) { return false; });
+            const bool changed = last.dataChanged || done.dataChanged;
             if (done.dataChanged || !done.resume.isEmpty())
                 last = done;
+            last.dataChanged = changed;
         }
         return last;
     }
@@ -582,7 +585,7 @@ private:
 
 void TestExchange::threeComputersRandomDeliveries_data() {
     QTest::addColumn<quint32>("seed");
-    for (const quint32 seed : {3u, 11u, 36u, 2027u})
+    for (const quint32 seed : {3u, 11u, 36u, 2027u, 55u, 89u, 144u})
         QTest::newRow(qPrintable(QString::number(seed))) << seed;
 }
 
