@@ -37,9 +37,16 @@ QJsonObject exchangeToJson(const ManifestExchange& e) {
     QJsonObject incorpore;
     for (auto it = e.incorpore.cbegin(); it != e.incorpore.cend(); ++it)
         incorpore.insert(it.key(), it.value());
-    return {{QStringLiteral("ordinateur"), e.ordinateur},
-            {QStringLiteral("id"), e.id},
-            {QStringLiteral("incorpore"), incorpore}};
+    QJsonObject o{{QStringLiteral("ordinateur"), e.ordinateur},
+                  {QStringLiteral("id"), e.id},
+                  {QStringLiteral("incorpore"), incorpore}};
+    if (!e.etats.isEmpty()) {
+        QJsonObject etats;
+        for (auto it = e.etats.cbegin(); it != e.etats.cend(); ++it)
+            etats.insert(it.key(), double(it.value()));
+        o.insert(QStringLiteral("etats"), etats);
+    }
+    return o;
 }
 
 // Nothing when the value is not such an object: a computer without a name, an identity
@@ -62,6 +69,16 @@ std::optional<ManifestExchange> exchangeFromJson(const QJsonValue& value) {
         if (it.key().isEmpty() || !it.value().isString() || !isIdentity(it.value().toString()))
             return std::nullopt;
         e.incorpore.insert(it.key(), it.value().toString());
+    }
+    const QJsonValue etats = o.value(QStringLiteral("etats"));
+    if (!(etats.isUndefined() || etats.isObject()))
+        return std::nullopt;
+    const QJsonObject numbers = etats.toObject();
+    for (auto it = numbers.constBegin(); it != numbers.constEnd(); ++it) {
+        const qint64 number = countOf(it.value(), CountMax);
+        if (it.key().isEmpty() || number < 1)
+            return std::nullopt;
+        e.etats.insert(it.key(), number);
     }
     return e;
 }

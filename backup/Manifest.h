@@ -20,11 +20,15 @@ bool acceptedPath(const QString& chemin);
 
 // What a snapshot published for the exchange between computers says of itself, in the
 // manifest's "echange" object: the computer that published it, the snapshot's identity, and
-// for each other computer the identity of its snapshot that this data had taken in.
+// for each other computer the identity of its snapshot that this data had taken in. Since
+// "etats": for every computer (this one too), the number of the latest of its states that
+// this data includes, each computer numbering its own states 1, 2, 3… (a version vector).
+// A snapshot written before holds none; older readers pass over the key.
 struct ManifestExchange {
     QString ordinateur;
     QString id; // 32 lowercase hex characters
     QMap<QString, QString> incorpore;
+    QMap<QString, qint64> etats;
     bool operator==(const ManifestExchange&) const = default;
 };
 

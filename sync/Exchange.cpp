@@ -11,6 +11,7 @@
 #include "SharedFolder.h"
 #include "SnapshotChanged.h"
 #include "SyncLog.h"
+#include "VersionVector.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -18,6 +19,7 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <algorithm>
 
 namespace engine::Exchange {
 
@@ -132,6 +134,7 @@ void record(const Snapshot& snapshot, const QString& staged, bool fusion, const 
     received.fusion = fusion;
     received.resume = resume;
     state.recus.insert(snapshot.ordinateur, received);
+    state.etats = Versions::merged(state.etats, snapshot.etats);
     state.save();
     keepReceived(staged, snapshot.ordinateur);
 }
@@ -150,6 +153,74 @@ void markImportComputers(const QString& work, const QString& from, const QString
             qCWarning(lcSync).noquote() << "imports' computer not marked:" << e.message();
         }
     }
+}
+
+// What the plans of a preparation were made on: the last publish (every take-in that
+// changes the data publishes it) and the states the data includes.
+QString preparedOn(const ExchangeState& state) {
+    QStringList parts{state.publie ? state.publie->id : QString()};
+    for (auto it = state.etats.cbegin(); it != state.etats.cend(); ++it)
+        parts << it.key() + u'=' + QString::number(it.value());
+    return parts.join(u' ');
+}
+
+// The base of a merge with `snapshot`: of the snapshots this computer keeps (its own
+// published copies, and each computer's snapshot taken in last), the latest one that both
+// the local data and the snapshot include, by their version vectors. Empty when there is
+// none, or when the snapshot has no vector (an older version's).
+QString commonAncestor(const ExchangeState& state, const Snapshot& snapshot) {
+    if (snapshot.etats.isEmpty() || state.etats.isEmpty())
+        return {};
+    QList<Snapshot> kept = SharedFolder::publishedCopies();
+    for (auto it = state.recus.cbegin(); it != state.recus.cend(); ++it) {
+        const Snapshot copy = SharedFolder::describeCopy(receivedCopy(it.key()));
+        if (!copy.id.isEmpty() && copy.id == it->id)
+            kept << copy;
+    }
+    QString best;
+    qint64 bestTotal = -1;
+    for (const Snapshot& candidate : std::as_const(kept)) {
+        if (candidate.id.isEmpty() || candidate.etats.isEmpty() ||
+            !Versions::includes(state.etats, candidate.etats) ||
+            !Versions::includes(snapshot.etats, candidate.etats))
+            continue;
+        const qint64 total = Versions::total(candidate.etats);
+        if (total > bestTotal) {
+            best = candidate.dossier;
+            bestTotal = total;
+        }
+    }
+    return best;
+}
+
+// The published copies that may still be the base of a merge with another computer: for
+// each one, the newest of this computer's copies that its newest snapshot includes.
+QStringList neededCopies(const SyncConfig& config) {
+    const QList<Snapshot> copies = SharedFolder::publishedCopies();
+    QStringList needed;
+    for (const QString& other : SharedFolder::otherComputers(config)) {
+        const QList<Snapshot> theirs = SharedFolder::snapshotsOf(config.dossier, other);
+        if (theirs.isEmpty())
+            continue;
+        const qint64 included = theirs.first().etats.value(config.ordinateur);
+        for (const Snapshot& copy : copies) {
+            const qint64 number = copy.etats.value(config.ordinateur);
+            if (number > 0 && number <= included) {
+                needed << copy.id;
+                break;
+            }
+        }
+    }
+    return needed;
+}
+
+// Two computers that exchanged before, directly or through another, share a state.
+bool shareHistory(const VersionVector& a, const VersionVector& b) {
+    for (auto it = a.cbegin(); it != a.cend(); ++it) {
+        if (b.value(it.key()) > 0)
+            return true;
+    }
+    return false;
 }
 
 QString reasonFor(const QString& ordinateur) {
@@ -200,6 +271,7 @@ Incoming prepareOnce(const SyncConfig& config, const QString& ordinateur) {
     Incoming in;
     in.ordinateur = ordinateur;
     const ExchangeState state = ExchangeState::load();
+    in.preparedOn = preparedOn(state);
     QString refus;
     in.snapshot = SharedFolder::newestComplete(config.dossier, ordinateur, &refus);
     if (!in.snapshot) {
@@ -213,23 +285,32 @@ Incoming prepareOnce(const SyncConfig& config, const QString& ordinateur) {
         return in;
     }
 
+    // Everything the snapshot holds is in the data already.
+    if (!snapshot.etats.isEmpty() && Versions::includes(state.etats, snapshot.etats)) {
+        in.kind = Incoming::Kind::NothingToTake;
+        return in;
+    }
+
     SharedFolder::giveIdentities();
 
-    // The base: the latest state both computers are known to share.
-    QString base;
+    // The base: a state both sides include, by their version vectors; for a snapshot of an
+    // older version, the latest state both computers are known to share.
+    QString base = commonAncestor(state, snapshot);
     QDateTime baseWhen;
-    if (const QString id = snapshot.incorpore.value(config.ordinateur); !id.isEmpty()) {
-        if (const std::optional<Snapshot> mine = SharedFolder::publishedCopy(id)) {
-            base = mine->dossier;
-            baseWhen = mine->date;
+    if (base.isEmpty()) {
+        if (const QString id = snapshot.incorpore.value(config.ordinateur); !id.isEmpty()) {
+            if (const std::optional<Snapshot> mine = SharedFolder::publishedCopy(id)) {
+                base = mine->dossier;
+                baseWhen = mine->date;
+            }
         }
-    }
-    if (state.recus.contains(ordinateur)) {
-        const ExchangeState::Received& last = state.recus.value(ordinateur);
-        const QString copy = receivedCopy(ordinateur);
-        if (manifestId(copy) == last.id && (base.isEmpty() || last.incorpore > baseWhen)) {
-            base = copy;
-            baseWhen = last.incorpore;
+        if (state.recus.contains(ordinateur)) {
+            const ExchangeState::Received& last = state.recus.value(ordinateur);
+            const QString copy = receivedCopy(ordinateur);
+            if (manifestId(copy) == last.id && (base.isEmpty() || last.incorpore > baseWhen)) {
+                base = copy;
+                baseWhen = last.incorpore;
+            }
         }
     }
 
@@ -247,7 +328,11 @@ Incoming prepareOnce(const SyncConfig& config, const QString& ordinateur) {
     }
     const DataSetState& local = read[0];
     const DataSetState& remote = read[1];
-    if (base.isEmpty()) {
+    // Without a kept base, computers that share a history still merge: from nothing, every
+    // operation of either side kept, the user choosing where they differ.
+    const bool fromNothing =
+        base.isEmpty() && shareHistory(state.etats, snapshot.etats) && holdsOperations(local);
+    if (base.isEmpty() && !fromNothing) {
         in.localEmpty = !holdsOperations(local);
         if (sameOperations(local, remote))
             in.kind = Incoming::Kind::NothingToTake;
@@ -260,24 +345,29 @@ Incoming prepareOnce(const SyncConfig& config, const QString& ordinateur) {
         return in;
     }
 
-    in.baseFolder = base;
+    // A folder that is never made: a base without settings files.
+    in.baseFolder =
+        fromNothing ? QDir(SyncConfig::localFolder()).filePath(QStringLiteral("sans-base")) : base;
     in.remoteNewer = snapshot.date > newestLocalSettings();
-    in.plan = std::make_shared<MergePlan>(planMerge(read[2], local, remote));
+    in.plan = std::make_shared<MergePlan>(
+        planMerge(fromNothing ? DataSetState() : read[2], local, remote));
     bool localChanged = in.plan->localChanged;
     bool remoteChanged = in.plan->remoteChanged;
     for (const SettingsFile which : AllSettings) {
         const QString chemin = settingsFilePath(which);
         SettingsMergeInput input;
-        input.base = bytesOf(QDir(base).filePath(chemin));
+        input.base = bytesOf(QDir(in.baseFolder).filePath(chemin));
         input.local = bytesOf(QDir(Paths::dataFolder()).filePath(chemin));
         input.remote = bytesOf(QDir(snapshot.dossier).filePath(chemin));
         input.remoteNewer = in.remoteNewer;
         localChanged = localChanged || input.local != input.base;
         remoteChanged = remoteChanged || mergeSettings(which, input).localChanged;
     }
+    // Taken whole only when the snapshot includes every state the data holds and nothing
+    // changed here since: otherwise merged, which never drops what the snapshot lacks.
     if (!remoteChanged)
         in.kind = Incoming::Kind::NothingToTake;
-    else if (!localChanged)
+    else if (!localChanged && Versions::includes(snapshot.etats, state.etats))
         in.kind = Incoming::Kind::TakeWhole;
     else
         in.kind = Incoming::Kind::Merge;
@@ -312,6 +402,12 @@ QList<Incoming> prepare(const SyncConfig& config) {
     QList<Incoming> all;
     for (const QString& other : SharedFolder::otherComputers(config))
         all << prepareFrom(config, other);
+    // A snapshot that includes another one is taken first: the other then brings nothing.
+    const auto total = [](const Incoming& in) {
+        return in.snapshot ? Versions::total(in.snapshot->etats) : 0;
+    };
+    std::stable_sort(all.begin(), all.end(),
+                     [&](const Incoming& a, const Incoming& b) { return total(a) > total(b); });
     return all;
 }
 
@@ -321,6 +417,28 @@ TakeResult takeIn(const SyncConfig& config, const Incoming& in,
     TakeResult result;
     if (!in.snapshot)
         return result;
+    const bool takes = in.kind != Incoming::Kind::UpToDate && in.kind != Incoming::Kind::NotArrived;
+    if (takes && preparedOn(ExchangeState::load()) != in.preparedOn) {
+        // Another computer's snapshot was taken in since this one was prepared: it is
+        // prepared again on the data as it is now, with the choices already made.
+        Incoming again = prepareFrom(config, in.ordinateur);
+        if (again.plan && in.plan) {
+            for (auto it = in.plan->settled.cbegin(); it != in.plan->settled.cend(); ++it)
+                settle(*again.plan, it.key(), it.value());
+        }
+        again.choices = in.choices;
+        const bool choicesLeft =
+            (again.kind == Incoming::Kind::FirstExchange && in.kind != again.kind) ||
+            (again.kind == Incoming::Kind::Merge && again.plan && again.plan->conflictCount() > 0);
+        if (choicesLeft) {
+            result.resume = QStringLiteral("Rien n'a été pris de « %1 » pour l'instant : avec "
+                                           "ce qui vient d'être pris, des choix restent à faire. "
+                                           "Ils seront proposés au prochain échange.")
+                                .arg(in.ordinateur);
+            return result;
+        }
+        return takeIn(config, again, continuerSansSauvegarde, first);
+    }
     const Snapshot& snapshot = *in.snapshot;
     const QString from = QStringLiteral("« %1 »").arg(in.ordinateur);
     if (in.kind == Incoming::Kind::UpToDate || in.kind == Incoming::Kind::NotArrived)
@@ -396,7 +514,14 @@ TakeResult takeIn(const SyncConfig& config, const Incoming& in,
 
 Snapshot publish(const SyncConfig& config) {
     ExchangeState state = ExchangeState::load();
-    Snapshot published = SharedFolder::publish(config, state.incorporated());
+    // This computer's states are numbered on from the highest it knows of, should etat.json
+    // have been lost.
+    qint64 mine = state.etats.value(config.ordinateur);
+    for (const Snapshot& copy : SharedFolder::publishedCopies())
+        mine = std::max(mine, copy.etats.value(config.ordinateur));
+    state.etats.insert(config.ordinateur, mine + 1);
+    Snapshot published =
+        SharedFolder::publish(config, state.incorporated(), state.etats, neededCopies(config));
     state.publie = ExchangeState::Published{published.id, published.date};
     state.save();
     qCDebug(lcSync) << "published" << published.dossier;

@@ -15,14 +15,19 @@ namespace engine {
 
 // Taking in what the other computers published, and publishing this computer's data.
 //
-// The base of a merge with another computer's snapshot is the latest state that both are
-// known to share: this computer's own snapshot that the other one says it took in (its
-// manifest's "incorpore"), or the other's snapshot that this computer took in last
-// (Data/Synchronisation/recus/<ORDINATEUR>), whichever this computer had later. From it:
-// only the other side changed → its snapshot replaces the data; only this side → nothing
-// to take; both → the three-way merge, whose conflicts the user settles. Whatever replaces
-// the data goes through a backup of the data as it was, then the journaled switch of a
-// restore: all or nothing, finished at the next start if it was cut short.
+// Every snapshot says, per computer, the latest of that computer's states it includes (its
+// manifest's "etats", a version vector); etat.json says the same of the data. A snapshot
+// that the data already includes brings nothing. Otherwise the base of the merge is, of the
+// snapshots this computer keeps (its own published copies, each computer's snapshot taken
+// in last), the latest one that both the data and the snapshot include. From it: only the
+// other side changed, and the snapshot includes every state the data holds → its snapshot
+// replaces the data; only this side → nothing to take; otherwise the three-way merge,
+// whose conflicts the user settles. A snapshot of an older version, without "etats", has
+// as base this computer's snapshot that it names in "incorpore", or the one taken in last
+// from it. Several computers' snapshots are taken one after another, each prepared again
+// on the data that the ones before it left. Whatever replaces the data goes through a
+// backup of the data as it was, then the journaled switch of a restore: all or nothing,
+// finished at the next start if it was cut short.
 namespace Exchange {
 
 struct Incoming {
@@ -46,6 +51,9 @@ struct Incoming {
     bool localEmpty = false;
     // The choices the user made on the conflicts, one line each, for the summary.
     QStringList choices;
+    // The state of the exchange it was prepared on: takeIn() prepares it again when a take-in
+    // changed the data since.
+    QString preparedOn;
 };
 
 // Reads what every other computer published and says, for each, what taking it in would
@@ -63,8 +71,10 @@ struct TakeResult {
 // For a first exchange: which data is kept.
 enum class FirstChoice { KeepLocal, TakeRemote };
 
-// Takes in one computer's snapshot as prepared (a merge's conflicts all settled first),
-// records it in etat.json, keeps a copy of it as a base, and publishes the result when
+// Takes in one computer's snapshot as prepared (a merge's conflicts all settled first); if
+// another take-in changed the data since, prepared again first, the choices made carried
+// over (when new choices are then needed, nothing is taken and the summary says so).
+// Records it in etat.json, keeps a copy of it as a base, and publishes the result when
 // the data changed. `continuerSansSauvegarde` is asked, with its message, whether to go on
 // when the backup before the switch fails. Raises EngineError; the data is then as it was.
 TakeResult takeIn(const SyncConfig& config, const Incoming& incoming,

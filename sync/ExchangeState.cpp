@@ -50,6 +50,12 @@ QByteArray ExchangeState::toJson() const {
                                               {QStringLiteral("fusion"), it->fusion},
                                               {QStringLiteral("resume"), it->resume}});
     root.insert(QStringLiteral("recus"), received);
+    if (!etats.isEmpty()) {
+        QJsonObject numbers;
+        for (auto it = etats.cbegin(); it != etats.cend(); ++it)
+            numbers.insert(it.key(), double(it.value()));
+        root.insert(QStringLiteral("etats"), numbers);
+    }
     return QJsonDocument(root).toJson(QJsonDocument::Indented);
 }
 
@@ -83,6 +89,17 @@ std::optional<ExchangeState> ExchangeState::fromJson(const QByteArray& bytes) {
             !readDate(o, QStringLiteral("incorpore"), &one.incorpore))
             return std::nullopt;
         state.recus.insert(it.key(), one);
+    }
+    const QJsonValue e = root.value(QStringLiteral("etats"));
+    if (!(e.isUndefined() || e.isObject()))
+        return std::nullopt;
+    const QJsonObject numbers = e.toObject();
+    for (auto it = numbers.constBegin(); it != numbers.constEnd(); ++it) {
+        const double number = it.value().toDouble(-1);
+        if (it.key().isEmpty() || !(number >= 1 && number <= 9'007'199'254'740'992.0) ||
+            qint64(number) != number)
+            return std::nullopt;
+        state.etats.insert(it.key(), qint64(number));
     }
     return state;
 }

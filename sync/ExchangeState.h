@@ -13,7 +13,10 @@ namespace engine {
 // was taken in, with the summary of that merge.
 //   { "publie": { "id": "…", "date": iso },
 //     "recus": { "PORTABLE": { "id": "…", "date": iso, "incorpore": iso,
-//                              "fusion": true, "resume": "…" } } }
+//                              "fusion": true, "resume": "…" } },
+//     "etats": { "PC-SALON": 4, "PORTABLE": 7 } }
+// "etats" is the version vector of the data: the states of every computer (this one's
+// own published ones too) that the data includes; absent before the first exchange.
 struct ExchangeState {
     struct Published {
         QString id;
@@ -31,6 +34,7 @@ struct ExchangeState {
 
     std::optional<Published> publie;
     QMap<QString, Received> recus; // by computer name
+    QMap<QString, qint64> etats;   // see VersionVector
 
     // The ids taken in, by computer: what publish() writes as "incorpore".
     QMap<QString, QString> incorporated() const;

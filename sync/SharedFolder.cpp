@@ -62,6 +62,7 @@ Snapshot describe(const QString& folder, const QString& computer) {
                 s.ordinateur = m->echange->ordinateur;
             s.id = m->echange->id;
             s.incorpore = m->echange->incorpore;
+            s.etats = m->echange->etats;
         }
     } else {
         const std::optional<int> version = found ? Manifest::formatVersionOf(bytes) : std::nullopt;
@@ -232,7 +233,8 @@ void giveIdentities() {
     }
 }
 
-Snapshot publish(const SyncConfig& config, const QMap<QString, QString>& incorpore) {
+Snapshot publish(const SyncConfig& config, const QMap<QString, QString>& incorpore,
+                 const QMap<QString, qint64>& etats, const QStringList& spared) {
     if (!config.isSet())
         throw EngineError(QStringLiteral("L'échange entre ordinateurs n'est pas réglé : le "
                                          "dossier partagé ou le nom de cet ordinateur manque."),
@@ -267,7 +269,7 @@ Snapshot publish(const SyncConfig& config, const QMap<QString, QString>& incorpo
     request.manifest.date = now;
     request.manifest.raison = Reason;
     request.manifest.version = QStringLiteral(KESKARO_VERSION);
-    request.manifest.echange = ManifestExchange{config.ordinateur, newIdentity(), incorpore};
+    request.manifest.echange = ManifestExchange{config.ordinateur, newIdentity(), incorpore, etats};
     request.name = request.manifest.echange->id;
     request.checkFailed = QStringLiteral("L'instantané n'a pas passé sa vérification (%1).");
     const std::optional<Manifest> written = writeDataSetCopy(request);
@@ -288,7 +290,14 @@ Snapshot publish(const SyncConfig& config, const QMap<QString, QString>& incorpo
     syncFolder(parent);
 
     keepNewest(describeAll(parent, config.ordinateur, true), SnapshotsKept, removeSnapshot);
-    keepNewest(publishedCopies(), PublishedKept, removeOwnFolder);
+    // Beyond the newest, the copies that another computer's latest snapshot includes: the
+    // bases of the next merges with it.
+    QList<Snapshot> copies;
+    for (const Snapshot& copy : publishedCopies()) {
+        if (copies.size() < PublishedKept || !spared.contains(copy.id))
+            copies << copy;
+    }
+    keepNewest(copies, PublishedKept, removeOwnFolder);
     Snapshot made = describe(target, config.ordinateur);
     qCDebug(lcSync).noquote() << "published" << made.id << "in" << made.dossier;
     return made;
@@ -360,6 +369,10 @@ void copySnapshot(const Snapshot& snapshot, const QString& to) {
 
 QList<Snapshot> publishedCopies() {
     return describeAll(SyncConfig::publishedFolder(), {}, false);
+}
+
+Snapshot describeCopy(const QString& folder) {
+    return describe(folder, {});
 }
 
 std::optional<Snapshot> publishedCopy(const QString& id) {

@@ -35,12 +35,14 @@ void giveIdentities();
 // Publishes the data folder as a snapshot of config.ordinateur: ensures the identities of
 // every table file (OperationIdentities::ensure), copies the data set into
 // Data/Synchronisation/publies/<id>/ (checked; the last PublishedKept kept, the bases of
-// the merges), then lays that copy into the shared folder, manifest last; removes this
-// computer's snapshots there but the SnapshotsKept newest, and what a publish or a removal
-// cut short left. `incorpore` goes into the manifest. Raises EngineError (French) when the
-// config is not set or the copy fails; what was laid is then removed, or left without a
-// manifest (never taken) for the next publish to remove.
-Snapshot publish(const SyncConfig& config, const QMap<QString, QString>& incorpore);
+// the merges, and beyond them the copies named in `spared`), then lays that copy into the
+// shared folder, manifest last; removes this computer's snapshots there but the
+// SnapshotsKept newest, and what a publish or a removal cut short left. `incorpore` and
+// `etats` go into the manifest. Raises EngineError (French) when the config is not set or
+// the copy fails; what was laid is then removed, or left without a manifest (never taken)
+// for the next publish to remove.
+Snapshot publish(const SyncConfig& config, const QMap<QString, QString>& incorpore,
+                 const QMap<QString, qint64>& etats = {}, const QStringList& spared = {});
 
 // The snapshot folders of a computer, newest first (by the manifest's date, else the
 // name's), complete or not; hidden folders are never listed.
@@ -74,6 +76,8 @@ void copySnapshot(const Snapshot& snapshot, const QString& to);
 // bases of the three-way merges, newest first; publishedCopy() gives one by id.
 QList<Snapshot> publishedCopies();
 std::optional<Snapshot> publishedCopy(const QString& id);
+// A copy kept on this computer (a published one, or one taken in) as its manifest says.
+Snapshot describeCopy(const QString& folder);
 
 } // namespace SharedFolder
 

@@ -19,6 +19,9 @@ struct Snapshot {
     QString id;
     QDateTime date;
     QMap<QString, QString> incorpore; // other computer → id of its snapshot taken in
+    // Computer → the number of the latest of its states this snapshot includes (VersionVector);
+    // empty for a snapshot of a version that did not write it.
+    QMap<QString, qint64> etats;
     // The manifest was written by a newer Keskaro (a "versionFormat" this one does not read).
     bool newerVersion = false;
 };

@@ -76,7 +76,9 @@ bool sameRow(const OperationRow* a, const OperationRow* b) {
 }
 
 // old → new where old left the side's list and every base row of old that the side kept
-// now carries new.
+// now carries new. A category that no kept row names (an empty one, or one whose rows the
+// side removed) is renamed when its place in a list of the same length holds a new name:
+// the rows that the other side files under it then follow.
 Renames renamesOf(const DataSetState& base, const DataSetState& side) {
     QSet<QString> left;
     for (const QString& name : base.categories)
@@ -116,16 +118,55 @@ Renames renamesOf(const DataSetState& base, const DataSetState& side) {
             }
         }
     }
+    if (base.categories.size() == side.categories.size()) {
+        QSet<QString> targets;
+        for (const QString& name : std::as_const(found))
+            targets.insert(name);
+        for (qsizetype i = 0; i < base.categories.size(); ++i) {
+            const QString& old = base.categories[i];
+            const QString& now = side.categories[i];
+            if (left.contains(old) && !found.contains(old) && !refused.contains(old) &&
+                !base.categories.contains(now) && !targets.contains(now)) {
+                found.insert(old, now);
+                targets.insert(now);
+            }
+        }
+    }
     return found;
+}
+
+// The name a category ends with: a rename of `first` applied, then the renames of each side
+// in turn, so that A→B on one side and B→C on the other lead to C. With `eitherFirst`, a
+// name that `first` does not rename may start with `second`. A swap (A→B, B→A on one side)
+// is applied once, never undone.
+QString finalName(const QString& name, const Renames& first, const Renames& second,
+                  bool eitherFirst) {
+    const Renames* maps[2] = {&first, &second};
+    int turn = eitherFirst && !first.contains(name) ? 1 : 0;
+    QString current = name;
+    QSet<QString> seen{name};
+    for (;;) {
+        const auto it = maps[turn]->constFind(current);
+        if (it == maps[turn]->constEnd())
+            break;
+        current = *it;
+        if (seen.contains(current))
+            break;
+        seen.insert(current);
+        turn = 1 - turn;
+    }
+    return current;
 }
 
 // A row brought to the local table's columns, with the renames and renumbering replayed.
 class Replay {
 public:
-    Replay(const QStringList& target, const QStringList& source, const Renames* renames,
-           const QHash<int, int>* renumbering)
-        : m_renames(renames && !renames->isEmpty() ? renames : nullptr),
-          m_renumbering(renumbering && !renumbering->isEmpty() ? renumbering : nullptr) {
+    Replay(const QStringList& target, const QStringList& source, const Renames* first,
+           const Renames* second, const QHash<int, int>* renumbering, bool eitherFirst = false)
+        : m_first(first ? first : &m_none), m_second(second ? second : &m_none),
+          m_renumbering(renumbering && !renumbering->isEmpty() ? renumbering : nullptr),
+          m_eitherFirst(eitherFirst) {
+        m_renames = !m_first->isEmpty() || (eitherFirst && !m_second->isEmpty());
         m_identity = target == source;
         if (!m_identity) {
             m_map.reserve(target.size());
@@ -135,6 +176,8 @@ public:
         m_category = columnIndex(target, QStringLiteral("Categorie"));
         m_type = columnIndex(target, QStringLiteral("Type"));
     }
+    Replay(const Replay&) = delete;
+    Replay& operator=(const Replay&) = delete;
 
     std::optional<OperationRow> operator()(const OperationRow* row, bool renumber) const {
         if (!row)
@@ -150,9 +193,10 @@ public:
         if (m_renames && m_category >= 0) {
             const QVariant& value = out.values.at(m_category);
             if (value.metaType().id() == QMetaType::QString) {
-                const auto it = m_renames->constFind(value.toString());
-                if (it != m_renames->constEnd())
-                    out.values[m_category] = *it;
+                const QString name = value.toString();
+                const QString renamed = finalName(name, *m_first, *m_second, m_eitherFirst);
+                if (renamed != name)
+                    out.values[m_category] = renamed;
             }
         }
         if (renumber && m_renumbering && m_type >= 0) {
@@ -164,8 +208,12 @@ public:
     }
 
 private:
-    const Renames* m_renames;
+    Renames m_none;
+    const Renames* m_first;
+    const Renames* m_second;
     const QHash<int, int>* m_renumbering;
+    bool m_eitherFirst = false;
+    bool m_renames = false;
     bool m_identity = true;
     QList<int> m_map;
     int m_category = -1;
@@ -223,8 +271,10 @@ private:
         }
         m_allRenames = m_localRenames;
         m_allRenames.insert(m_remoteRenames);
+        // The list takes each name to the end of its chain, as the rows do.
         for (auto it = m_allRenames.constBegin(); it != m_allRenames.constEnd(); ++it)
-            m_plan.categoryRenames.insert(it.key(), *it);
+            m_plan.categoryRenames.insert(
+                it.key(), finalName(it.key(), m_localRenames, m_remoteRenames, true));
     }
 
     // A number taken by new series on both sides gets, on the remote side, a number above
@@ -321,7 +371,7 @@ private:
         if (renames.isEmpty() || base.columns != side.columns ||
             base.rows.size() != side.rows.size())
             return sameTable(base, side);
-        const Replay replay(side.columns, base.columns, &renames, nullptr);
+        const Replay replay(side.columns, base.columns, &renames, nullptr, nullptr);
         for (const OperationRow& row : base.rows) {
             const OperationRow* kept = findRow(&side, row.identite);
             if (!kept || !sameStoredValues(replay(&row, false)->values, kept->values))
@@ -360,7 +410,7 @@ private:
         plan.columns = remote.columns;
         plan.wholeAdded = int(remote.rows.size());
         plan.wholeRemoved = replaced ? int(replaced->rows.size()) : 0;
-        const Replay replay(remote.columns, remote.columns, &m_localRenames,
+        const Replay replay(remote.columns, remote.columns, &m_localRenames, &m_remoteRenames,
                             &m_renumbering[counterSection(plan.chemin)]);
         const TableState* base = findTable(m_base, plan.chemin);
         for (const OperationRow& row : remote.rows) {
@@ -376,10 +426,12 @@ private:
                    const TableState& remote) {
         const QString section = counterSection(plan.chemin);
         const QHash<int, int>* renumbering = &m_renumbering[section];
-        const Replay baseReplay(local.columns, base ? base->columns : local.columns, &m_allRenames,
-                                nullptr);
-        const Replay localReplay(local.columns, local.columns, &m_remoteRenames, nullptr);
-        const Replay remoteReplay(local.columns, remote.columns, &m_localRenames, renumbering);
+        const Replay baseReplay(local.columns, base ? base->columns : local.columns,
+                                &m_localRenames, &m_remoteRenames, nullptr, true);
+        const Replay localReplay(local.columns, local.columns, &m_remoteRenames, &m_localRenames,
+                                 nullptr);
+        const Replay remoteReplay(local.columns, remote.columns, &m_localRenames, &m_remoteRenames,
+                                  renumbering);
 
         // Most rows are the same on the three sides: those are passed over without copies,
         // unless a rename would touch them.
@@ -593,6 +645,7 @@ bool settle(MergePlan& plan, const QString& key, Choice choice) {
                 continue;
             const Conflict conflict = table.conflicts.takeAt(i);
             settleConflict(table, conflict, choice);
+            plan.settled.insert(key, choice);
             return true;
         }
     }
@@ -602,8 +655,10 @@ bool settle(MergePlan& plan, const QString& key, Choice choice) {
 void settleAll(MergePlan& plan, Choice choice) {
     for (auto& [chemin, table] : plan.tables) {
         const QList<Conflict> conflicts = std::exchange(table.conflicts, {});
-        for (const Conflict& conflict : conflicts)
+        for (const Conflict& conflict : conflicts) {
             settleConflict(table, conflict, choice);
+            plan.settled.insert(conflict.key(), choice);
+        }
     }
 }
 

@@ -113,6 +113,9 @@ struct MergePlan {
     // Whether each side differs from the base at all (tables, rows, category list).
     bool localChanged = false;
     bool remoteChanged = false;
+    // The choices settle() and settleAll() made, by the conflict's key(): a plan made again
+    // on changed data takes them over.
+    QMap<QString, Choice> settled;
 
     int conflictCount() const;
     QList<Conflict> allConflicts() const;

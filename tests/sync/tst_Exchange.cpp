@@ -1,5 +1,6 @@
 #include "Backups.h"
 #include "CategoryReplacement.h"
+#include "CategoryState.h"
 #include "ConflictCopies.h"
 #include "ConflictCopyMerge.h"
 #include "ConflictText.h"
@@ -42,6 +43,13 @@ private slots:
     void firstExchange_data();
     void firstExchange();
     void renameOnOneSideReachesTheOther();
+    void renameWhileTheOtherAdds_data();
+    void renameWhileTheOtherAdds();
+    void chainedRenamesFollowedToTheEnd();
+    void threeComputersKeepEveryOperation_data();
+    void threeComputersKeepEveryOperation();
+    void threeComputersRandomDeliveries_data();
+    void threeComputersRandomDeliveries();
     void lateDeliveryTakesTheCompleteSnapshot();
     void snapshotChangedWhileReadGivesWayToTheNewer_data();
     void snapshotChangedWhileReadGivesWayToTheNewer();
@@ -104,7 +112,8 @@ struct Computer {
         use();
         Exchange::publish(config);
     }
-    // Takes in what the other published, settling any conflict as `choice` says.
+    // Takes in what the others published, settling any conflict as `choice` says: the last
+    // summary, and whether any take-in changed the data.
     Exchange::TakeResult receive(std::optional<Choice> choice = {}) const {
         use();
         Exchange::TakeResult last;
@@ -113,8 +122,10 @@ struct Computer {
                 settleAll(*in.plan, *choice);
             const Exchange::TakeResult done =
                 Exchange::takeIn(config, in, [](const QString&) { return false; });
+            const bool changed = last.dataChanged || done.dataChanged;
             if (done.dataChanged || !done.resume.isEmpty())
                 last = done;
+            last.dataChanged = changed;
         }
         return last;
     }
@@ -499,6 +510,326 @@ void TestExchange::undoIsThisComputersLastImport() {
     QVERIFY(!ImportJournal::dernierImport({"Courant"}));
     QCOMPARE(ImportJournal::annuler(*other, {}).supprimees, 1);
     QCOMPARE(salon.rows("Courant"), QStringList{"Ici|2026-12-10|Alimentation|-2|"});
+}
+
+namespace {
+
+// A category renamed in the categories window: Loisirs → Sorties; a name already in the
+// list takes the other's rows in (the two are merged).
+void renameCategory(const Computer& pc, const QString& from, const QString& to) {
+    pc.use();
+    QStringList categories = savedCategories();
+    const qsizetype at = categories.indexOf(from);
+    QVERIFY(at >= 0);
+    if (categories.contains(to))
+        categories.removeAt(at);
+    else
+        categories[at] = to;
+    saveCategoryReplacement(categories, {{from, to}});
+    finishCategoryReplacement();
+}
+
+// The account state's lines add up to its total: every row is on a line of the list.
+void checkStateAddsUp(const Computer& pc) {
+    pc.use();
+    double total = 0;
+    SQLite::Database db(pc.table("Courant").toStdString(), SQLite::OPEN_READONLY);
+    SQLite::Statement query(db, "SELECT Prix FROM Operations");
+    while (query.executeStep())
+        total += query.getColumn(0).getDouble();
+    std::optional<CategoryTotal> none;
+    const QStringList categories = savedCategories();
+    const std::vector<CategoryTotal> lines = categoryTotals(
+        categories, QDate(2026, 12, 31), QDate(2026, 12, 1), {QStringLiteral("Courant")}, &none);
+    double sum = 0;
+    for (const CategoryTotal& line : lines)
+        sum += line.solde;
+    QVERIFY2(!none, qPrintable(pc.config.ordinateur + QStringLiteral(": rows off the list")));
+    QCOMPARE(qRound64(sum * 100), qRound64(total * 100));
+}
+
+} // namespace
+
+void TestExchange::renameWhileTheOtherAdds_data() {
+    QTest::addColumn<bool>("renamerFirst");
+    QTest::addColumn<bool>("baseRows");
+    QTest::newRow("renamer takes in first") << true << true;
+    QTest::newRow("adder takes in first") << false << true;
+    QTest::newRow("empty category, renamer first") << true << false;
+    QTest::newRow("empty category, adder first") << false << false;
+}
+
+// Loisirs renamed Sorties on the PC while the laptop enters operations in Loisirs: whichever
+// computer takes the other's snapshot in first, both end with every row in Sorties, the list
+// without Loisirs, and the account state adding up.
+void TestExchange::renameWhileTheOtherAdds() {
+    QFETCH(bool, renamerFirst);
+    QFETCH(bool, baseRows);
+    Computer salon(QStringLiteral("PC-SALON"), shared->path());
+    Computer portable(QStringLiteral("PORTABLE"), shared->path());
+    add(salon, "Courant", "Boulangerie", -4.5);
+    if (baseRows)
+        add(salon, "Courant", "Cinéma", -9, QStringLiteral("Loisirs"));
+    salon.publish();
+    portable.receive();
+
+    add(portable, "Courant", "Concert", -30, QStringLiteral("Loisirs"));
+    add(portable, "Courant", "Bowling", -15, QStringLiteral("Loisirs"));
+    portable.publish();
+    renameCategory(salon, QStringLiteral("Loisirs"), QStringLiteral("Sorties"));
+    if (renamerFirst) {
+        salon.receive();
+        portable.receive();
+    } else {
+        salon.publish();
+        portable.receive();
+        salon.receive();
+        portable.receive();
+    }
+
+    QStringList expected{"Boulangerie|2026-12-10|Alimentation|-4.5|",
+                         "Bowling|2026-12-10|Sorties|-15|", "Concert|2026-12-10|Sorties|-30|"};
+    if (baseRows)
+        expected << "Cinéma|2026-12-10|Sorties|-9|";
+    expected.sort();
+    for (const Computer* pc : {&salon, &portable}) {
+        QCOMPARE(pc->rows("Courant"), expected);
+        pc->use();
+        QVERIFY(savedCategories().contains(QStringLiteral("Sorties")));
+        QVERIFY(!savedCategories().contains(QStringLiteral("Loisirs")));
+        checkStateAddsUp(*pc);
+    }
+}
+
+// Loisirs merged into Sorties on the PC; on the laptop an entry in Loisirs, and Sorties
+// renamed Spectacles: every row, the laptop's new one too, ends in Spectacles.
+void TestExchange::chainedRenamesFollowedToTheEnd() {
+    Computer salon(QStringLiteral("PC-SALON"), shared->path());
+    Computer portable(QStringLiteral("PORTABLE"), shared->path());
+    add(salon, "Courant", "Cinéma", -9, QStringLiteral("Loisirs"));
+    add(salon, "Courant", "Théâtre", -20, QStringLiteral("Sorties"));
+    salon.use();
+    if (!savedCategories().contains(QStringLiteral("Sorties"))) {
+        saveCategoryReplacement(savedCategories() << QStringLiteral("Sorties"), {});
+        finishCategoryReplacement();
+    }
+    salon.publish();
+    portable.receive();
+
+    renameCategory(salon, QStringLiteral("Loisirs"), QStringLiteral("Sorties"));
+    salon.publish();
+    add(portable, "Courant", "Concert", -30, QStringLiteral("Loisirs"));
+    renameCategory(portable, QStringLiteral("Sorties"), QStringLiteral("Spectacles"));
+    portable.receive();
+    salon.receive();
+
+    const QStringList expected{"Cinéma|2026-12-10|Spectacles|-9|",
+                               "Concert|2026-12-10|Spectacles|-30|",
+                               "Théâtre|2026-12-10|Spectacles|-20|"};
+    for (const Computer* pc : {&salon, &portable}) {
+        QCOMPARE(pc->rows("Courant"), expected);
+        pc->use();
+        const QStringList categories = savedCategories();
+        QVERIFY(categories.contains(QStringLiteral("Spectacles")));
+        QVERIFY(!categories.contains(QStringLiteral("Sorties")));
+        QVERIFY(!categories.contains(QStringLiteral("Loisirs")));
+        checkStateAddsUp(*pc);
+    }
+}
+
+void TestExchange::threeComputersKeepEveryOperation_data() {
+    QTest::addColumn<QString>("first");
+    QTest::newRow("PC-SALON listed first") << QStringLiteral("PC-SALON");
+    QTest::newRow("PC-SALON listed last") << QStringLiteral("SALON");
+}
+
+// The laptop enters an operation and publishes; the PC takes it in, enters one and
+// publishes; the office computer takes both in and publishes; the PC takes the office's
+// in. Both operations are then on all three.
+void TestExchange::threeComputersKeepEveryOperation() {
+    QFETCH(QString, first);
+    Computer r1(first, shared->path());
+    Computer r2(QStringLiteral("PORTABLE"), shared->path());
+    Computer r3(QStringLiteral("BUREAU"), shared->path());
+    add(r2, "Courant", "R2-op", -2);
+    r2.publish();
+    r1.receive();
+    add(r1, "Courant", "R1-op", -1);
+    r1.publish();
+    r3.receive();
+    r3.publish();
+    r1.receive();
+    r2.receive();
+    const QStringList expected{"R1-op|2026-12-10|Alimentation|-1|",
+                               "R2-op|2026-12-10|Alimentation|-2|"};
+    for (const Computer* pc : {&r1, &r2, &r3})
+        QCOMPARE(pc->rows("Courant"), expected);
+    // Nothing more to take anywhere.
+    for (const Computer* pc : {&r1, &r2, &r3})
+        QVERIFY(!pc->receive().dataChanged);
+}
+
+namespace {
+
+// A sync service between computers that each see the shared folder on their own disk: it
+// brings a computer's snapshot folders to another one's copy when told, file by file, whole
+// or in part, the newest or only an older one, and removes what the publisher removed.
+class Service {
+public:
+    explicit Service(QRandomGenerator& random) : m_random(random) {}
+
+    // Copies what `from` published into `to`'s view. Partial: some files only; older: the
+    // oldest snapshot missing only.
+    void deliver(const Computer& from, const Computer& to, bool partial, bool olderOnly) {
+        const QDir source(
+            SharedFolder::computerFolder(from.config.dossier, from.config.ordinateur));
+        const QDir target(SharedFolder::computerFolder(to.config.dossier, from.config.ordinateur));
+        QDir().mkpath(target.path());
+        const QStringList there = source.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+        for (const QString& name : target.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            if (!there.contains(name))
+                QDir(target.filePath(name)).removeRecursively();
+        }
+        for (const QString& name : there) {
+            if (name.startsWith(u'.'))
+                continue;
+            copyTree(source.filePath(name), target.filePath(name), partial);
+            if (olderOnly)
+                break;
+        }
+    }
+
+private:
+    void copyTree(const QString& from, const QString& to, bool partial) {
+        QDir().mkpath(to);
+        const QDir dir(from);
+        for (const QString& sub : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+            copyTree(dir.filePath(sub), QDir(to).filePath(sub), partial);
+        for (const QString& file : dir.entryList(QDir::Files)) {
+            const QString into = QDir(to).filePath(file);
+            if (QFileInfo::exists(into) || (partial && m_random.bounded(2)))
+                continue;
+            QFile::copy(dir.filePath(file), into);
+        }
+    }
+
+    QRandomGenerator& m_random;
+};
+
+} // namespace
+
+void TestExchange::threeComputersRandomDeliveries_data() {
+    QTest::addColumn<quint32>("seed");
+    for (const quint32 seed : {3u, 11u, 36u, 2027u, 55u, 89u, 144u})
+        QTest::newRow(qPrintable(QString::number(seed))) << seed;
+}
+
+// Three computers, each seeing the shared folder through its own copy that a service fills
+// late, in part and out of order; random entries, changes and deletions on each, take-ins
+// at random moments, conflicts settled either way. In the end every computer holds the same
+// operations, and every operation entered anywhere and never deleted is there once.
+void TestExchange::threeComputersRandomDeliveries() {
+    QFETCH(quint32, seed);
+    QRandomGenerator random(seed);
+    Service service(random);
+    std::vector<std::unique_ptr<QTemporaryDir>> views;
+    std::vector<std::unique_ptr<Computer>> pcs;
+    for (const char* name : {"PC-SALON", "PORTABLE", "BUREAU"}) {
+        views.push_back(std::make_unique<QTemporaryDir>());
+        pcs.push_back(std::make_unique<Computer>(QString::fromLatin1(name), views.back()->path()));
+    }
+    const auto deliverAll = [&] {
+        for (const auto& from : pcs)
+            for (const auto& to : pcs)
+                if (from != to)
+                    service.deliver(*from, *to, false, false);
+    };
+    for (int i = 0; i < 6; ++i)
+        add(*pcs[0], "Courant", QStringLiteral("base%1").arg(i), -i);
+    pcs[0]->publish();
+    deliverAll();
+    pcs[1]->receive();
+    pcs[2]->receive();
+
+    QSet<QString> entered;
+    QSet<QString> deleted;
+    int serial = 0;
+    for (int round = 0; round < 8; ++round) {
+        const Computer& pc = *pcs[random.bounded(3)];
+        for (int n = 0; n < 3; ++n) {
+            switch (random.bounded(4)) {
+            case 0:
+            case 1: {
+                const QString description =
+                    QStringLiteral("%1-%2").arg(pc.config.ordinateur).arg(++serial);
+                add(pc, "Courant", description, -serial);
+                entered.insert(description);
+                break;
+            }
+            case 2:
+                pc.exec("Courant", QStringLiteral("UPDATE Operations SET Prix = Prix - 1 WHERE "
+                                                  "rowid = (SELECT rowid FROM Operations ORDER "
+                                                  "BY rowid LIMIT 1 OFFSET %1 % (SELECT "
+                                                  "max(1, count(*)) FROM Operations))")
+                                       .arg(random.bounded(1000)));
+                break;
+            default: {
+                SQLite::Database db(pc.table("Courant").toStdString(), SQLite::OPEN_READWRITE);
+                SQLite::Statement row(db,
+                                      QStringLiteral("SELECT rowid, Description FROM "
+                                                     "Operations ORDER BY rowid LIMIT 1 "
+                                                     "OFFSET %1 % (SELECT max(1, count(*)) FROM "
+                                                     "Operations)")
+                                          .arg(random.bounded(1000))
+                                          .toStdString());
+                if (!row.executeStep())
+                    break;
+                const qint64 rowid = row.getColumn(0).getInt64();
+                deleted.insert(QString::fromStdString(row.getColumn(1).getString()));
+                row.reset();
+                db.exec("DELETE FROM Operations WHERE rowid = " + std::to_string(rowid));
+            }
+            }
+        }
+        if (random.bounded(3))
+            pc.publish();
+        // The service brings some of what was published, some of it late or in part.
+        for (int d = 0; d < 3; ++d) {
+            const Computer& from = *pcs[random.bounded(3)];
+            const Computer& to = *pcs[random.bounded(3)];
+            if (&from != &to && random.bounded(3))
+                service.deliver(from, to, random.bounded(3) == 0, random.bounded(3) == 0);
+        }
+        const Computer& taker = *pcs[random.bounded(3)];
+        taker.receive(random.bounded(2) ? Choice::Local : Choice::Remote);
+    }
+
+    // Everything delivered, and every computer taking in and publishing until none changes.
+    for (const auto& pc : pcs)
+        pc->publish();
+    for (int pass = 0; pass < 8; ++pass) {
+        bool changed = false;
+        for (const auto& pc : pcs) {
+            deliverAll();
+            changed = pc->receive(Choice::Remote).dataChanged || changed;
+        }
+        if (!changed)
+            break;
+    }
+    const QStringList first = pcs[0]->rows("Courant");
+    QCOMPARE(pcs[1]->rows("Courant"), first);
+    QCOMPARE(pcs[2]->rows("Courant"), first);
+    QHash<QString, int> held;
+    for (const QString& row : first)
+        ++held[row.section(u'|', 0, 0)];
+    for (const QString& description : std::as_const(entered)) {
+        if (deleted.contains(description))
+            QVERIFY2(held.value(description) <= 1, qPrintable(description));
+        else
+            QVERIFY2(held.value(description) == 1, qPrintable(description));
+    }
+    for (auto it = held.cbegin(); it != held.cend(); ++it)
+        QVERIFY2(it.value() == 1, qPrintable(it.key()));
 }
 
 namespace {

@@ -92,7 +92,8 @@ void TestSnapshots::publishedSnapshotIsABackup() {
     QTemporaryDir shared;
     at(15);
     const SyncConfig config{shared.path(), Salon};
-    const Snapshot made = SharedFolder::publish(config, {{Portable, SomeId}});
+    const Snapshot made =
+        SharedFolder::publish(config, {{Portable, SomeId}}, {{Salon, 3}, {Portable, 5}});
 
     QCOMPARE(made.dossier, QDir(shared.path()).filePath("Keskaro/PC-SALON/2026-12-15_101500-000"));
     QVERIFY(QRegularExpression("^[0-9a-f]{32}$").match(made.id).hasMatch());
@@ -102,6 +103,7 @@ void TestSnapshots::publishedSnapshotIsABackup() {
     QCOMPARE(listed.size(), 1);
     QCOMPARE(listed.first().id, made.id);
     QCOMPARE(listed.first().incorpore, made.incorpore);
+    QCOMPARE(listed.first().etats, (QMap<QString, qint64>{{Salon, 3}, {Portable, 5}}));
     QCOMPARE(listed.first().date, QDateTime(QDate(2026, 12, 15), QTime(10, 15)));
 
     const QString table = folder.file("Data/Compte/Courant.DB");
@@ -379,12 +381,15 @@ void TestSnapshots::exchangeState() {
     state.recus.insert(Portable, {QString(32, u'a'), QDateTime(QDate(2026, 12, 14), QTime(18, 30)),
                                   QDateTime(QDate(2026, 12, 15), QTime(9, 59)), true,
                                   "Courant : 2 ajoutées, 1 modifiée."});
+    state.etats = {{Salon, 4}, {Portable, 7}};
     state.save();
     QCOMPARE(ExchangeState::load(), state);
     QCOMPARE(state.incorporated(), (QMap<QString, QString>{{Portable, QString(32, u'a')}}));
 
     for (const char* bytes : {R"({"recus": []})", R"({"publie": {"id": ""}})",
-                              R"({"recus": {"PORTABLE": {"id": "a", "date": "hier"}}})", "[]"})
+                              R"({"recus": {"PORTABLE": {"id": "a", "date": "hier"}}})",
+                              R"({"etats": {"PORTABLE": 0}})", R"({"etats": {"PORTABLE": 1.5}})",
+                              R"({"etats": []})", "[]"})
         QVERIFY2(!ExchangeState::fromJson(bytes), bytes);
     QVERIFY(reliability::writeAll(SyncConfig::stateFile(), "{ pas du json"));
     QVERIFY_THROWS_EXCEPTION(EngineError, ExchangeState::load());
