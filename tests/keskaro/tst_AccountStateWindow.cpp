@@ -183,11 +183,13 @@ void TestAccountStateWindow::controlsAndTabOrder() {
             controlOf<DatePicker>(form, "DateTimeDebut")->x());
     QVERIFY(controlOf<QTextEdit>(form, "RichEdit1")->isHidden());
 
+    // From the top left to the bottom right, as the window lays them out.
     const QList<QWidget*> order{
-        controlOf<DatePicker>(form, "DateTime1"),     controlOf<QPushButton>(form, "BtnImprimer"),
-        controlOf<QComboBox>(form, "ComboCompte"),    controlOf<QTextEdit>(form, "RichEdit1"),
-        controlOf<DatePicker>(form, "DateTimeDebut"), controlOf<QLineEdit>(form, "Edit1")};
-    QWidget* w = controlOf<DatePicker>(form, "DateTime1");
+        controlOf<QComboBox>(form, "ComboCompte"),    controlOf<DatePicker>(form, "DateTime1"),
+        controlOf<DatePicker>(form, "DateTimeDebut"), controlOf<QLineEdit>(form, "Edit1"),
+        controlOf<QPushButton>(form, "BtnImprimer"),  controlOf<QPushButton>(form, "BtnExporter"),
+        controlOf<QTextEdit>(form, "RichEdit1")};
+    QWidget* w = controlOf<QComboBox>(form, "ComboCompte");
     for (int i = 1; i < order.size(); ++i) {
         do
             w = w->nextInFocusChain();

@@ -117,6 +117,9 @@ void TestBackupWindow::listShowsEveryBackup() {
     QVERIFY(QDir().mkpath(engine::Backups::dossier() + "/Photos"));
     QByteArray bytes = reliability::readAll(changed.dossier + "/Compte/Courant.DB");
     bytes[bytes.size() - 100] = char(bytes[bytes.size() - 100] ^ 0x20);
+    // A copy of its own: the later backups share the unchanged table file with this one,
+    // and damage to a shared file shows in each of them.
+    QVERIFY(QFile::remove(changed.dossier + "/Compte/Courant.DB"));
     QVERIFY(reliability::writeAll(changed.dossier + "/Compte/Courant.DB", bytes));
 
     bool shown = false;

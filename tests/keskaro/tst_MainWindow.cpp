@@ -460,8 +460,13 @@ void TestMainWindow::francEcho() {
     QCOMPARE(controlOf<QLabel>(main, "LabelMontantE")->palette().color(QPalette::WindowText) ==
                  QColor(Qt::blue),
              blue);
-    // A text that is no number: the error each key release, the label keeps its text.
+    // A text that is no number: the error once the typing pauses, the label keeps its text.
+    // The box is for the field the user types in: shown, with the keyboard.
+    main->show();
+    controlOf<AmountField>(main, "EditMontant")->setFocus();
+    controlOf<QTimer>(controlOf<AmountField>(main, "EditMontant"), "BoxDelay")->setInterval(0);
     QTest::keyClicks(controlOf<AmountField>(main, "EditMontant"), QString(sep) + QString(sep));
+    QCoreApplication::processEvents();
     QVERIFY(!dialogs.texts(QStringLiteral("error")).isEmpty());
     QCOMPARE(controlOf<QLabel>(main, "LabelMontant")->text(), label);
     // With the franc display off the label is left alone.
