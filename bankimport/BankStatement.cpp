@@ -90,7 +90,7 @@ QString namingCheque(const QString& label, const QString& type, const QString& n
     const auto saysCheque = [&](const QString& w) {
         return chequeWords.contains(w) || numberWords.contains(w) || allDigits(w);
     };
-    const QString named = QStringLiteral("Chèque n° ") + number;
+    QString named = QStringLiteral("Chèque n° ") + number;
     if (std::all_of(words.cbegin(), words.cend(), saysCheque))
         return named;
     if (otherNumber)
@@ -159,8 +159,8 @@ StatementFormat detectFormat(const QString& text) {
 } // namespace
 
 QString BankLine::labelAsWritten() const {
-    const QString n = simplified(nom);
-    const QString m = simplified(memo);
+    QString n = simplified(nom);
+    QString m = simplified(memo);
     if (n.isEmpty() && m.isEmpty())
         return labelOfType(type, numero);
     if (m.isEmpty())

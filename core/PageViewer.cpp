@@ -24,7 +24,7 @@ QString webPageApplication(const QString& xdgMime) {
     const QStringList ids =
         QString::fromLocal8Bit(query.readAllStandardOutput()).split(u';', Qt::SkipEmptyParts);
     for (const QString& id : ids) {
-        const QString entry = id.trimmed();
+        QString entry = id.trimmed();
         if (entry.endsWith(QStringLiteral(".desktop")) &&
             !QStandardPaths::locate(QStandardPaths::ApplicationsLocation, entry).isEmpty())
             return entry;

@@ -63,7 +63,7 @@ void copyFolderFiles(const QString& from, const QString& to) {
 // (Data/Synchronisation/recus/<ORDINATEUR>.en-cours): the sync service may remove it from
 // the shared folder at any moment, and what is taken must be what was checked.
 QString stage(const Snapshot& snapshot) {
-    const QString building = receivedCopy(snapshot.ordinateur) + QStringLiteral(".en-cours");
+    QString building = receivedCopy(snapshot.ordinateur) + QStringLiteral(".en-cours");
     QDir(building).removeRecursively();
     SharedFolder::copySnapshot(snapshot, building);
     return building;
