@@ -164,15 +164,15 @@ void TestTabOrder::followsTheLayout_data() {
     QTest::newRow("A propos de Keskaro") << menu("Aproposde1") << QStringList();
     QTest::newRow("Sauvegardes") << menu("Sauvegardes1") << QStringList();
     QTest::newRow("Synchronisation") << menu("Synchronisation1") << QStringList();
-    // The criteria row by row, then the lists beside them, the results and the buttons (the
-    // dates wait for their box to be ticked).
+    // The criteria row by row (the dates last), then the lists beside them, the results and the
+    // buttons (the dates wait for their box to be ticked).
     QTest::newRow("Recherche d'opération")
         << menu("Recherchedopration1")
-        << QStringList{"EditTexte",    "EditMontantMin",  "EditMontantMax",
-                       "ComboSens",    "CheckDates",      "ComboValidation",
-                       "ComboDebit",   "CheckSerie",      "CheckVirementsInternes",
-                       "ListeComptes", "ListeCategories", "GridResultats",
-                       "BtnEffacer",   "BtnFermer"};
+        << QStringList{
+               "EditTexte",       "EditMontantMin", "EditMontantMax",  "ComboSens",
+               "ComboValidation", "ComboDebit",     "CheckSerie",      "CheckVirementsInternes",
+               "CheckDates",      "ListeComptes",   "ListeCategories", "GridResultats",
+               "BtnEffacer",      "BtnFermer"};
     QTest::newRow("Graphiques") << menu("Graphiques1") << QStringList();
     QTest::newRow("Importer un relevé bancaire") << menu("ImporterReleve1") << QStringList();
     QTest::newRow("Trouver l'écart")
