@@ -398,7 +398,7 @@ void TestStatementWindow::backspaceAsksBeforeDeleting() {
     // The question names the operation it deletes.
     QCOMPARE(s.dialogs.texts("question"),
              QStringList({"Voulez vous supprimer cet enregistrement?\n"
-                          "Le 10/09/2001 : « salaire », 20,00 €"}));
+                          "Le 10/09/2001 : « salaire », 20,00\u00a0€"}));
     QCOMPARE(s.storedVal("salaire") == "absent", yes);
     QCOMPARE(s.listed().contains("salaire"), !yes);
     QCOMPARE(s.labels(), labels); // Backspace leaves the balances as they were
