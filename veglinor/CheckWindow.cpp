@@ -75,6 +75,24 @@ CheckWindow::CheckWindow(Dialogs& dialogs, QWidget* parent) : QWidget(parent), m
     Timer2->setInterval(3000);
     connect(Timer2, &QTimer::timeout, this, &CheckWindow::Timer2Timer);
 
+    // At log-on the window may be shown before the window manager runs: the manager then
+    // takes the window in without giving it the keyboard, and Escape or Enter would go
+    // nowhere. For its first seconds the window asks again for the keys whenever it has
+    // lost them, until it has held them a full second.
+    m_activation = new QTimer(this);
+    m_activation->setInterval(ActivationRetryMs);
+    connect(m_activation, &QTimer::timeout, this, [this] {
+        m_activeTicks = isActiveWindow() ? m_activeTicks + 1 : 0;
+        if (m_activeTicks >= ActivationHeldTicks || ++m_activationTries > ActivationRetries) {
+            m_activation->stop();
+            return;
+        }
+        if (m_activeTicks == 0) {
+            raise();
+            activateWindow();
+        }
+    });
+
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
 }
@@ -140,6 +158,9 @@ void CheckWindow::Timer1Timer() {
     raise();
     activateWindow();
     Timer1->stop();
+    m_activationTries = 0;
+    m_activeTicks = 0;
+    m_activation->start();
 }
 
 void CheckWindow::Timer2Timer() {

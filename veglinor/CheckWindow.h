@@ -45,6 +45,14 @@ private:
     QTimer* Timer1 = nullptr;
     QTimer* Timer2 = nullptr;
 
+    // Asks again for the keyboard until the window has it (see the constructor).
+    static constexpr int ActivationRetryMs = 200;
+    static constexpr int ActivationRetries = 25;
+    static constexpr int ActivationHeldTicks = 5;
+    QTimer* m_activation = nullptr;
+    int m_activationTries = 0;
+    int m_activeTicks = 0;
+
     Dialogs& m_dialogs;
 };
 

@@ -163,26 +163,6 @@ void SearchWindow::buildControls() {
     criteria->addLayout(amounts, row, 1, 1, 4);
     ++row;
 
-    CheckDates = named(new QCheckBox(QStringLiteral("Entre le"), this), "CheckDates");
-    DateTimeDebut = named(new DatePicker(this), "DateTimeDebut");
-    LabelDateA = label(this, "LabelDateA", QStringLiteral("et le"));
-    DateTimeFin = named(new DatePicker(this), "DateTimeFin");
-    CheckMoisEffet =
-        named(new QCheckBox(QStringLiteral("Mois où l'opération compte"), this), "CheckMoisEffet");
-    CheckMoisEffet->setToolTip(
-        QStringLiteral("Un débit différé compte à partir du premier jour du mois qui suit sa "
-                       "date, comme dans les soldes et les graphiques."));
-    auto* dates = new QHBoxLayout;
-    dates->addWidget(DateTimeDebut);
-    dates->addWidget(LabelDateA);
-    dates->addWidget(DateTimeFin);
-    dates->addSpacing(12);
-    dates->addWidget(CheckMoisEffet);
-    dates->addStretch();
-    criteria->addWidget(CheckDates, row, 0);
-    criteria->addLayout(dates, row, 1, 1, 4);
-    ++row;
-
     LabelValidation = label(this, "LabelValidation", QStringLiteral("Validation :"));
     ComboValidation = named(new QComboBox(this), "ComboValidation");
     ComboValidation->addItems({QStringLiteral("Validées ou non"), QStringLiteral("Validées"),
@@ -209,7 +189,31 @@ void SearchWindow::buildControls() {
     criteria->addWidget(LabelValidation, row, 0);
     criteria->addLayout(kinds, row, 1, 1, 4);
     ++row;
-    criteria->setRowStretch(row, 1); // the criteria stay together at the top
+
+    CheckDates = named(new QCheckBox(QStringLiteral("Entre le"), this), "CheckDates");
+    DateTimeDebut = named(new DatePicker(this), "DateTimeDebut");
+    LabelDateA = label(this, "LabelDateA", QStringLiteral("et le"));
+    DateTimeFin = named(new DatePicker(this), "DateTimeFin");
+    CheckMoisEffet =
+        named(new QCheckBox(QStringLiteral("Mois où l'opération compte"), this), "CheckMoisEffet");
+    CheckMoisEffet->setToolTip(
+        QStringLiteral("Un débit différé compte à partir du premier jour du mois qui suit sa "
+                       "date, comme dans les soldes et les graphiques."));
+    auto* dates = new QHBoxLayout;
+    dates->addWidget(DateTimeDebut);
+    dates->addWidget(LabelDateA);
+    dates->addWidget(DateTimeFin);
+    dates->addSpacing(12);
+    dates->addWidget(CheckMoisEffet);
+    dates->addStretch();
+    criteria->addWidget(CheckDates, row, 0);
+    criteria->addLayout(dates, row, 1, 1, 4);
+    ++row;
+
+    // The criteria stay together at the top; the dates come last, so that the message of a
+    // refused date has room under them.
+    criteria->setRowStretch(row, 1);
+    criteria->setRowMinimumHeight(row, 2 * fontMetrics().height() + 8);
 
     LabelComptes = label(this, "LabelComptes", QString());
     accountNames = checkList(this, "ListeComptes");
@@ -299,15 +303,15 @@ void SearchWindow::buildControls() {
     QWidget::setTabOrder(EditTexte, EditMontantMin);
     QWidget::setTabOrder(EditMontantMin, EditMontantMax);
     QWidget::setTabOrder(EditMontantMax, ComboSens);
-    QWidget::setTabOrder(ComboSens, CheckDates);
-    QWidget::setTabOrder(CheckDates, DateTimeDebut);
-    QWidget::setTabOrder(DateTimeDebut, DateTimeFin);
-    QWidget::setTabOrder(DateTimeFin, CheckMoisEffet);
-    QWidget::setTabOrder(CheckMoisEffet, ComboValidation);
+    QWidget::setTabOrder(ComboSens, ComboValidation);
     QWidget::setTabOrder(ComboValidation, ComboDebit);
     QWidget::setTabOrder(ComboDebit, CheckSerie);
     QWidget::setTabOrder(CheckSerie, CheckVirementsInternes);
-    QWidget::setTabOrder(CheckVirementsInternes, accountNames);
+    QWidget::setTabOrder(CheckVirementsInternes, CheckDates);
+    QWidget::setTabOrder(CheckDates, DateTimeDebut);
+    QWidget::setTabOrder(DateTimeDebut, DateTimeFin);
+    QWidget::setTabOrder(DateTimeFin, CheckMoisEffet);
+    QWidget::setTabOrder(CheckMoisEffet, accountNames);
     QWidget::setTabOrder(accountNames, ListeCategories);
     QWidget::setTabOrder(ListeCategories, GridResultats);
     QWidget::setTabOrder(GridResultats, BtnEffacer);

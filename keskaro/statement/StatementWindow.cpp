@@ -474,10 +474,11 @@ void StatementWindow::deleteCurrent() {
     // The operation is named under the question: the grid's current row may not be the one the
     // user looks at.
     QString question = QStringLiteral("Voulez vous supprimer cet enregistrement?");
+    // The amount keeps its € on its line when the box wraps a long description.
     if (const std::optional<engine::Operation> operation = engine::currentOperation(CompteAff))
         question += QStringLiteral("\nLe %1 : « %2 », %3")
                         .arg(dateText(operation->values.date), operation->values.description,
-                             amountText(operation->values.prix, false));
+                             amountText(operation->values.prix, false).replace(u' ', QChar::Nbsp));
     if (m_dialogs.question(this, question) == Dialogs::Answer::Yes)
         removeCurrent();
 }

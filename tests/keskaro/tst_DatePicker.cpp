@@ -315,10 +315,6 @@ void TestDatePicker::refusedDateCoversNoButton() {
         picker->setDate(Today);
     }
     covered.removeDuplicates();
-    QEXPECT_FAIL("recherche",
-                 "the search window has no free place near its end date: the message still "
-                 "covers the check box under it",
-                 Continue);
     QCOMPARE(covered, QStringList());
     form->hide();
 }

@@ -396,8 +396,9 @@ void TestStatementWindow::backspaceAsksBeforeDeleting() {
     s.dialogs.answers = {yes ? Dialogs::Answer::Yes : Dialogs::Answer::No};
     QTest::keyClick(controlOf<QTableView>(s.form, "DBGrid1"), Qt::Key_Backspace);
     // The question names the operation it deletes.
-    QCOMPARE(s.dialogs.texts("question"), QStringList({"Voulez vous supprimer cet enregistrement?\n"
-                                                       "Le 10/09/2001 : « salaire », 20,00 €"}));
+    QCOMPARE(s.dialogs.texts("question"),
+             QStringList({"Voulez vous supprimer cet enregistrement?\n"
+                          "Le 10/09/2001 : « salaire », 20,00\u00a0€"}));
     QCOMPARE(s.storedVal("salaire") == "absent", yes);
     QCOMPARE(s.listed().contains("salaire"), !yes);
     QCOMPARE(s.labels(), labels); // Backspace leaves the balances as they were

@@ -164,7 +164,15 @@ void TestTabOrder::followsTheLayout_data() {
     QTest::newRow("A propos de Keskaro") << menu("Aproposde1") << QStringList();
     QTest::newRow("Sauvegardes") << menu("Sauvegardes1") << QStringList();
     QTest::newRow("Synchronisation") << menu("Synchronisation1") << QStringList();
-    QTest::newRow("Recherche d'opération") << menu("Recherchedopration1") << QStringList();
+    // The criteria row by row (the dates last), then the lists beside them, the results and the
+    // buttons (the dates wait for their box to be ticked).
+    QTest::newRow("Recherche d'opération")
+        << menu("Recherchedopration1")
+        << QStringList{
+               "EditTexte",       "EditMontantMin", "EditMontantMax",  "ComboSens",
+               "ComboValidation", "ComboDebit",     "CheckSerie",      "CheckVirementsInternes",
+               "CheckDates",      "ListeComptes",   "ListeCategories", "GridResultats",
+               "BtnEffacer",      "BtnFermer"};
     QTest::newRow("Graphiques") << menu("Graphiques1") << QStringList();
     QTest::newRow("Importer un relevé bancaire") << menu("ImporterReleve1") << QStringList();
     QTest::newRow("Trouver l'écart")
@@ -227,9 +235,10 @@ void TestTabOrder::followsTheLayout() {
     } else {
         found = walk(main);
     }
-    const auto& [chain, reading] = found;
-    if (QByteArray(QTest::currentDataTag()) == "Recherche d'opération")
-        QEXPECT_FAIL("", "its criteria stand in columns: the order is still to be set", Continue);
+    auto [chain, reading] = found;
+    // Tab goes round: an expected order is compared from its first control on.
+    if (const qsizetype start = chain.indexOf(expected.value(0)); start > 0)
+        chain = chain.mid(start) + chain.first(start);
     QCOMPARE(chain, expected.isEmpty() ? reading : expected);
 }
 

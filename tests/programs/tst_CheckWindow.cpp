@@ -72,6 +72,7 @@ private slots:
     void errorEndsTheProgram();
     void escapeAndEnterClose_data();
     void escapeAndEnterClose();
+    void asksForTheKeysUntilItHasThem();
 };
 
 void TestCheckWindow::checkDate_data() {
@@ -445,6 +446,24 @@ void TestCheckWindow::escapeAndEnterClose() {
     QTest::keyClick(target, Qt::Key(key),
                     key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
     QVERIFY(!form.isVisible());
+}
+
+// At log-on a window manager that starts after the window takes it in without giving it the
+// keyboard: the window asks again until it has had the keys.
+void TestCheckWindow::asksForTheKeysUntilItHasThem() {
+    engine::StartupCheckResult result;
+    result.outcome = Outcome::List;
+    result.date = QDate(2001, 9, 22);
+    result.below = {{QStringLiteral("Courant"), -1250}};
+    ScriptedDialogs dialogs;
+    veglinor::CheckWindow form(dialogs);
+    QVERIFY(form.FormCreate(result));
+    QWidget elsewhere;
+    elsewhere.show();
+    form.Timer1Timer();
+    // The keys go elsewhere before the window ever had them.
+    elsewhere.activateWindow();
+    QTRY_VERIFY(form.isActiveWindow());
 }
 
 QTEST_MAIN(TestCheckWindow)
